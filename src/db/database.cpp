@@ -1,0 +1,276 @@
+#include "db/database.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// format(value, pattern): the date parts of a stored date as text, e.g. format(SR, 'mm-dd') = '03-07'.
+void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const QString v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    QString pattern = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
+    QDateTime dt = Value(v).toDateTime();
+    if (!dt.isValid()) { sqlite3_result_text(ctx, v.toUtf8().constData(), -1, SQLITE_TRANSIENT); return; }
+    // Translate the pattern: yyyy mm dd hh nn ss (mm after hh: minutes).
+    QString out;
+    for (int i = 0; i < pattern.size();) {
+        auto take = [&](const char* tok) {
+            const int n = int(qstrlen(tok));
+            if (pattern.mid(i, n) == QLatin1String(tok)) { i += n; return true; }
+            return false;
+        };
+        if (take("yyyy")) out += dt.toString("yyyy");
+        else if (take("yy")) out += dt.toString("yy");
+        else if (take("mm")) out += out.endsWith(':') ? dt.toString("mm") : dt.toString("MM");
+        else if (take("dd")) out += dt.toString("dd");
+        else if (take("hh")) out += dt.toString("HH");
+        else if (take("nn")) out += dt.toString("mm");
+        else if (take("ss")) out += dt.toString("ss");
+        else out += pattern[i++];
+    }
+    sqlite3_result_text(ctx, out.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+}
+
+void bindValue(sqlite3_stmt* st, int idx, const Value& v)
+{
+    if (v.isNull()) sqlite3_bind_null(st, idx);
+    else if (v.isInteger()) sqlite3_bind_int64(st, idx, v.toInteger());
+    else if (v.isDecimal()) sqlite3_bind_int64(st, idx, v.toDecimal().units());
+    else {
+        const QByteArray b = v.toText().toUtf8();
+        sqlite3_bind_text(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+}
+
+}  // namespace
+
+bool DbError::isConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
+
+ColumnType ColumnType::fromDeclared(const QString& declText)
+{
+    ColumnType t;
+    const QString decl = declText.trimmed().toUpper();
+    if (decl.isEmpty()) return t;
+    t.declared = true;
+    static const QRegularExpression args(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))");
+    const auto m = args.match(decl);
+    if (decl.contains("CHAR") || decl.contains("TEXT") || decl.contains("MEMO") || decl.contains("CLOB")) {
+        t.type = FieldType::Text;
+        if (m.hasMatch()) t.width = m.captured(1).toInt();
+    } else if (decl.startsWith("DATETIME") || decl.startsWith("TIMESTAMP")) {
+        t.type = FieldType::DateTime;
+    } else if (decl.startsWith("DATE")) {
+        t.type = FieldType::Date;
+    } else if (decl.contains("DEC") || decl.contains("NUM") || decl.contains("CURRENCY") || decl.contains("MONEY")) {
+        t.type = FieldType::Decimal;
+        t.scale = m.hasMatch() && !m.captured(2).isEmpty() ? std::min(4, m.captured(2).toInt())
+                  : m.hasMatch() ? 0 : 4;
+        if (decl.contains("CURRENCY") || decl.contains("MONEY")) t.scale = 4;
+    } else if (decl.contains("INT")) {
+        t.type = FieldType::Integer;
+    }
+    return t;
+}
+
+Database::Database() = default;
+Database::~Database() { close(); }
+
+void Database::raise(const QString& context) const
+{
+    const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+    QString text = db_ ? sqliteText(db_) : QStringLiteral("数据库未连接");
+    if ((code & 0xff) == SQLITE_CONSTRAINT)
+        text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
+    throw DbError(context.isEmpty() ? text : context + text, code);
+}
+
+void Database::open(const QString& path, const QString& password, bool create)
+{
+    close();
+    if (!create && !QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path), SQLITE_CANTOPEN);
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    auto fail = [&](const QString& what) {
+        const QString detail = db ? sqliteText(db) : QString();
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        if (db) sqlite3_close(db);
+        throw DbError(QStringLiteral("%1：%2（%3）").arg(what, path, detail), code);
+    };
+    if (rc != SQLITE_OK) fail(QStringLiteral("无法打开数据库文件"));
+    if (!password.isEmpty()) {
+        const QByteArray key = password.toUtf8();
+        if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) fail(QStringLiteral("无法设置数据库密码"));
+        sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
+    }
+    // The first read tells a wrong password or a damaged or foreign file.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("数据库密码错误或文件已损坏，无法打开"));
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "format", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, formatFunction,
+                               nullptr, nullptr, nullptr);
+    db_ = db;
+    path_ = path;
+    inTransaction_ = false;
+}
+
+void Database::close()
+{
+    if (!db_) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    inTransaction_ = false;
+}
+
+void Database::begin()
+{
+    if (inTransaction_) throw DbError(QStringLiteral("已有一个事务正在进行"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    inTransaction_ = true;
+}
+
+void Database::commit()
+{
+    if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
+    exec(QStringLiteral("COMMIT"));
+    inTransaction_ = false;
+}
+
+void Database::rollback()
+{
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
+}
+
+qint64 Database::exec(const QString& sql, const QList<Value>& params)
+{
+    Query q = query(sql, params);
+    while (q.next()) {}
+    return sqlite3_changes(db_);
+}
+
+Query Database::query(const QString& sql, const QList<Value>& params)
+{
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) raise();
+    if (sqlite3_bind_parameter_count(st) != params.size()) {
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+    }
+    for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
+    return Query(this, st);
+}
+
+Value Database::scalar(const QString& sql, const QList<Value>& params)
+{
+    Query q = query(sql, params);
+    return q.next() ? q.value(0) : Value();
+}
+
+qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+void Database::execScript(const QString& sql)
+{
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw DbError(msg, sqlite3_extended_errcode(db_));
+    }
+}
+
+Query::Query(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), done_(o.done_) { o.stmt_ = nullptr; }
+Query& Query::operator=(Query&& o) noexcept
+{
+    if (this != &o) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = o.db_; stmt_ = o.stmt_; done_ = o.done_;
+        o.stmt_ = nullptr;
+    }
+    return *this;
+}
+Query::~Query() { if (stmt_) sqlite3_finalize(stmt_); }
+
+bool Query::next()
+{
+    if (done_ || !stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_->handle());
+        QString text = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
+        sqlite3_reset(stmt_);
+        if ((code & 0xff) == SQLITE_CONSTRAINT)
+            text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
+        throw DbError(text, code);
+    }
+    return false;
+}
+
+int Query::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+QString Query::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+
+ColumnType Query::columnType(int i) const
+{
+    const char* decl = sqlite3_column_decltype(stmt_, i);
+    return ColumnType::fromDeclared(decl ? QString::fromUtf8(decl) : QString());
+}
+
+bool Query::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+QString Query::text(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)) : QString();
+}
+
+qint64 Query::integer(int i) const
+{
+    if (sqlite3_column_type(stmt_, i) == SQLITE_TEXT) return Value(text(i)).toInteger();
+    return sqlite3_column_int64(stmt_, i);
+}
+
+Decimal Query::decimal(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return Decimal::fromUnits(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT: return Decimal::fromUnits(std::llround(sqlite3_column_double(stmt_, i)));
+    case SQLITE_TEXT: return Decimal::parse(text(i)).value_or(Decimal());
+    default: return Decimal();
+    }
+}
+
+QDate Query::date(int i) const { return Value(text(i)).toDate(); }
+
+Value Query::value(int i) const
+{
+    const int storage = sqlite3_column_type(stmt_, i);
+    if (storage == SQLITE_NULL) return Value();
+    const ColumnType t = columnType(i);
+    if (!t.declared) {
+        if (storage == SQLITE_INTEGER) return Value(qint64(sqlite3_column_int64(stmt_, i)));
+        if (storage == SQLITE_FLOAT) return Value(Decimal::fromDouble(sqlite3_column_double(stmt_, i)));
+        return Value(text(i));
+    }
+    switch (t.type) {
+    case FieldType::Text: return Value(text(i));
+    case FieldType::Integer: return Value(integer(i));
+    case FieldType::Decimal: return Value(decimal(i));
+    case FieldType::Date: { QDate d = date(i); return d.isValid() ? Value(d) : Value(); }
+    case FieldType::DateTime: { QDateTime d = Value(text(i)).toDateTime(); return d.isValid() ? Value(d) : Value(); }
+    }
+    return Value();
+}

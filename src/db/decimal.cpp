@@ -1,0 +1,106 @@
+#include "db/decimal.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace {
+std::int64_t divRound(__int128 num, __int128 den)
+{
+    // half away from zero
+    bool neg = (num < 0) != (den < 0);
+    if (num < 0) num = -num;
+    if (den < 0) den = -den;
+    __int128 q = (num + den / 2) / den;
+    return std::int64_t(neg ? -q : q);
+}
+}
+
+std::optional<Decimal> Decimal::parse(const QString& text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    int i = 0;
+    bool neg = false;
+    if (s[0] == '-' || s[0] == '+') { neg = s[0] == '-'; ++i; }
+    __int128 whole = 0;
+    int wholeDigits = 0;
+    for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i) {
+        whole = whole * 10 + (s[i].unicode() - '0');
+        if (whole > __int128(INT64_MAX / kUnit)) return std::nullopt;
+        ++wholeDigits;
+    }
+    __int128 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i) {
+            int d = s[i].unicode() - '0';
+            if (fracDigits < kScale) { frac = frac * 10 + d; }
+            else if (fracDigits == kScale) { roundUp = d >= 5; }
+            ++fracDigits;
+        }
+    }
+    if (i != s.size() || (wholeDigits == 0 && fracDigits == 0)) return std::nullopt;
+    for (int k = std::min(fracDigits, kScale); k < kScale; ++k) frac *= 10;
+    __int128 units = whole * kUnit + frac + (roundUp ? 1 : 0);
+    if (units > INT64_MAX) return std::nullopt;
+    return fromUnits(std::int64_t(neg ? -units : units));
+}
+
+Decimal Decimal::of(const char* text)
+{
+    auto d = parse(QString::fromLatin1(text));
+    assert(d);
+    return d.value_or(Decimal());
+}
+
+Decimal Decimal::fromDouble(double v)
+{
+    return fromUnits(std::llround(v * kUnit));
+}
+
+Decimal Decimal::rounded(int places) const
+{
+    if (places >= kScale) return *this;
+    if (places < 0) places = 0;
+    std::int64_t step = 1;
+    for (int k = places; k < kScale; ++k) step *= 10;
+    return fromUnits(divRound(units_, step) * step);
+}
+
+QString Decimal::toString(int places) const
+{
+    const Decimal r = rounded(places);
+    std::int64_t u = r.units_;
+    const bool neg = u < 0;
+    const std::uint64_t a = neg ? std::uint64_t(-(u + 1)) + 1 : std::uint64_t(u);
+    QString s = QString::number(a / kUnit);
+    if (places > 0) {
+        QString f = QString::number(a % kUnit).rightJustified(kScale, '0');
+        s += '.' + f.left(std::min(places, kScale));
+        for (int k = kScale; k < places; ++k) s += '0';
+    }
+    return (neg && r.units_ != 0) ? '-' + s : s;
+}
+
+QString Decimal::toShortString() const
+{
+    QString s = toString(kScale);
+    if (s.contains('.')) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith('.')) s.chop(1);
+    }
+    return s;
+}
+
+Decimal Decimal::operator*(Decimal o) const
+{
+    return fromUnits(divRound(__int128(units_) * o.units_, kUnit));
+}
+
+Decimal Decimal::operator/(Decimal o) const
+{
+    if (o.units_ == 0) return Decimal();
+    return fromUnits(divRound(__int128(units_) * kUnit, o.units_));
+}

@@ -1,0 +1,100 @@
+#include "db/schema.h"
+
+#include "db/database.h"
+
+namespace {
+
+// Text columns compare without letter case, as the program's look-ups expect.
+const char* const kTables = R"SQL(
+CREATE TABLE bm_cc (
+  BM VARCHAR(20) COLLATE NOCASE, CC VARCHAR(50) COLLATE NOCASE, JJ DECIMAL(18,2),
+  DJ DECIMAL(18,3), SJ1 DECIMAL(18,3), SJ2 DECIMAL(18,3), SJ3 DECIMAL(18,3),
+  SJ4 DECIMAL(18,3), SJ5 DECIMAL(18,3), BZ VARCHAR(100) COLLATE NOCASE);
+CREATE INDEX bm_cc_bm ON bm_cc(BM);
+CREATE TABLE bm_kh (
+  BM VARCHAR(50) COLLATE NOCASE UNIQUE, MC VARCHAR(50) COLLATE NOCASE, LJ VARCHAR(50) COLLATE NOCASE,
+  XB VARCHAR(2) COLLATE NOCASE, DH VARCHAR(30) COLLATE NOCASE, DW VARCHAR(60) COLLATE NOCASE,
+  DZ VARCHAR(60) COLLATE NOCASE, SR DATE, SRBZ DATE, JG VARCHAR(10) COLLATE NOCASE,
+  BZ VARCHAR(200) COLLATE NOCASE);
+CREATE TABLE bm_yg (
+  BM VARCHAR(50) COLLATE NOCASE UNIQUE, MC VARCHAR(50) COLLATE NOCASE, DLMC VARCHAR(50) COLLATE NOCASE,
+  DH VARCHAR(50) COLLATE NOCASE, DZ VARCHAR(50) COLLATE NOCASE, SR DATE, SRBZ DATE,
+  BZ VARCHAR(50) COLLATE NOCASE, MM VARCHAR(255));
+CREATE TABLE bm_txlb (BM VARCHAR(50) COLLATE NOCASE UNIQUE, MC VARCHAR(50) COLLATE NOCASE);
+CREATE TABLE bm_tx (
+  BM VARCHAR(50) COLLATE NOCASE, MC VARCHAR(50) COLLATE NOCASE, SL DECIMAL(18,2), LB VARCHAR(50) COLLATE NOCASE);
+CREATE INDEX bm_tx_lb ON bm_tx(LB);
+CREATE TABLE bm_zcdxm (BM VARCHAR(50) COLLATE NOCASE UNIQUE, MC VARCHAR(50) COLLATE NOCASE);
+CREATE TABLE bm_gsxx (
+  GSMC VARCHAR(100) COLLATE NOCASE, DH VARCHAR(50) COLLATE NOCASE, DZ VARCHAR(100) COLLATE NOCASE,
+  QXTS INTEGER, QXSJ VARCHAR(50) COLLATE NOCASE, LOG VARCHAR(255), BF VARCHAR(255));
+CREATE TABLE gg_dj (DM VARCHAR(10) COLLATE NOCASE, MC VARCHAR(50) COLLATE NOCASE, DZ VARCHAR(100));
+CREATE TABLE xsd_zb (
+  ID VARCHAR(13) COLLATE NOCASE UNIQUE, KHBM VARCHAR(50) COLLATE NOCASE, KHMC VARCHAR(40) COLLATE NOCASE,
+  YG VARCHAR(50) COLLATE NOCASE, RQ DATE, SJ VARCHAR(50), QXRQ DATE, QXSJ VARCHAR(50) COLLATE NOCASE,
+  SL DECIMAL(18,0), ZCB DECIMAL(18,2), ZJE DECIMAL(18,2), SS DECIMAL(18,2), WF DECIMAL(18,2),
+  ML DECIMAL(18,2), SH VARCHAR(1), QX VARCHAR(1), BZ VARCHAR(200) COLLATE NOCASE);
+CREATE INDEX xsd_zb_rq ON xsd_zb(RQ);
+CREATE TABLE xsd_mx (
+  ID VARCHAR(16) COLLATE NOCASE, BM VARCHAR(20) COLLATE NOCASE, MC VARCHAR(50) COLLATE NOCASE,
+  JJ DECIMAL(18,2), DJ DECIMAL(18,2), SL DECIMAL(18,2), JE DECIMAL(18,2), CBE DECIMAL(18,2),
+  ML DECIMAL(18,2), BZ VARCHAR(200) COLLATE NOCASE);
+CREATE INDEX xsd_mx_id ON xsd_mx(ID);
+CREATE TABLE zcd_zb (
+  ID VARCHAR(13) COLLATE NOCASE UNIQUE, XM VARCHAR(50) COLLATE NOCASE, RQ DATE, JE CURRENCY,
+  BZ VARCHAR(200) COLLATE NOCASE);
+CREATE INDEX zcd_zb_rq ON zcd_zb(RQ);
+CREATE TABLE yg_qd (
+  YG VARCHAR(50) COLLATE NOCASE, RQ DATE, Z_SB INTEGER, Z_SBSJ VARCHAR(50), C_SB INTEGER, C_SBSJ VARCHAR(50),
+  Z_XB INTEGER, Z_XBSJ VARCHAR(50), C_XB INTEGER, C_XBSJ VARCHAR(50), WC INTEGER, WCSJ VARCHAR(50),
+  FH INTEGER, FHSJ VARCHAR(50));
+CREATE INDEX yg_qd_rq ON yg_qd(RQ);
+)SQL";
+
+}  // namespace
+
+namespace Schema {
+
+QStringList tableNames()
+{
+    return {"bm_cc", "bm_kh", "bm_yg", "bm_txlb", "bm_tx", "bm_zcdxm",
+            "bm_gsxx", "gg_dj", "xsd_zb", "xsd_mx", "zcd_zb", "yg_qd"};
+}
+
+QStringList requiredTables()
+{
+    QStringList t = tableNames();
+    t.removeAll("bm_txlb");
+    t.removeAll("bm_tx");
+    return t;
+}
+
+void create(Database& db, const SeedOptions& seed)
+{
+    Transaction tx(db);
+    db.execScript(QString::fromUtf8(kTables));
+    const QString addEmployee = "INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES (?, ?, ?, ?)";
+    db.exec(addEmployee, {"01", QStringLiteral("管理员"), "sa", seed.initialPasswordHash});
+    db.exec(addEmployee, {"02", QStringLiteral("前台"), "001", seed.initialPasswordHash});
+    db.exec("INSERT INTO bm_kh (BM, MC, JG) VALUES (?, ?, ?)", {"999", QStringLiteral("散客"), QStringLiteral("原价")});
+    db.exec("INSERT INTO bm_gsxx (GSMC, DH, DZ, QXTS, QXSJ, LOG, BF) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {QStringLiteral("青禾影楼"), QString(), QString(), 7, QStringLiteral("下午"), "image.jpg", QString()});
+    const QString addFormat = "INSERT INTO gg_dj (DM, MC, DZ) VALUES (?, ?, ?)";
+    db.exec(addFormat, {"xsd", QStringLiteral("销售单"), QString()});
+    db.exec(addFormat, {"zcd", QStringLiteral("收支单"), QString()});
+    db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), QString()});
+    tx.commit();
+}
+
+bool looksLikeStudioDatabase(Database& db, QStringList* missing)
+{
+    QStringList absent;
+    for (const QString& t : requiredTables()) {
+        const Value n = db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {t});
+        if (n.toInteger() == 0) absent << t;
+    }
+    if (missing) *missing = absent;
+    return absent.isEmpty();
+}
+
+}  // namespace Schema

@@ -1,0 +1,25 @@
+#pragma once
+// Schema: the tables of the studio database, creation of a new database and its seed rows.
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+namespace Schema {
+
+// The twelve tables, in creation order.
+QStringList tableNames();
+// Tables a working database must hold (the package tables may be missing in old files).
+QStringList requiredTables();
+
+struct SeedOptions {
+    QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
+};
+
+// Creates every table and index and inserts the seed rows, in one transaction.
+void create(Database& db, const SeedOptions& seed);
+// True when every required table exists; missing names are listed in `missing`.
+bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);
+
+}  // namespace Schema

@@ -1,0 +1,13 @@
+#pragma once
+// QtPrompts: the real message boxes and file dialogs.
+
+#include "widgets/prompts.h"
+
+class QtPrompts : public Prompts {
+public:
+    int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override;
+    QString saveFile(QWidget* parent, const QString& caption, const QString& proposed,
+                     const QString& filter, const QString& defaultSuffix) override;
+    QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+};

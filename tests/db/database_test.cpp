@@ -1,0 +1,149 @@
+#include "db/database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath("t.db");
+        db.open(path, QString(), true);
+        db.execScript("CREATE TABLE t (BM VARCHAR(20) COLLATE NOCASE, MC VARCHAR(50) COLLATE NOCASE, "
+                      "JE DECIMAL(18,2), RQ DATE, N INTEGER)");
+        for (const auto& [bm, mc, je, rq] : std::initializer_list<std::tuple<const char*, const char*, const char*, const char*>>{
+                 {"a01", "张三", "12.50", "2026-03-07"}, {"A02", "李四", "0.10", "2026-03-08"},
+                 {"b01", "王五", "7.40", "2026-12-31"}}) {
+            db.exec("INSERT INTO t (BM, MC, JE, RQ) VALUES (?, ?, ?, ?)",
+                    {bm, QString::fromUtf8(mc), Decimal::of(je), QDate::fromString(rq, Qt::ISODate)});
+        }
+    }
+    QTemporaryDir dir;
+    QString path;
+    Database db;
+};
+
+TEST_F(DatabaseTest, TypedValuesRoundTrip)
+{
+    Query q = db.query("SELECT BM, JE, RQ, N FROM t WHERE MC = ?", {QString::fromUtf8("张三")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toText(), "a01");
+    EXPECT_TRUE(q.value(1).isDecimal());
+    EXPECT_EQ(q.value(1).toDecimal().toString(2), "12.50");
+    EXPECT_EQ(q.value(2).toDate(), QDate(2026, 3, 7));
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_EQ(q.columnType(0).width, 20);
+    EXPECT_EQ(q.columnType(1).scale, 2);
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(DatabaseTest, StatementBehaviourTheProgramReliesOn)
+{
+    // Text = ignores case; names in any case; either quote; like; between inclusive.
+    EXPECT_EQ(db.scalar("select count(*) from T where bm = 'A01'").toInteger(), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM t WHERE Bm = \"a02\"").toInteger(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from t where bm like ?", {"a%"}).toInteger(), 2);
+    EXPECT_EQ(db.scalar("select count(*) from t where mc like ?", {QString::fromUtf8("%三%")}).toInteger(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from t where rq between ? and ?", {QDate(2026, 3, 7), QDate(2026, 12, 31)}).toInteger(), 3);
+    // format(date, 'mm-dd')
+    EXPECT_EQ(db.scalar("select format(rq, 'mm-dd') from t where bm = 'a01'").toText(), "03-07");
+    EXPECT_EQ(db.scalar("select count(*) from t where format(rq, \"mm-dd\") between '03-07' and '03-08'").toInteger(), 2);
+    // Sums of amounts stay exact; max over text; aliases; group by; sub-select; comma join.
+    Query s = db.query("select sum(je) as tje, max(bm) as tbm from t");
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.decimal(0).toString(2), "20.00");
+    EXPECT_EQ(s.columnName(1), "tbm");
+    EXPECT_EQ(s.text(1), "b01");
+    EXPECT_EQ(db.scalar("select count(*) from (select upper(substr(bm,1,1)) k, count(*) from t group by k)").toInteger(), 2);
+    EXPECT_EQ(db.scalar("select count(*) from t where bm in (select bm from t where je > ?)", {Decimal(1)}).toInteger(), 2);
+    EXPECT_EQ(db.scalar("select count(*) from t a, t b where a.bm = b.bm").toInteger(), 3);
+}
+
+TEST_F(DatabaseTest, BoundValuesNeverBecomeSql)
+{
+    const QString evil = "x' or '1'='1";
+    EXPECT_EQ(db.scalar("select count(*) from t where bm = ?", {evil}).toInteger(), 0);
+    db.exec("insert into t (bm) values (?)", {"'); drop table t; --"});
+    EXPECT_EQ(db.scalar("select count(*) from t").toInteger(), 4);
+}
+
+TEST_F(DatabaseTest, TransactionGuardRollsBack)
+{
+    {
+        Transaction tx(db);
+        db.exec("delete from t");
+        EXPECT_TRUE(db.inTransaction());
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.scalar("select count(*) from t").toInteger(), 3);
+    {
+        Transaction tx(db);
+        db.exec("delete from t where bm = 'a01'");
+        tx.commit();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from t").toInteger(), 2);
+    db.begin();
+    EXPECT_THROW(db.begin(), DbError);
+    db.rollback();
+}
+
+TEST_F(DatabaseTest, ErrorsCarryTheirText)
+{
+    try {
+        db.query("select * from nosuch");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("nosuch"));
+    }
+    db.execScript("CREATE TABLE u (BM VARCHAR(5) UNIQUE)");
+    db.exec("insert into u values ('x')");
+    try {
+        db.exec("insert into u values ('x')");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConstraint());
+    }
+}
+
+TEST(DatabaseFile, EncryptedFileNeedsItsPassword)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("enc.db");
+    {
+        Database db;
+        db.open(path, "s3cret", true);
+        db.execScript("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('秘密');");
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("SQLite format 3"));
+    Database db;
+    EXPECT_THROW(db.open(path, "wrong"), DbError);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_THROW(db.open(path, QString()), DbError);
+    db.open(path, "s3cret");
+    EXPECT_EQ(db.scalar("select a from t").toText(), QString::fromUtf8("秘密"));
+}
+
+TEST(DatabaseFile, MissingOrDamagedFileIsAnError)
+{
+    QTemporaryDir dir;
+    Database db;
+    try {
+        db.open(dir.filePath("none.db"), QString());
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("数据库文件不存在")));
+    }
+    QFile f(dir.filePath("junk.db"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    EXPECT_THROW(db.open(dir.filePath("junk.db"), QString()), DbError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+}  // namespace
