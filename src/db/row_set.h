@@ -1,0 +1,130 @@
+#pragma once
+// RowSet: an editable in-memory copy of rows of one table (or a read-only query result),
+// with a field list, a current row, held or immediate writing and a literal contains-filter.
+
+#include "db/database.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+struct Field {
+    QString name;           // column name (matched without letter case)
+    QString label;          // display label: the column title
+    FieldType type = FieldType::Text;
+    int width = 0;          // characters a text may hold; 0 = unlimited
+    int scale = 4;          // fraction digits stored for a decimal
+    bool visible = true;    // takes part in grids, export and table print
+    bool readOnly = false;
+    QString displayFormat;  // "##0.00", "#0.00", "0.00", "yyyy.MM.dd" ...; empty = plain
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Display text for a stored value (a stored "T" shown as a word); empty function = by format.
+    std::function<QString(const Value&)> displayText;
+};
+
+enum class WriteMode {
+    Held,      // changes wait for applyUpdates() (inside the caller's transaction)
+    Immediate  // a posted row and a delete reach the table at once
+};
+
+class RowSet : public QObject {
+    Q_OBJECT
+public:
+    explicit RowSet(Database& db, QObject* parent = nullptr);
+    ~RowSet() override;
+
+    // Opens every column of one table: "SELECT rowid, * FROM table [WHERE where] [ORDER BY orderBy]".
+    // Rows are identified by rowid for update and delete. Throws DbError; the set stays closed.
+    void openTable(const QString& table, const QString& where = {}, const QString& orderBy = {},
+                   const QList<Value>& params = {});
+    // Opens a read-only result of any select.
+    void openQuery(const QString& sql, const QList<Value>& params = {});
+    // Reads the rows again with the statement it was opened with (pending changes are dropped).
+    void refresh();
+    void close();
+    bool isOpen() const;
+    bool isReadOnly() const;
+    QString tableName() const;
+    Database& database() const;
+
+    WriteMode writeMode() const;
+    void setWriteMode(WriteMode mode);
+
+    // Fields, in field-list order.
+    int fieldCount() const;
+    const Field& field(int i) const;
+    Field& field(int i);
+    int fieldIndex(const QString& name) const;  // -1 when absent
+    QList<int> visibleFields() const;
+
+    // Rows that pass the filter (deleted rows excluded), in their order.
+    int rowCount() const;
+    Value value(int row, int field) const;
+    Value value(int row, const QString& name) const;
+    QString displayText(int row, int field) const;
+    // Sum of a decimal or integer field over the rows shown.
+    Decimal sum(int field) const;
+
+    // Current row (-1 when there is none).
+    int currentRow() const;
+    void setCurrentRow(int row);  // posts the row being edited first
+    void first();
+    void prior();
+    void next();
+    void last();
+    bool isEmpty() const { return rowCount() == 0; }
+    // Value of the current row.
+    Value fieldValue(const QString& name) const;
+
+    // Editing the current row.
+    bool isEditing() const;
+    bool isAppending() const;  // the current row is a new row not yet posted
+    void edit();
+    // Appends an empty row at the end (never at the cursor) and makes it current.
+    void append();
+    // Sets a field of the current row (puts it into edit). The value is converted to the field's
+    // type; a text too long, a letter in an amount or an impossible date is refused with a Chinese
+    // text in *error and nothing changes.
+    bool setValue(const QString& name, const Value& v, QString* error = nullptr);
+    bool setValue(int field, const Value& v, QString* error = nullptr);
+    // Ends the edit. Immediate mode writes the row at once; a refused row stays in edit (throws DbError).
+    void post();
+    // Drops the edits of the current row; a row appended and not posted disappears.
+    void cancel();
+    // Deletes the current row without a question (immediate mode: from the table at once).
+    void remove();
+
+    // Held mode: writes every appended, changed and deleted row (also rows hidden by the filter)
+    // through the connection; call inside a transaction, then commitUpdates() after the commit.
+    // On failure it throws and every held change stays as it was.
+    bool hasPendingChanges() const;
+    void applyUpdates();
+    void commitUpdates();
+    // Drops all held changes and shows the rows as last read or saved.
+    void cancelUpdates();
+
+    // Literal, case-insensitive "contains" over the named columns; empty text shows every row.
+    void setFilter(const QString& text, const QStringList& columns);
+    QString filterText() const;
+
+    // Steps run for every new row, by whatever appends it.
+    std::function<void(RowSet&)> beforeAppend;
+    std::function<void(RowSet&)> afterAppend;
+
+Q_SIGNALS:
+    void reset();                                   // rows replaced (open, refresh, filter)
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void valueChanged(int row, int field);          // after a successful setValue
+    void currentChanged(int row);
+    // Data events for a screen's changed flag.
+    void editStarted();
+    void appended();
+    void removed();
+    void posted(int row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
