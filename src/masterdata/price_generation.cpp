@@ -1,0 +1,41 @@
+#include "masterdata/price_generation.h"
+
+#include "db/database.h"
+
+#include <QList>
+
+namespace PriceGeneration {
+
+std::optional<QString> targetColumn(const QString& levelText)
+{
+    static const char* const kLevels[] = {"售价一", "售价二", "售价三", "售价四", "售价五"};
+    for (int i = 0; i < 5; ++i)
+        if (levelText == QString::fromUtf8(kLevels[i])) return QStringLiteral("SJ%1").arg(i + 1);
+    return std::nullopt;
+}
+
+QString generate(Database& db, const QString& column, const QString& factorText)
+{
+    static const QStringList kColumns = {"SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
+    if (!kColumns.contains(column)) return QStringLiteral("无效的售价列：%1").arg(column);
+    const auto factor = Decimal::parse(factorText);
+    if (!factor) return QStringLiteral("折扣“%1”不是有效的数字").arg(factorText);
+
+    struct Row { qint64 rowid; Value price; };
+    QList<Row> rows;
+    {
+        Query q = db.query("SELECT rowid, DJ FROM bm_cc");
+        while (q.next()) {
+            Value price;
+            if (!q.isNull(1)) price = (q.decimal(1) * *factor).rounded(3);
+            rows.push_back({q.integer(0), price});
+        }
+    }
+    Transaction tx(db);
+    const QString update = QStringLiteral("UPDATE bm_cc SET %1 = ? WHERE rowid = ?").arg(column);
+    for (const Row& r : rows) db.exec(update, {r.price, r.rowid});
+    tx.commit();
+    return {};
+}
+
+}  // namespace PriceGeneration

@@ -1,0 +1,19 @@
+#pragma once
+// PriceGeneration: fills one sale-price column of every product from the base price and a factor.
+
+#include <QString>
+#include <optional>
+
+class Database;
+
+namespace PriceGeneration {
+
+// "售价一" … "售价五" → "SJ1" … "SJ5"; any other text → nullopt.
+std::optional<QString> targetColumn(const QString& levelText);
+
+// Sets the target column of every bm_cc row to DJ × factor, rounded half away from zero to the
+// column's three fraction digits; a product without DJ gets no sale price. All rows change or none.
+// Returns an empty text on success, else the Chinese error text (a factor that is not a number).
+QString generate(Database& db, const QString& targetColumn, const QString& factorText);
+
+}  // namespace PriceGeneration

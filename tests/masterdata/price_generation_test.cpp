@@ -1,0 +1,58 @@
+#include "masterdata/price_generation.h"
+#include "support/temp_program_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PriceGenerationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto add = [&](const char* bm, Value dj) {
+            p.db().exec("INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1, SJ2, SJ3, SJ4, SJ5) VALUES (?, 'x', ?, ?, ?, ?, ?, ?, ?)",
+                        {bm, Decimal(9), dj, Decimal(1), Decimal(2), Decimal(3), Decimal(4), Decimal(5)});
+        };
+        add("01", Decimal(100));
+        add("02", Decimal::of("12.345"));
+        add("03", Value());
+    }
+    std::string price(const char* bm, const char* column)
+    {
+        const Value v = p.db().scalar(QStringLiteral("SELECT %1 FROM bm_cc WHERE BM = ?").arg(column), {bm});
+        return v.isNull() ? "null" : v.toDecimal().toString(3).toStdString();
+    }
+    TempProgramDir p;
+};
+
+TEST_F(PriceGenerationTest, ChangesOnlyTheChosenColumnOfEveryProduct)
+{
+    ASSERT_EQ(PriceGeneration::targetColumn(QString::fromUtf8("售价三")).value_or(""), "SJ3");
+    EXPECT_EQ(PriceGeneration::generate(p.db(), "SJ3", "0.85"), QString());
+    EXPECT_EQ(price("01", "SJ3"), "85.000");
+    EXPECT_EQ(price("02", "SJ3"), "10.493");  // 10.49325 rounded half away from zero
+    EXPECT_EQ(price("03", "SJ3"), "null");    // no base price, no sale price
+    for (const char* other : {"SJ1", "SJ2", "SJ4", "SJ5"}) EXPECT_NE(price("01", other), "85.000") << other;
+    EXPECT_EQ(price("01", "DJ"), "100.000");
+    EXPECT_EQ(price("01", "JJ"), "9.000");
+}
+
+TEST_F(PriceGenerationTest, FactorOneCopiesTheBasePrice)
+{
+    EXPECT_EQ(PriceGeneration::generate(p.db(), "SJ1", " 1 "), QString());
+    EXPECT_EQ(price("02", "SJ1"), "12.345");
+}
+
+TEST_F(PriceGenerationTest, BadFactorOrLevelChangesNothing)
+{
+    for (const char* factor : {"", "abc", "0,9", "1.2x"}) {
+        SCOPED_TRACE(factor);
+        EXPECT_FALSE(PriceGeneration::generate(p.db(), "SJ2", QString::fromUtf8(factor)).isEmpty());
+        EXPECT_EQ(price("01", "SJ2"), "2.000");
+    }
+    for (const char* level : {"售价六", "原价", "", "SJ1"})
+        EXPECT_FALSE(PriceGeneration::targetColumn(QString::fromUtf8(level)).has_value()) << level;
+    EXPECT_FALSE(PriceGeneration::generate(p.db(), "DJ; DROP TABLE bm_cc", "1").isEmpty());
+}
+
+}  // namespace
