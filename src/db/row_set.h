@@ -4,9 +4,12 @@
 
 #include "db/database.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 struct Field {
@@ -16,7 +19,7 @@ struct Field {
     int width = 0;          // characters a text may hold; 0 = unlimited
     int scale = 4;          // fraction digits stored for a decimal
     bool visible = true;    // takes part in grids, export and table print
-    bool readOnly = false;
+    bool readOnly = false;  // the grid refuses user edits; the screen's rules may still set it
     QString displayFormat;  // "##0.00", "#0.00", "0.00", "yyyy.MM.dd" ...; empty = plain
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // Display text for a stored value (a stored "T" shown as a word); empty function = by format.
@@ -40,6 +43,9 @@ public:
                    const QList<Value>& params = {});
     // Opens a read-only result of any select.
     void openQuery(const QString& sql, const QList<Value>& params = {});
+    // As above; result columns without a declared type (sums, expressions) take the type given
+    // here by column name (without letter case), e.g. {"tje", ColumnType{FieldType::Decimal, 0, 2, true}}.
+    void openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes);
     // Reads the rows again with the statement it was opened with (pending changes are dropped).
     void refresh();
     void close();
@@ -88,6 +94,10 @@ public:
     // text in *error and nothing changes.
     bool setValue(const QString& name, const Value& v, QString* error = nullptr);
     bool setValue(int field, const Value& v, QString* error = nullptr);
+    // The value as setValue would store it, or nullopt with the Chinese text in *error; changes nothing.
+    std::optional<Value> checkValue(int field, const Value& v, QString* error = nullptr) const;
+    // The current edit has changed at least one value.
+    bool isRowModified() const;
     // Ends the edit. Immediate mode writes the row at once; a refused row stays in edit (throws DbError).
     void post();
     // Drops the edits of the current row; a row appended and not posted disappears.
@@ -107,15 +117,22 @@ public:
     // Literal, case-insensitive "contains" over the named columns; empty text shows every row.
     void setFilter(const QString& text, const QStringList& columns);
     QString filterText() const;
+    // First row from `from` on (wrapping around) whose display text of one of the fields contains
+    // the text, ignoring letter case; -1 when none.
+    int findRow(const QString& text, const QList<int>& fields, int from) const;
 
     // Steps run for every new row, by whatever appends it.
     std::function<void(RowSet&)> beforeAppend;
     std::function<void(RowSet&)> afterAppend;
 
 Q_SIGNALS:
+    void aboutToReset();
     void reset();                                   // rows replaced (open, refresh, filter)
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    void rowChanged(int row);                       // values replaced without field rules (cancel, rounding)
     void valueChanged(int row, int field);          // after a successful setValue
     void currentChanged(int row);
     // Data events for a screen's changed flag.

@@ -1,0 +1,717 @@
+#include "db/row_set.h"
+
+#include "db/display_format.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct Row {
+    std::vector<Value> values;
+    std::vector<Value> original;  // as last read or saved, kept while held changes wait
+    qint64 rowid = 0;             // 0: not in the table yet
+    qint64 pendingRowid = 0;      // given by applyUpdates, adopted by commitUpdates
+    bool inserted = false;        // held: appended and posted, not yet saved
+    bool changed = false;         // held: posted changes not yet saved
+    bool deleted = false;         // held: deleted, not yet saved
+};
+
+QString quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+
+int characterCount(const QString& s)
+{
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i)
+        if (!s[i].isLowSurrogate()) ++n;
+    return n;
+}
+
+Value readCell(const Query& q, int i, const ColumnType& t)
+{
+    if (q.isNull(i)) return {};
+    if (!t.declared) return q.value(i);
+    switch (t.type) {
+    case FieldType::Text: return Value(q.text(i));
+    case FieldType::Integer: return Value(q.integer(i));
+    case FieldType::Decimal: return Value(q.decimal(i));
+    case FieldType::Date: return Value(q.date(i));
+    case FieldType::DateTime: return Value(Value(q.text(i)).toDateTime());
+    }
+    return {};
+}
+
+bool looksNumeric(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?$"));
+    return number.match(text).hasMatch();
+}
+
+const Field& noField()
+{
+    static const Field f;
+    return f;
+}
+
+}  // namespace
+
+struct RowSet::Impl {
+    explicit Impl(Database& database) : db(&database) {}
+
+    Database* db;
+    bool open = false;
+    bool readOnly = false;
+    QString table;
+    QString sql;
+    QList<Value> params;
+    QHash<QString, ColumnType> declaredTypes;
+    WriteMode mode = WriteMode::Held;
+
+    std::vector<Field> fields;
+    QHash<QString, int> fieldByName;  // lower-case name
+    std::vector<Row> rows;
+    std::vector<int> visible;  // row indices shown, in order
+    int current = -1;          // position in `visible`
+
+    int editRow = -1;  // index in `rows` of the row in edit
+    bool appending = false;
+    bool editModified = false;
+    std::vector<Value> editBackup;
+    int setDepth = 0;
+
+    QString filter;
+    QList<int> filterFields;
+    bool applied = false;
+
+    int rowAt(int pos) const { return pos >= 0 && pos < int(visible.size()) ? visible[pos] : -1; }
+    int currentIndex() const { return rowAt(current); }
+    int positionOf(int rowIndex) const
+    {
+        for (int p = int(visible.size()) - 1; p >= 0; --p)
+            if (visible[p] == rowIndex) return p;
+        return -1;
+    }
+
+    bool matches(const Row& r) const
+    {
+        if (filter.isEmpty()) return true;
+        for (int f : filterFields) {
+            const Value& v = r.values[f];
+            if (!v.isNull() && v.toText().contains(filter, Qt::CaseInsensitive)) return true;
+        }
+        return false;
+    }
+
+    void rebuildVisible()
+    {
+        const int keep = currentIndex();
+        visible.clear();
+        visible.reserve(rows.size());
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (!rows[i].deleted && (i == editRow || matches(rows[i]))) visible.push_back(i);
+        current = keep >= 0 ? positionOf(keep) : -1;
+        if (current < 0 && !visible.empty()) current = 0;
+    }
+
+    // Removes rows[i] from memory and renumbers the indices that follow it.
+    void eraseRow(int i)
+    {
+        rows.erase(rows.begin() + i);
+        for (int& v : visible)
+            if (v > i) --v;
+        if (editRow > i) --editRow;
+    }
+
+    Value bound(const Value& v, int f) const
+    {
+        if (v.isDecimal() && fields[f].type == FieldType::Decimal) return Value(v.toDecimal().rounded(fields[f].scale));
+        return v;
+    }
+
+    void roundStored(Row& r) const
+    {
+        for (int f = 0; f < int(fields.size()); ++f)
+            if (r.values[f].isDecimal() && fields[f].type == FieldType::Decimal)
+                r.values[f] = Value(r.values[f].toDecimal().rounded(fields[f].scale));
+    }
+
+    qint64 insertRow(const Row& r)
+    {
+        QStringList cols, marks;
+        QList<Value> vals;
+        for (int f = 0; f < int(fields.size()); ++f) {
+            if (r.values[f].isNull()) continue;
+            cols << quoted(fields[f].name);
+            marks << QStringLiteral("?");
+            vals << bound(r.values[f], f);
+        }
+        if (cols.isEmpty()) db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)));
+        else
+            db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(table), cols.join(", "), marks.join(", ")),
+                     vals);
+        return db->lastInsertRowId();
+    }
+
+    void updateRow(const Row& r, const std::vector<Value>& before)
+    {
+        QStringList sets;
+        QList<Value> vals;
+        for (int f = 0; f < int(fields.size()); ++f) {
+            if (f < int(before.size()) && before[f] == r.values[f]) continue;
+            sets << quoted(fields[f].name) + QStringLiteral(" = ?");
+            vals << bound(r.values[f], f);
+        }
+        if (sets.isEmpty()) return;
+        vals << Value(r.rowid);
+        db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(table), sets.join(", ")), vals);
+    }
+
+    void deleteRow(const Row& r)
+    {
+        db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {Value(r.rowid)});
+    }
+
+    void requireOpen() const
+    {
+        if (!open) throw DbError(QStringLiteral("数据集没有打开"));
+    }
+    void requireWritable() const
+    {
+        requireOpen();
+        if (readOnly) throw DbError(QStringLiteral("这些数据只能查看，不能修改"));
+    }
+};
+
+RowSet::RowSet(Database& db, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(db)) {}
+RowSet::~RowSet() = default;
+
+void RowSet::openTable(const QString& table, const QString& where, const QString& orderBy, const QList<Value>& params)
+{
+    QString sql = QStringLiteral("SELECT rowid, * FROM %1").arg(quoted(table));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    close();
+    d->table = table;
+    d->sql = sql;
+    d->params = params;
+    d->readOnly = false;
+    d->declaredTypes.clear();
+    refresh();
+}
+
+void RowSet::openQuery(const QString& sql, const QList<Value>& params)
+{
+    openQuery(sql, params, {});
+}
+
+void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
+{
+    close();
+    d->table.clear();
+    d->sql = sql;
+    d->params = params;
+    d->readOnly = true;
+    d->declaredTypes.clear();
+    for (auto it = columnTypes.begin(); it != columnTypes.end(); ++it) {
+        ColumnType t = it.value();
+        t.declared = true;
+        d->declaredTypes.insert(it.key().toLower(), t);
+    }
+    refresh();
+}
+
+void RowSet::refresh()
+{
+    if (d->sql.isEmpty()) throw DbError(QStringLiteral("数据集没有打开"));
+    const bool isTable = !d->table.isEmpty();
+    const qint64 keepRowid = [&] {
+        const int i = d->currentIndex();
+        return i >= 0 ? d->rows[i].rowid : 0;
+    }();
+
+    // Read everything first: a failing statement leaves the set as it was.
+    Query q = d->db->query(d->sql, d->params);
+    const int first = isTable ? 1 : 0;
+    std::vector<Field> fields;
+    std::vector<ColumnType> types;
+    for (int c = first; c < q.columnCount(); ++c) {
+        Field f;
+        f.name = q.columnName(c);
+        f.label = f.name;
+        ColumnType t = q.columnType(c);
+        if (!t.declared) t = d->declaredTypes.value(f.name.toLower(), t);
+        f.type = t.type;
+        f.width = t.width;
+        f.scale = t.type == FieldType::Decimal ? t.scale : 0;
+        if (t.type == FieldType::Decimal || t.type == FieldType::Integer) f.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        fields.push_back(std::move(f));
+        types.push_back(t);
+    }
+    std::vector<Row> rows;
+    const int n = int(fields.size());
+    while (q.next()) {
+        Row r;
+        r.values.reserve(n);
+        if (isTable) r.rowid = q.integer(0);
+        for (int c = 0; c < n; ++c) r.values.push_back(readCell(q, c + first, types[c]));
+        rows.push_back(std::move(r));
+    }
+
+    Q_EMIT aboutToReset();
+    // Keep a screen's settings of fields that survive (labels, formats, callbacks).
+    if (d->open && d->fields.size() == fields.size()) {
+        bool same = true;
+        for (size_t i = 0; i < fields.size(); ++i) same = same && fields[i].name == d->fields[i].name;
+        if (same) fields = d->fields;
+    }
+    d->fields = std::move(fields);
+    d->fieldByName.clear();
+    for (int i = 0; i < n; ++i) d->fieldByName.insert(d->fields[i].name.toLower(), i);
+    d->rows = std::move(rows);
+    d->editRow = -1;
+    d->appending = false;
+    d->editModified = false;
+    d->applied = false;
+    d->open = true;
+    QList<int> ff;
+    for (int f : std::as_const(d->filterFields))
+        if (f < n) ff << f;
+    d->filterFields = ff;
+    d->current = -1;
+    d->rebuildVisible();
+    if (keepRowid && isTable)
+        for (int p = 0; p < int(d->visible.size()); ++p)
+            if (d->rows[d->visible[p]].rowid == keepRowid) { d->current = p; break; }
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+}
+
+void RowSet::close()
+{
+    const bool wasOpen = d->open;
+    if (wasOpen) Q_EMIT aboutToReset();
+    d->open = false;
+    d->fields.clear();
+    d->fieldByName.clear();
+    d->rows.clear();
+    d->visible.clear();
+    d->current = -1;
+    d->editRow = -1;
+    d->appending = false;
+    d->editModified = false;
+    d->applied = false;
+    d->filter.clear();
+    d->filterFields.clear();
+    if (wasOpen) {
+        Q_EMIT reset();
+        Q_EMIT currentChanged(-1);
+    }
+}
+
+bool RowSet::isOpen() const { return d->open; }
+bool RowSet::isReadOnly() const { return d->readOnly; }
+QString RowSet::tableName() const { return d->table; }
+Database& RowSet::database() const { return *d->db; }
+WriteMode RowSet::writeMode() const { return d->mode; }
+void RowSet::setWriteMode(WriteMode mode) { d->mode = mode; }
+
+int RowSet::fieldCount() const { return int(d->fields.size()); }
+const Field& RowSet::field(int i) const { return i >= 0 && i < fieldCount() ? d->fields[i] : noField(); }
+Field& RowSet::field(int i)
+{
+    Q_ASSERT(i >= 0 && i < fieldCount());
+    return d->fields[i];
+}
+int RowSet::fieldIndex(const QString& name) const { return d->fieldByName.value(name.toLower(), -1); }
+
+QList<int> RowSet::visibleFields() const
+{
+    QList<int> out;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (d->fields[i].visible) out << i;
+    return out;
+}
+
+int RowSet::rowCount() const { return int(d->visible.size()); }
+
+Value RowSet::value(int row, int field) const
+{
+    const int i = d->rowAt(row);
+    if (i < 0 || field < 0 || field >= fieldCount()) return {};
+    return d->rows[i].values[field];
+}
+
+Value RowSet::value(int row, const QString& name) const { return value(row, fieldIndex(name)); }
+
+QString RowSet::displayText(int row, int field) const
+{
+    const Field& f = this->field(field);
+    const Value v = value(row, field);
+    if (f.displayText) return f.displayText(v);
+    return DisplayFormat::text(v, f.type, f.displayFormat);
+}
+
+Decimal RowSet::sum(int field) const
+{
+    Decimal total;
+    if (field < 0 || field >= fieldCount()) return total;
+    for (int i : d->visible) total += d->rows[i].values[field].toDecimal();
+    return total;
+}
+
+int RowSet::currentRow() const { return d->current; }
+
+void RowSet::setCurrentRow(int row)
+{
+    if (!d->open || d->visible.empty()) return;
+    row = std::clamp(row, 0, rowCount() - 1);
+    if (row == d->current) return;
+    const int target = d->visible[row];
+    if (d->editRow >= 0) {
+        // Leaving a new row nobody filled in drops it, as a data grid does.
+        if (d->appending && !d->editModified) cancel();
+        else post();
+    }
+    const int pos = d->positionOf(target);
+    if (pos < 0 || pos == d->current) return;
+    d->current = pos;
+    Q_EMIT currentChanged(pos);
+}
+
+void RowSet::first() { setCurrentRow(0); }
+void RowSet::prior() { if (d->current > 0) setCurrentRow(d->current - 1); }
+void RowSet::next() { if (d->current >= 0 && d->current + 1 < rowCount()) setCurrentRow(d->current + 1); }
+void RowSet::last() { setCurrentRow(rowCount() - 1); }
+
+Value RowSet::fieldValue(const QString& name) const { return value(d->current, fieldIndex(name)); }
+
+bool RowSet::isEditing() const { return d->editRow >= 0; }
+bool RowSet::isAppending() const { return d->editRow >= 0 && d->appending; }
+bool RowSet::isRowModified() const { return d->editRow >= 0 && d->editModified; }
+
+void RowSet::edit()
+{
+    d->requireWritable();
+    if (d->editRow >= 0) return;
+    const int i = d->currentIndex();
+    if (i < 0) return;
+    d->editRow = i;
+    d->appending = false;
+    d->editModified = false;
+    d->editBackup = d->rows[i].values;
+    Q_EMIT editStarted();
+}
+
+void RowSet::append()
+{
+    d->requireWritable();
+    if (d->editRow >= 0) {
+        if (d->appending && !d->editModified) cancel();
+        else post();
+    }
+    if (beforeAppend) beforeAppend(*this);
+    const int pos = rowCount();
+    Row r;
+    r.values.resize(d->fields.size());
+    Q_EMIT rowAboutToBeInserted(pos);
+    d->rows.push_back(std::move(r));
+    d->visible.push_back(int(d->rows.size()) - 1);
+    d->editRow = int(d->rows.size()) - 1;
+    d->appending = true;
+    d->editModified = false;
+    d->editBackup.clear();
+    d->current = pos;
+    Q_EMIT rowInserted(pos);
+    Q_EMIT currentChanged(pos);
+    if (afterAppend) afterAppend(*this);
+    Q_EMIT appended();
+}
+
+std::optional<Value> RowSet::checkValue(int field, const Value& v, QString* error) const
+{
+    auto fail = [&](const QString& text) -> std::optional<Value> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    if (!d->open) return fail(QStringLiteral("数据集没有打开"));
+    if (d->readOnly) return fail(QStringLiteral("这些数据只能查看，不能修改"));
+    if (field < 0 || field >= fieldCount()) return fail(QStringLiteral("没有这一列"));
+    const Field& f = d->fields[field];
+    const QString label = f.label.isEmpty() ? f.name : f.label;
+    if (f.type == FieldType::Text) {
+        QString s = v.toText();
+        if (v.isNull() || s.isEmpty()) return Value();
+        if (f.width > 0 && characterCount(s) > f.width)
+            return fail(QStringLiteral("“%1”最多只能输入%2个字，现在是%3个字").arg(label).arg(f.width).arg(characterCount(s)));
+        return Value(s);
+    }
+    const auto converted = Value::convert(v, f.type);
+    if (!converted) {
+        const QString text = v.toText().trimmed();
+        switch (f.type) {
+        case FieldType::Decimal:
+            if (looksNumeric(text)) return fail(QStringLiteral("“%1”的数值太大：“%2”").arg(label, text));
+            return fail(QStringLiteral("“%1”只能输入数字，“%2”不是有效的数值").arg(label, text));
+        case FieldType::Integer:
+            return fail(QStringLiteral("“%1”只能输入整数，“%2”不是有效的整数").arg(label, text));
+        case FieldType::Date:
+            return fail(QStringLiteral("“%1”中的“%2”不是有效的日期，请按“2024-03-07”的格式输入").arg(label, text));
+        case FieldType::DateTime:
+            return fail(QStringLiteral("“%1”中的“%2”不是有效的日期时间，请按“2024-03-07 09:30:00”的格式输入").arg(label, text));
+        case FieldType::Text:
+            break;
+        }
+        return fail(QStringLiteral("“%1”的值无效").arg(label));
+    }
+    return converted;
+}
+
+bool RowSet::setValue(const QString& name, const Value& v, QString* error)
+{
+    const int f = fieldIndex(name);
+    if (f < 0) {
+        if (error) *error = QStringLiteral("没有“%1”这一列").arg(name);
+        return false;
+    }
+    return setValue(f, v, error);
+}
+
+bool RowSet::setValue(int field, const Value& v, QString* error)
+{
+    const auto converted = checkValue(field, v, error);
+    if (!converted) return false;
+    const int i = d->currentIndex();
+    if (i < 0) {
+        if (error) *error = QStringLiteral("没有当前记录");
+        return false;
+    }
+    if (d->rows[i].values[field] == *converted) return true;
+    if (d->setDepth > 16) {
+        if (error) *error = QStringLiteral("数据变化的处理没有结束（循环设置“%1”）").arg(d->fields[field].label);
+        return false;
+    }
+    if (d->editRow < 0) {
+        edit();
+        // A handler of editStarted may have moved or closed the set.
+        if (d->editRow != i) {
+            if (error) *error = QStringLiteral("当前记录不能修改");
+            return false;
+        }
+    }
+    d->rows[i].values[field] = *converted;
+    d->editModified = true;
+    ++d->setDepth;
+    struct Depth { int& n; ~Depth() { --n; } } depth{d->setDepth};
+    // Handlers may set other fields of the row, post, or delete it: nothing here runs after them.
+    Q_EMIT valueChanged(d->current, field);
+    return true;
+}
+
+void RowSet::post()
+{
+    if (d->editRow < 0) return;
+    const int i = d->editRow;
+    Row& r = d->rows[i];
+    if (d->mode == WriteMode::Immediate) {
+        // A refused row stays in edit: nothing below runs when the database throws.
+        if (d->appending || r.rowid == 0) {
+            r.rowid = d->insertRow(r);
+        } else if (d->editModified) {
+            d->updateRow(r, d->editBackup);
+        }
+        d->roundStored(r);
+        r.inserted = false;
+        r.changed = false;
+        r.original.clear();
+    } else if (d->appending) {
+        r.inserted = true;
+    } else if (d->editModified && !r.inserted) {
+        if (!r.changed) r.original = d->editBackup;
+        r.changed = true;
+    }
+    d->editRow = -1;
+    d->appending = false;
+    d->editModified = false;
+    d->editBackup.clear();
+    const int pos = d->positionOf(i);
+    if (d->mode == WriteMode::Immediate && pos >= 0) Q_EMIT rowChanged(pos);
+    Q_EMIT posted(pos);
+}
+
+void RowSet::cancel()
+{
+    if (d->editRow < 0) return;
+    const int i = d->editRow;
+    const int pos = d->positionOf(i);
+    if (d->appending) {
+        d->editRow = -1;
+        d->appending = false;
+        d->editModified = false;
+        if (pos >= 0) {
+            Q_EMIT rowAboutToBeRemoved(pos);
+            d->visible.erase(d->visible.begin() + pos);
+        }
+        d->eraseRow(i);
+        if (d->current >= rowCount()) d->current = rowCount() - 1;
+        if (pos >= 0) Q_EMIT rowRemoved(pos);
+        Q_EMIT currentChanged(d->current);
+        return;
+    }
+    const bool modified = d->editModified;
+    d->rows[i].values = d->editBackup;
+    d->editRow = -1;
+    d->editModified = false;
+    d->editBackup.clear();
+    if (modified && pos >= 0) Q_EMIT rowChanged(pos);
+}
+
+void RowSet::remove()
+{
+    d->requireWritable();
+    const int i = d->currentIndex();
+    if (i < 0) return;
+    if (d->editRow == i && d->appending) {
+        cancel();
+        return;
+    }
+    if (d->mode == WriteMode::Immediate && d->rows[i].rowid != 0) d->deleteRow(d->rows[i]);  // may throw: nothing changed
+    if (d->editRow == i) {
+        d->rows[i].values = d->editBackup;
+        d->editRow = -1;
+        d->editModified = false;
+        d->editBackup.clear();
+    } else if (d->editRow >= 0) {
+        post();
+    }
+    const int pos = d->positionOf(i);
+    Q_EMIT rowAboutToBeRemoved(pos);
+    d->visible.erase(d->visible.begin() + pos);
+    if (d->mode == WriteMode::Immediate || d->rows[i].rowid == 0) {
+        d->eraseRow(i);
+    } else {
+        Row& r = d->rows[i];
+        if (r.changed) r.values = r.original;
+        r.deleted = true;
+    }
+    if (d->current >= rowCount()) d->current = rowCount() - 1;
+    Q_EMIT rowRemoved(pos);
+    Q_EMIT currentChanged(d->current);
+    Q_EMIT removed();
+}
+
+bool RowSet::hasPendingChanges() const
+{
+    if (d->editRow >= 0 && (d->editModified || d->appending)) return true;
+    for (const Row& r : d->rows)
+        if (r.deleted || r.inserted || r.changed) return true;
+    return false;
+}
+
+void RowSet::applyUpdates()
+{
+    d->requireWritable();
+    post();
+    if (!d->db->inTransaction()) {
+        // Without the caller's transaction the rows still go in all together or not at all.
+        Transaction tx(*d->db);
+        applyUpdates();
+        tx.commit();
+        commitUpdates();
+        return;
+    }
+    d->applied = false;
+    for (Row& r : d->rows) r.pendingRowid = 0;
+    for (const Row& r : d->rows)
+        if (r.deleted && r.rowid != 0) d->deleteRow(r);
+    for (const Row& r : d->rows)
+        if (r.changed && !r.deleted && r.rowid != 0) d->updateRow(r, r.original);
+    for (Row& r : d->rows)
+        if (r.inserted && !r.deleted) r.pendingRowid = d->insertRow(r);
+    d->applied = true;
+}
+
+void RowSet::commitUpdates()
+{
+    if (!d->applied) return;
+    d->applied = false;
+    for (int i = int(d->rows.size()) - 1; i >= 0; --i) {
+        Row& r = d->rows[i];
+        if (r.deleted) {
+            d->eraseRow(i);
+            continue;
+        }
+        if (!r.inserted && !r.changed) continue;
+        if (r.inserted) r.rowid = r.pendingRowid;
+        r.inserted = false;
+        r.changed = false;
+        r.original.clear();
+        const std::vector<Value> before = r.values;
+        d->roundStored(r);
+        if (r.values != before) {
+            const int pos = d->positionOf(i);
+            if (pos >= 0) Q_EMIT rowChanged(pos);
+        }
+    }
+}
+
+void RowSet::cancelUpdates()
+{
+    if (!d->open) return;
+    Q_EMIT aboutToReset();
+    if (d->editRow >= 0 && !d->appending) d->rows[d->editRow].values = d->editBackup;
+    d->editRow = -1;
+    d->appending = false;
+    d->editModified = false;
+    d->editBackup.clear();
+    const int keep = d->currentIndex();
+    const qint64 keepRowid = keep >= 0 ? d->rows[keep].rowid : 0;
+    std::vector<Row> rows;
+    rows.reserve(d->rows.size());
+    for (Row& r : d->rows) {
+        if (r.rowid == 0) continue;
+        if (r.changed) r.values = r.original;
+        r.original.clear();
+        r.changed = r.inserted = r.deleted = false;
+        rows.push_back(std::move(r));
+    }
+    d->rows = std::move(rows);
+    d->applied = false;
+    d->current = -1;
+    d->rebuildVisible();
+    for (int p = 0; keepRowid && p < int(d->visible.size()); ++p)
+        if (d->rows[d->visible[p]].rowid == keepRowid) d->current = p;
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+}
+
+void RowSet::setFilter(const QString& text, const QStringList& columns)
+{
+    if (!d->open) return;
+    if (d->editRow >= 0) {
+        if (d->appending && !d->editModified) cancel();
+        else post();
+    }
+    QList<int> ff;
+    for (const QString& c : columns)
+        if (int f = fieldIndex(c); f >= 0) ff << f;
+    Q_EMIT aboutToReset();
+    d->filter = text;
+    d->filterFields = ff;
+    d->rebuildVisible();
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+}
+
+QString RowSet::filterText() const { return d->filter; }
+
+int RowSet::findRow(const QString& text, const QList<int>& fields, int from) const
+{
+    const int n = rowCount();
+    if (n == 0 || text.isEmpty()) return -1;
+    from = std::clamp(from, 0, n - 1);
+    for (int k = 0; k < n; ++k) {
+        const int row = (from + k) % n;
+        for (int f : fields)
+            if (displayText(row, f).contains(text, Qt::CaseInsensitive)) return row;
+    }
+    return -1;
+}

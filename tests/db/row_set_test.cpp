@@ -1,0 +1,496 @@
+#include "db/display_format.h"
+#include "db/row_set.h"
+#include "db/schema.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace {
+
+class RowSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath("t.db"), QString(), true);
+        Schema::create(db, {});
+        const QString addItem = "INSERT INTO bm_zcdxm (BM, MC) VALUES (?, ?)";
+        db.exec(addItem, {"01", QStringLiteral("房租")});
+        db.exec(addItem, {"02", QStringLiteral("水电")});
+        db.exec(addItem, {"03", QStringLiteral("Film 胶卷")});
+        const QString addProduct = "INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES (?, ?, ?, ?)";
+        db.exec(addProduct, {"5", QStringLiteral("5寸"), Decimal::of("1.5"), Decimal::of("10")});
+        db.exec(addProduct, {"5", QStringLiteral("5寸 重复编码"), Decimal::of("2"), Decimal::of("12")});
+        db.exec(addProduct, {"7", QStringLiteral("7寸"), Decimal::of("3"), Decimal::of("20.125")});
+    }
+
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        Query q = db.query(sql);
+        while (q.next()) out << q.text(0);
+        return out;
+    }
+    QStringList shown(const RowSet& rs, const QString& name)
+    {
+        QStringList out;
+        for (int r = 0; r < rs.rowCount(); ++r) out << rs.value(r, name).toText();
+        return out;
+    }
+    // The held save sequence a screen runs.
+    void save(RowSet& rs)
+    {
+        Transaction tx(db);
+        rs.post();
+        rs.applyUpdates();
+        tx.commit();
+        rs.commitUpdates();
+    }
+
+    QTemporaryDir dir;
+    Database db;
+};
+
+TEST_F(RowSetTest, OpensOneTableWithTypedFieldsAndNoRowid)
+{
+    RowSet rs(db);
+    rs.openTable("bm_cc", {}, "bm, rowid");
+    ASSERT_EQ(rs.fieldCount(), 10);
+    EXPECT_EQ(rs.fieldIndex("rowid"), -1);
+    EXPECT_EQ(rs.fieldIndex("sj1"), 4);  // names without letter case
+    const Field& bm = rs.field(rs.fieldIndex("BM"));
+    EXPECT_EQ(bm.label, "BM");
+    EXPECT_EQ(bm.type, FieldType::Text);
+    EXPECT_EQ(bm.width, 20);
+    const Field& dj = rs.field(rs.fieldIndex("DJ"));
+    EXPECT_EQ(dj.type, FieldType::Decimal);
+    EXPECT_EQ(dj.scale, 3);
+    EXPECT_TRUE(dj.alignment & Qt::AlignRight);
+    EXPECT_EQ(rs.field(rs.fieldIndex("JJ")).scale, 2);
+    EXPECT_EQ(rs.rowCount(), 3);
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_EQ(rs.value(2, "DJ").toDecimal(), Decimal::of("20.125"));
+    EXPECT_EQ(rs.sum(rs.fieldIndex("JJ")), Decimal::of("6.5"));
+    EXPECT_FALSE(rs.isReadOnly());
+
+    RowSet empty(db);
+    empty.openTable("bm_txlb");
+    EXPECT_EQ(empty.rowCount(), 0);
+    EXPECT_EQ(empty.currentRow(), -1);
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
+{
+    db.exec("INSERT INTO bm_kh (BM, MC, SR) VALUES ('100', 'a', '2001-05-06')");
+    RowSet rs(db);
+    rs.openTable("bm_kh", "BM = ?", {}, {"100"});
+    ASSERT_EQ(rs.rowCount(), 1);
+    rs.field(rs.fieldIndex("SR")).label = QStringLiteral("生日");
+    rs.field(rs.fieldIndex("XB")).label = QStringLiteral("姓别");
+
+    RowSet cc(db);
+    cc.openTable("bm_cc");
+    cc.field(cc.fieldIndex("DJ")).label = QStringLiteral("原价");
+
+    struct Case { RowSet* rs; const char* field; QString input; QString error; };
+    const Case cases[] = {
+        {&cc, "DJ", "12a", QStringLiteral("“原价”只能输入数字，“12a”不是有效的数值")},
+        {&cc, "DJ", QStringLiteral("１２"), QStringLiteral("“原价”只能输入数字，“１２”不是有效的数值")},
+        {&cc, "DJ", "99999999999999999", QStringLiteral("“原价”的数值太大：“99999999999999999”")},
+        {&rs, "SR", "2023-02-30", QStringLiteral("“生日”中的“2023-02-30”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", QStringLiteral("明天"), QStringLiteral("“生日”中的“明天”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "XB", QStringLiteral("男女人"), QStringLiteral("“姓别”最多只能输入2个字，现在是3个字")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const Value before = c.rs->fieldValue(c.field);
+        QString error;
+        EXPECT_FALSE(c.rs->setValue(c.field, c.input, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(c.rs->fieldValue(c.field), before);
+        EXPECT_FALSE(c.rs->isEditing());
+    }
+
+    // Accepted input is converted to the field's type.
+    EXPECT_TRUE(rs.setValue("SR", "2024/2/29"));
+    EXPECT_EQ(rs.fieldValue("SR").toDate(), QDate(2024, 2, 29));
+    EXPECT_TRUE(rs.setValue("XB", QStringLiteral("男")));
+    EXPECT_TRUE(cc.setValue("DJ", " 12.5 "));
+    EXPECT_EQ(cc.fieldValue("DJ").toDecimal(), Decimal::of("12.5"));
+    EXPECT_TRUE(cc.setValue("DJ", ""));
+    EXPECT_TRUE(cc.fieldValue("DJ").isNull());
+}
+
+TEST_F(RowSetTest, HeldChangesReachTheTableOnlyThroughTheSave)
+{
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    QSignalSpy appended(&rs, &RowSet::appended), edits(&rs, &RowSet::editStarted), removed(&rs, &RowSet::removed);
+
+    rs.setCurrentRow(0);
+    rs.append();  // at the end, not at the cursor
+    EXPECT_EQ(rs.currentRow(), 3);
+    EXPECT_TRUE(rs.isAppending());
+    rs.setValue("BM", "00");
+    rs.setValue("MC", QStringLiteral("杂费"));
+    rs.setCurrentRow(1);  // posts the new row
+    EXPECT_FALSE(rs.isEditing());
+    rs.setValue("MC", QStringLiteral("水电费"));
+    rs.post();
+    rs.first();
+    rs.remove();
+    EXPECT_EQ(shown(rs, "BM"), QStringList({"02", "03", "00"}));
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_EQ(appended.count(), 1);
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_TRUE(rs.hasPendingChanges());
+
+    EXPECT_EQ(column("SELECT MC FROM bm_zcdxm ORDER BY BM"),
+              QStringList({QStringLiteral("房租"), QStringLiteral("水电"), QStringLiteral("Film 胶卷")}));
+    save(rs);
+    EXPECT_FALSE(rs.hasPendingChanges());
+    EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"),
+              QStringList({QStringLiteral("00杂费"), QStringLiteral("02水电费"), QStringLiteral("03Film 胶卷")}));
+
+    // The new row took its rowid: a later change updates it, not a second copy.
+    rs.last();
+    rs.setValue("MC", QStringLiteral("杂项"));
+    save(rs);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm").toInteger(), 3);
+    EXPECT_EQ(db.scalar("SELECT MC FROM bm_zcdxm WHERE BM = '00'").toText(), QStringLiteral("杂项"));
+}
+
+TEST_F(RowSetTest, RowsAreIdentifiedByRowidNotByCode)
+{
+    RowSet rs(db);
+    rs.setWriteMode(WriteMode::Immediate);
+    rs.openTable("bm_cc", {}, "bm, rowid");
+    rs.setCurrentRow(1);  // the second product with code "5"
+    rs.setValue("DJ", "13");
+    rs.post();
+    EXPECT_EQ(column("SELECT DJ FROM bm_cc WHERE BM = '5' ORDER BY rowid"), QStringList({"100000", "130000"}));
+    rs.setCurrentRow(0);
+    rs.remove();
+    EXPECT_EQ(column("SELECT CC FROM bm_cc WHERE BM = '5'"), QStringList({QStringLiteral("5寸 重复编码")}));
+}
+
+TEST_F(RowSetTest, FailedHeldSaveWritesNothingAndKeepsEveryChange)
+{
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    rs.first();
+    rs.setValue("MC", QStringLiteral("房租改"));
+    rs.next();
+    rs.remove();  // "02"
+    rs.append();
+    rs.setValue("BM", "04");
+    rs.setValue("MC", QStringLiteral("新项目"));
+    rs.append();
+    rs.setValue("BM", "01");  // duplicate code
+    rs.setValue("MC", QStringLiteral("重复"));
+    const QStringList before = column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM");
+
+    EXPECT_THROW(save(rs), DbError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"), before);
+    EXPECT_EQ(shown(rs, "BM"), QStringList({"01", "03", "04", "01"}));
+    EXPECT_EQ(rs.value(0, "MC").toText(), QStringLiteral("房租改"));
+    EXPECT_TRUE(rs.hasPendingChanges());
+
+    // Also when the database took the rows but the caller's transaction is rolled back.
+    rs.last();
+    rs.setValue("BM", "05");
+    {
+        Transaction tx(db);
+        rs.applyUpdates();
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm").toInteger(), 4);
+    }
+    EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"), before);
+    EXPECT_TRUE(rs.hasPendingChanges());
+
+    // The corrected changes all go in with the next save, each once.
+    save(rs);
+    EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"),
+              QStringList({QStringLiteral("01房租改"), QStringLiteral("03Film 胶卷"), QStringLiteral("04新项目"),
+                           QStringLiteral("05重复")}));
+    EXPECT_FALSE(rs.hasPendingChanges());
+}
+
+TEST_F(RowSetTest, ImmediateModeWritesPostedRowsAndKeepsARefusedRowInEdit)
+{
+    RowSet rs(db);
+    rs.setWriteMode(WriteMode::Immediate);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    rs.append();
+    rs.setValue("BM", "09");
+    rs.setValue("MC", QStringLiteral("押金"));
+    rs.first();  // leaving the row writes it
+    EXPECT_EQ(db.scalar("SELECT MC FROM bm_zcdxm WHERE BM = '09'").toText(), QStringLiteral("押金"));
+
+    rs.setValue("BM", "02");  // duplicate of the second row
+    EXPECT_THROW(rs.next(), DbError);
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_TRUE(rs.isEditing());
+    EXPECT_EQ(rs.fieldValue("BM").toText(), "02");
+    try {
+        rs.post();
+        ADD_FAILURE() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConstraint());
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    rs.cancel();
+    EXPECT_EQ(rs.fieldValue("BM").toText(), "01");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm WHERE BM = '02'").toInteger(), 1);
+
+    rs.last();
+    rs.remove();  // at once
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm WHERE BM = '09'").toInteger(), 0);
+    EXPECT_FALSE(rs.hasPendingChanges());
+}
+
+TEST_F(RowSetTest, DecimalsAreRoundedToTheColumnScaleWhenWritten)
+{
+    RowSet rs(db);
+    rs.setWriteMode(WriteMode::Immediate);
+    rs.openTable("bm_cc", "1 = 0");
+    struct Case { const char* jj; const char* dj; const char* storedJj; const char* storedDj; };
+    const Case cases[] = {
+        {"1.005", "2.0005", "1.01", "2.001"},
+        {"-1.005", "-2.0005", "-1.01", "-2.001"},
+        {"1.0049", "2.0004", "1", "2"},
+    };
+    for (const Case& c : cases) {
+        rs.append();
+        rs.setValue("BM", QString::fromLatin1(c.jj));
+        rs.setValue("JJ", QString::fromLatin1(c.jj));
+        rs.setValue("DJ", QString::fromLatin1(c.dj));
+        EXPECT_EQ(rs.fieldValue("JJ").toDecimal(), Decimal::of(c.jj));  // kept exactly until written
+        rs.post();
+        EXPECT_EQ(rs.fieldValue("JJ").toDecimal(), Decimal::of(c.storedJj));
+        Query q = db.query("SELECT JJ, DJ FROM bm_cc WHERE BM = ?", {QString::fromLatin1(c.jj)});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.decimal(0), Decimal::of(c.storedJj)) << c.jj;
+        EXPECT_EQ(q.decimal(1), Decimal::of(c.storedDj)) << c.dj;
+    }
+
+    RowSet held(db);
+    held.openTable("xsd_mx", "1 = 0");
+    held.append();
+    held.setValue("JE", "0.125");
+    save(held);
+    EXPECT_EQ(db.scalar("SELECT JE FROM xsd_mx").toDecimal(), Decimal::of("0.13"));
+    EXPECT_EQ(held.fieldValue("JE").toDecimal(), Decimal::of("0.13"));
+}
+
+TEST_F(RowSetTest, RulesRunOnValueChangedAndMayChangeOrDeleteTheRow)
+{
+    RowSet rs(db);
+    rs.openTable("xsd_mx", "1 = 0");
+    const int dj = rs.fieldIndex("DJ"), sl = rs.fieldIndex("SL"), bm = rs.fieldIndex("BM");
+    QStringList seen;
+    QObject::connect(&rs, &RowSet::valueChanged, [&](int row, int f) {
+        seen << rs.field(f).name;
+        if (f == dj || f == sl) {
+            // The line rule: amount follows price and quantity.
+            rs.setValue("JE", rs.value(row, dj).toDecimal() * rs.value(row, sl).toDecimal());
+            rs.setValue("MC", "priced");
+        } else if (f == bm && rs.value(row, bm).toText() == "unknown") {
+            rs.remove();
+        }
+    });
+    rs.append();
+    rs.setValue("SL", "1");
+    rs.setValue("DJ", "12.5");
+    EXPECT_TRUE(rs.setValue("SL", "3"));
+    EXPECT_EQ(rs.fieldValue("JE").toDecimal(), Decimal::of("37.5"));
+    EXPECT_EQ(seen, QStringList({"SL", "JE", "MC", "DJ", "JE", "SL", "JE"}));
+
+    rs.post();
+    rs.append();
+    EXPECT_EQ(rs.rowCount(), 2);
+    EXPECT_TRUE(rs.setValue("BM", "unknown"));  // the rule deletes the new line
+    EXPECT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.currentRow(), 0);
+    EXPECT_FALSE(rs.isEditing());
+
+    // A rule that never settles is stopped instead of recursing forever.
+    RowSet loop(db);
+    loop.openTable("bm_zcdxm");
+    QObject::connect(&loop, &RowSet::valueChanged, [&](int row, int f) {
+        loop.setValue(f, loop.value(row, f).toText() + "x");
+    });
+    QString error;
+    EXPECT_TRUE(loop.setValue("MC", "a", &error));
+    EXPECT_LT(loop.fieldValue("MC").toText().size(), 40);
+}
+
+TEST_F(RowSetTest, AppendStepsRunForEveryNewRowAndUntouchedNewRowsAreDropped)
+{
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    QStringList steps;
+    int next = 10;
+    rs.beforeAppend = [&](RowSet& r) { steps << QString("before %1").arg(r.rowCount()); };
+    rs.afterAppend = [&](RowSet& r) {
+        steps << QString("after %1").arg(r.currentRow());
+        r.setValue("BM", QString::number(next++));
+    };
+    rs.append();
+    EXPECT_EQ(rs.fieldValue("BM").toText(), "10");
+    rs.cancel();  // a new row that is cancelled disappears
+    EXPECT_EQ(rs.rowCount(), 3);
+    EXPECT_EQ(steps, QStringList({"before 3", "after 3"}));
+
+    rs.beforeAppend = nullptr;
+    rs.afterAppend = nullptr;
+    rs.append();
+    rs.first();  // nothing typed: the row goes away
+    EXPECT_EQ(rs.rowCount(), 3);
+    EXPECT_FALSE(rs.hasPendingChanges());
+    rs.append();
+    rs.post();  // posted explicitly: kept even empty
+    EXPECT_EQ(rs.rowCount(), 4);
+    EXPECT_TRUE(rs.hasPendingChanges());
+
+    // Cancel restores an edited row; cancelUpdates drops every held change.
+    rs.first();
+    rs.setValue("MC", "x");
+    rs.cancel();
+    EXPECT_EQ(rs.fieldValue("MC").toText(), QStringLiteral("房租"));
+    rs.setValue("MC", "y");
+    rs.post();
+    rs.last();
+    rs.remove();
+    rs.first();
+    rs.remove();
+    rs.cancelUpdates();
+    EXPECT_EQ(shown(rs, "MC"), QStringList({QStringLiteral("房租"), QStringLiteral("水电"), QStringLiteral("Film 胶卷")}));
+    EXPECT_FALSE(rs.hasPendingChanges());
+}
+
+TEST_F(RowSetTest, FilterIsLiteralCaseInsensitiveAndSeesHeldChanges)
+{
+    const QString addItem = "INSERT INTO bm_zcdxm (BM, MC) VALUES (?, ?)";
+    db.exec(addItem, {"10", "100%"});
+    db.exec(addItem, {"11", "a_b"});
+    db.exec(addItem, {"12", "a*b?"});
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    const QStringList cols{"bm", "MC"};
+
+    struct Case { QString text; QStringList codes; };
+    const Case cases[] = {
+        {"", {"01", "02", "03", "10", "11", "12"}},
+        {"FILM", {"03"}},
+        {"%", {"10"}},
+        {"_", {"11"}},
+        {"*", {"12"}},
+        {"?", {"12"}},
+        {"1", {"01", "10", "11", "12"}},
+        {QStringLiteral("胶"), {"03"}},
+        {"[", {}},
+    };
+    for (const Case& c : cases) {
+        rs.setFilter(c.text, cols);
+        EXPECT_EQ(shown(rs, "BM"), c.codes) << c.text.toStdString();
+    }
+
+    // Held changes count; the table is not read again.
+    rs.setFilter("", cols);
+    db.exec(addItem, {"13", QStringLiteral("水费 直接写入")});
+    rs.setCurrentRow(0);
+    rs.setValue("MC", QStringLiteral("水费"));
+    rs.post();
+    rs.setCurrentRow(1);
+    rs.remove();  // "02" 水电
+    rs.setFilter(QStringLiteral("水"), cols);
+    EXPECT_EQ(shown(rs, "BM"), QStringList({"01"}));
+    EXPECT_EQ(rs.sum(rs.fieldIndex("BM")), Decimal(1));
+
+    // Saving with the filter on writes the hidden rows' changes too.
+    rs.setFilter("film", cols);
+    save(rs);
+    EXPECT_EQ(db.scalar("SELECT MC FROM bm_zcdxm WHERE BM = '01'").toText(), QStringLiteral("水费"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm WHERE BM = '02'").toInteger(), 0);
+    rs.setFilter("", cols);
+    EXPECT_EQ(rs.rowCount(), 5);
+}
+
+TEST_F(RowSetTest, SumAndFindRunOverTheRowsShown)
+{
+    RowSet rs(db);
+    rs.openTable("bm_cc", {}, "bm, rowid");
+    const int dj = rs.fieldIndex("DJ"), cc = rs.fieldIndex("CC");
+    EXPECT_EQ(rs.sum(dj), Decimal::of("42.125"));
+    rs.setFilter("5", {"BM"});
+    EXPECT_EQ(rs.sum(dj), Decimal(22));
+    rs.setFilter("", {"BM"});
+    EXPECT_EQ(rs.findRow(QStringLiteral("重复"), {cc}, 0), 1);
+    EXPECT_EQ(rs.findRow(QStringLiteral("5寸"), {cc}, 2), 0);  // wraps around
+    EXPECT_EQ(rs.findRow("nothing", {cc}, 0), -1);
+    rs.field(dj).displayFormat = "##0.00";
+    EXPECT_EQ(rs.findRow("20.13", {dj}, 0), 2);  // what the grid shows
+}
+
+TEST_F(RowSetTest, QueryResultsAreReadOnly)
+{
+    RowSet rs(db);
+    rs.openQuery("SELECT BM, sum(DJ) AS tdj, count(*) AS n FROM bm_cc GROUP BY BM ORDER BY BM", {},
+                 {{"TDJ", ColumnType{FieldType::Decimal, 0, 3, true}}});
+    EXPECT_TRUE(rs.isReadOnly());
+    ASSERT_EQ(rs.fieldCount(), 3);
+    EXPECT_EQ(rs.field(1).type, FieldType::Decimal);
+    EXPECT_EQ(rs.value(0, "tdj").toDecimal(), Decimal(22));
+    EXPECT_EQ(rs.value(0, "n").toInteger(), 2);
+    QString error;
+    EXPECT_FALSE(rs.setValue("BM", "x", &error));
+    EXPECT_EQ(error, QStringLiteral("这些数据只能查看，不能修改"));
+    EXPECT_THROW(rs.append(), DbError);
+    EXPECT_THROW(rs.remove(), DbError);
+    EXPECT_EQ(rs.rowCount(), 2);
+
+    RowSet bad(db);
+    EXPECT_THROW(bad.openTable("no_such_table"), DbError);
+    EXPECT_FALSE(bad.isOpen());
+}
+
+TEST_F(RowSetTest, ApplyUpdatesWithoutATransactionIsAllOrNothing)
+{
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "bm");
+    rs.append();
+    rs.setValue("BM", "07");
+    rs.append();
+    rs.setValue("BM", "03");  // duplicate
+    EXPECT_THROW(rs.applyUpdates(), DbError);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm").toInteger(), 3);
+    rs.setValue("BM", "08");
+    rs.applyUpdates();
+    rs.commitUpdates();  // harmless after a self-contained save
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm").toInteger(), 5);
+    EXPECT_FALSE(rs.hasPendingChanges());
+}
+
+TEST(DisplayFormatTest, NumberPatterns)
+{
+    struct Case { const char* value; const char* pattern; const char* text; };
+    const Case cases[] = {
+        {"12.5", "##0.00", "12.50"},     {"0.125", "#0.00", "0.13"},  {"-0.125", "0.00", "-0.13"},
+        {"-0.001", "0.00", "0.00"},      {"1234567.5", "#,##0.00", "1,234,567.50"},
+        {"7", "0", "7"},                 {"2.5", "0", "3"},           {"1.5", "0.##", "1.5"},
+        {"0.5", "#.00", ".50"},          {"3", "¥0.00元", "¥3.00元"}, {"12.5", "", "12.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayFormat::number(Decimal::of(c.value), QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text))
+            << c.value << " " << c.pattern;
+    EXPECT_EQ(DisplayFormat::text(Value(QDate(2024, 3, 7)), FieldType::Date, "yyyy.MM.dd"), "2024.03.07");
+    EXPECT_EQ(DisplayFormat::text(Value(QDate(2024, 3, 7)), FieldType::Date, ""), "2024-03-07");
+    EXPECT_EQ(DisplayFormat::text(Value(), FieldType::Decimal, "0.00"), "");
+}
+
+}  // namespace
