@@ -1,0 +1,93 @@
+#pragma once
+// BiffStream: a growing byte stream of BIFF8 records (little-endian fields, 8224-byte record bodies).
+
+#include <QByteArray>
+#include <QString>
+#include <QtEndian>
+#include <cstring>
+
+class BiffStream {
+public:
+    static constexpr int kMaxBody = 8224;
+
+    qsizetype pos() const { return data_.size(); }
+    const QByteArray& data() const { return data_; }
+    QByteArray& data() { return data_; }
+    void reserve(qsizetype bytes) { data_.reserve(bytes); }
+
+    // Starts a record; its length is filled in by end().
+    void begin(quint16 id)
+    {
+        Q_ASSERT(start_ < 0);
+        u16(id);
+        start_ = pos();
+        u16(0);
+    }
+    void end()
+    {
+        const qsizetype body = pos() - start_ - 2;
+        Q_ASSERT(body <= kMaxBody);
+        qToLittleEndian<quint16>(quint16(body), data_.data() + start_);
+        start_ = -1;
+    }
+    // Bytes already in the open record's body.
+    int bodySize() const { return int(pos() - start_ - 2); }
+
+    void u8(quint8 v) { data_.append(char(v)); }
+    void u16(quint16 v) { append(v); }
+    void u32(quint32 v) { append(v); }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        append(bits);
+    }
+    void zeros(int n) { data_.append(n, '\0'); }
+    void patch32(qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, data_.data() + at); }
+    void patch16(qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, data_.data() + at); }
+
+    // True when every character fits in one byte (Latin-1), so it can be stored compressed.
+    static bool fitsLatin1(const QString& s)
+    {
+        for (QChar c : s)
+            if (c.unicode() > 0xFF) return false;
+        return true;
+    }
+    // Characters of a string, one byte each (compressed) or UTF-16LE.
+    void chars(const QString& s, qsizetype from, qsizetype count, bool wide)
+    {
+        const QChar* p = s.constData() + from;
+        if (wide) {
+            for (qsizetype i = 0; i < count; ++i) u16(p[i].unicode());
+        } else {
+            for (qsizetype i = 0; i < count; ++i) u8(quint8(p[i].unicode()));
+        }
+    }
+    // ShortXLUnicodeString: 1-byte length, flags, characters.
+    void shortString(const QString& s)
+    {
+        const bool wide = !fitsLatin1(s);
+        u8(quint8(s.size()));
+        u8(wide ? 1 : 0);
+        chars(s, 0, s.size(), wide);
+    }
+    // XLUnicodeString: 2-byte length, flags, characters.
+    void string(const QString& s)
+    {
+        const bool wide = !fitsLatin1(s);
+        u16(quint16(s.size()));
+        u8(wide ? 1 : 0);
+        chars(s, 0, s.size(), wide);
+    }
+
+private:
+    template <typename T> void append(T v)
+    {
+        char buf[sizeof(T)];
+        qToLittleEndian<T>(v, buf);
+        data_.append(buf, sizeof(T));
+    }
+
+    QByteArray data_;
+    qsizetype start_ = -1;
+};

@@ -1,0 +1,307 @@
+#include "spreadsheet/xls_workbook.h"
+
+#include "spreadsheet/biff_stream.h"
+#include "spreadsheet/compound_file.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+constexpr quint16 kRecBof = 0x0809, kRecEof = 0x000A, kRecCodePage = 0x0042, kRecWindow1 = 0x003D,
+                  kRecDate1904 = 0x0022, kRecFont = 0x0031, kRecFormat = 0x041E, kRecXf = 0x00E0,
+                  kRecStyle = 0x0293, kRecBoundSheet = 0x0085, kRecSst = 0x00FC, kRecContinue = 0x003C,
+                  kRecExtSst = 0x00FF;
+constexpr int kFirstCustomFormat = 164;
+constexpr int kMaxXfs = 4000;
+constexpr int kStyleXfs = 15;
+constexpr quint8 kAutoColor = 0x40;
+
+// Font records 0-3 are the built-in ones; index 4 is never used, so record 4 has index 5.
+int fontIndex(int record) { return record < 4 ? record : record + 1; }
+
+bool hasCjk(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x2E80) return true;
+    return false;
+}
+
+void writeXf(BiffStream& out, int font, int numberFormat, bool style, quint8 alignment, quint8 used, bool border)
+{
+    out.begin(kRecXf);
+    out.u16(quint16(font));
+    out.u16(quint16(numberFormat));
+    out.u16(style ? 0xFFF5 : 0x0001);  // locked; a style has no parent (0xFFF), a cell has style 0
+    out.u8(alignment);
+    out.u8(0);     // rotation
+    out.u8(0);     // indent, shrink, reading order
+    out.u8(used);  // attribute groups this XF sets
+    if (border) {
+        out.u32(0x1111u | (quint32(kAutoColor) << 16) | (quint32(kAutoColor) << 23));  // thin left/right/top/bottom
+        out.u32(quint32(kAutoColor) | (quint32(kAutoColor) << 7));
+    } else {
+        out.u32(0);
+        out.u32(0);
+    }
+    out.u16(quint16(kAutoColor | (quint16(kAutoColor + 1) << 7)));  // no pattern, automatic colours
+    out.end();
+}
+
+}  // namespace
+
+XlsWorkbook::XlsWorkbook(const XlsFont& defaultFont)
+{
+    XlsFont font = defaultFont;
+    if (font.name.isEmpty() || font.name.size() > 31) font.name = XlsFont().name;
+    font.points = qBound(1.0, font.points, 409.0);
+    fonts_.assign(4, font);
+    plain_.font = font;
+}
+
+XlsWorkbook::~XlsWorkbook() = default;
+
+int XlsWorkbook::fontRecord(const XlsFont& font)
+{
+    if (font.name.isEmpty() || font.name.size() > 31)
+        throw XlsError(QStringLiteral("字体名称“%1”无效。").arg(font.name));
+    if (!(font.points >= 1 && font.points <= 409))
+        throw XlsError(QStringLiteral("字号%1无效，应在1到409之间。").arg(font.points));
+    if (font == fonts_.front()) return 0;
+    for (size_t i = 4; i < fonts_.size(); ++i)
+        if (fonts_[i] == font) return int(i);
+    fonts_.push_back(font);
+    return int(fonts_.size()) - 1;
+}
+
+int XlsWorkbook::numberFormatId(const QString& code)
+{
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) return 0;
+    if (code.size() > 255) throw XlsError(QStringLiteral("数字格式“%1”太长。").arg(code.left(20)));
+    qsizetype i = numberFormats_.indexOf(code);
+    if (i < 0) {
+        numberFormats_ << code;
+        i = numberFormats_.size() - 1;
+    }
+    return kFirstCustomFormat + int(i);
+}
+
+int XlsWorkbook::addFormat(const XlsCellFormat& f)
+{
+    for (size_t i = 0; i < xfs_.size(); ++i)
+        if (xfs_[i] == f) return kFirstUserXf + int(i);
+    if (f == format(kDefaultFormat)) return kDefaultFormat;
+    if (int(xfs_.size()) + kFirstUserXf >= kMaxXfs) throw XlsError(QStringLiteral("单元格格式太多。"));
+    const int font = fontRecord(f.font);
+    const int numberFormat = numberFormatId(f.numberFormat);
+    xfs_.push_back(f);
+    xfFonts_.push_back(font);
+    xfNumberFormats_.push_back(numberFormat);
+    return kFirstUserXf + int(xfs_.size()) - 1;
+}
+
+const XlsCellFormat& XlsWorkbook::format(int id) const
+{
+    if (id > kDefaultFormat && id - kFirstUserXf < int(xfs_.size())) return xfs_[size_t(id - kFirstUserXf)];
+    return plain_;
+}
+
+XlsSheet& XlsWorkbook::addSheet(const QString& name)
+{
+    static const QString kForbidden = QStringLiteral(":\\/?*[]");
+    bool bad = name.isEmpty() || name.size() > 31 || name.startsWith('\'') || name.endsWith('\'');
+    for (QChar c : name) bad = bad || kForbidden.contains(c) || c.unicode() < 0x20;
+    if (bad) throw XlsError(QStringLiteral("工作表名称“%1”无效。").arg(name));
+    for (const auto& s : sheets_)
+        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
+            throw XlsError(QStringLiteral("工作表名称“%1”重复。").arg(name));
+    sheets_.push_back(std::unique_ptr<XlsSheet>(new XlsSheet(*this, name)));
+    return *sheets_.back();
+}
+
+quint32 XlsWorkbook::internString(const QString& s)
+{
+    ++stringUses_;
+    auto it = stringIndex_.constFind(s);
+    if (it != stringIndex_.constEnd()) return it.value();
+    const quint32 index = quint32(strings_.size());
+    strings_ << s;
+    stringIndex_.insert(s, index);
+    return index;
+}
+
+void XlsWorkbook::writeStringTable(BiffStream& out) const
+{
+    const int count = int(strings_.size());
+    const int perBucket = qMax(8, (count + 127) / 128);
+    std::vector<std::pair<qsizetype, quint16>> buckets;
+
+    qsizetype recordStart = out.pos();
+    out.begin(kRecSst);
+    out.u32(stringUses_);
+    out.u32(quint32(count));
+    auto nextRecord = [&]() {
+        out.end();
+        recordStart = out.pos();
+        out.begin(kRecContinue);
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString& s = strings_.at(i);
+        const bool wide = !BiffStream::fitsLatin1(s);
+        const int charBytes = wide ? 2 : 1;
+        // The 3-byte header and the first character stay together.
+        if (BiffStream::kMaxBody - out.bodySize() < 3 + (s.isEmpty() ? 0 : charBytes)) nextRecord();
+        if (i % perBucket == 0) buckets.emplace_back(out.pos(), quint16(out.pos() - recordStart));
+        out.u16(quint16(s.size()));
+        out.u8(wide ? 1 : 0);
+        qsizetype done = 0;
+        while (done < s.size()) {
+            qsizetype room = (BiffStream::kMaxBody - out.bodySize()) / charBytes;
+            if (room == 0) {
+                nextRecord();
+                out.u8(wide ? 1 : 0);  // a continued string repeats its flags
+                room = (BiffStream::kMaxBody - 1) / charBytes;
+            }
+            qsizetype n = qMin(room, s.size() - done);
+            // Never part a surrogate pair between two records.
+            if (n < s.size() - done && s.at(done + n - 1).isHighSurrogate() && n > 1) --n;
+            out.chars(s, done, n, wide);
+            done += n;
+        }
+    }
+    out.end();
+
+    out.begin(kRecExtSst);
+    out.u16(quint16(perBucket));
+    for (const auto& [pos, offset] : buckets) {
+        out.u32(quint32(pos));
+        out.u16(offset);
+        out.u16(0);
+    }
+    out.end();
+}
+
+void XlsWorkbook::writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOffsets) const
+{
+    out.begin(kRecBof);
+    out.u16(0x0600);  // BIFF8
+    out.u16(0x0005);  // workbook globals
+    out.u16(0x0DBB);
+    out.u16(0x07CC);
+    out.u32(0x00000009);
+    out.u32(0x00000006);
+    out.end();
+
+    out.begin(kRecCodePage);
+    out.u16(1200);  // UTF-16
+    out.end();
+
+    out.begin(kRecWindow1);
+    out.u16(0);
+    out.u16(0);
+    out.u16(0x4000);
+    out.u16(0x2000);
+    out.u16(0x0038);  // scroll bars and sheet tabs shown
+    out.u16(0);       // active sheet
+    out.u16(0);       // first tab shown
+    out.u16(1);       // selected tabs
+    out.u16(600);     // tab bar width
+    out.end();
+
+    out.begin(kRecDate1904);
+    out.u16(0);
+    out.end();
+
+    for (const XlsFont& f : fonts_) {
+        out.begin(kRecFont);
+        out.u16(quint16(std::lround(f.points * 20)));
+        out.u16(f.italic ? 0x0002 : 0);
+        out.u16(0x7FFF);  // automatic colour
+        out.u16(f.bold ? 700 : 400);
+        out.u16(0);
+        out.u8(0);
+        out.u8(0);
+        out.u8(hasCjk(f.name) ? 134 : 0);  // GB2312 character set for Chinese font names
+        out.u8(0);
+        out.shortString(f.name);
+        out.end();
+    }
+
+    for (qsizetype i = 0; i < numberFormats_.size(); ++i) {
+        out.begin(kRecFormat);
+        out.u16(quint16(kFirstCustomFormat + i));
+        out.string(numberFormats_.at(i));
+        out.end();
+    }
+
+    constexpr quint8 kBottom = quint8(XlsVAlign::Bottom) << 4;
+    for (int i = 0; i < kStyleXfs; ++i) writeXf(out, 0, 0, true, kBottom, i == 0 ? 0x00 : 0xF4, false);
+    writeXf(out, 0, 0, false, kBottom, 0x00, false);  // default cell format
+    for (size_t i = 0; i < xfs_.size(); ++i) {
+        const XlsCellFormat& f = xfs_[i];
+        const quint8 alignment = quint8(quint8(f.hAlign) | (f.wrap ? 0x08 : 0) | (quint8(f.vAlign) << 4));
+        writeXf(out, fontIndex(xfFonts_[i]), xfNumberFormats_[i], false, alignment, 0xFC, f.thinBorder);
+    }
+
+    out.begin(kRecStyle);
+    out.u16(0x8000);  // built-in style on XF 0
+    out.u8(0);        // "Normal"
+    out.u8(0xFF);
+    out.end();
+
+    for (const auto& s : sheets_) {
+        out.begin(kRecBoundSheet);
+        sheetOffsets.push_back(out.pos());
+        out.u32(0);
+        out.u8(0);  // visible
+        out.u8(0);  // worksheet
+        out.shortString(s->name());
+        out.end();
+    }
+
+    writeStringTable(out);
+
+    out.begin(kRecEof);
+    out.end();
+}
+
+QByteArray XlsWorkbook::workbookStream() const
+{
+    BiffStream out;
+    qsizetype cells = 0;
+    for (const auto& s : sheets_)
+        for (const auto& r : s->rows_) cells += qsizetype(r.cells.size());
+    out.reserve(4096 + cells * 12 + qsizetype(strings_.size()) * 16);
+
+    std::vector<qsizetype> sheetOffsets;
+    writeGlobals(out, sheetOffsets);
+    const quint16 defaultRowTwips = quint16(std::lround(defaultFont().points * 23.75));
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        out.patch32(sheetOffsets[i], quint32(out.pos()));
+        sheets_[i]->write(out, i == 0, defaultRowTwips);
+    }
+    return std::move(out.data());
+}
+
+QByteArray XlsWorkbook::toBytes() const
+{
+    return CompoundFile::build(QStringLiteral("Workbook"), workbookStream());
+}
+
+void XlsWorkbook::save(const QString& path) const
+{
+    if (sheets_.empty()) throw XlsError(QStringLiteral("工作簿中没有工作表。"));
+    const QByteArray stream = workbookStream();
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw XlsError(QStringLiteral("无法创建文件“%1”：%2").arg(shown, file.errorString()));
+    if (!CompoundFile::write(file, QStringLiteral("Workbook"), stream)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw XlsError(QStringLiteral("写入文件“%1”失败：%2").arg(shown, reason));
+    }
+    if (!file.commit())
+        throw XlsError(QStringLiteral("保存文件“%1”失败：%2").arg(shown, file.errorString()));
+}
