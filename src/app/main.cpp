@@ -1,10 +1,47 @@
+// Start-up: title, single instance, data services, main window with the login, long-lived windows.
+#include "app/screens.h"
+#include "core/data_module.h"
+#include "core/main_window.h"
+#include "platform/single_instance.h"
+#include "platform/system_desktop_services.h"
+#include "widgets/prompts.h"
+#include "widgets/qt_prompts.h"
+
+#if __has_include("platform/keychain_credential_store.h")
+#include "platform/keychain_credential_store.h"
+#define QINGHE_HAS_KEYCHAIN 1
+#endif
+
 #include <QApplication>
-#include <QLabel>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel l(QStringLiteral("青禾影楼收费管理系统"));
-    l.show();
+    // The title the desktop shows for the running program.
+    QApplication::setApplicationName(Prompts::applicationTitle());
+
+    QtPrompts prompts;
+    SingleInstance instance(Prompts::applicationTitle());
+    if (!instance.claimOrTell(prompts)) return 0;
+
+#ifdef QINGHE_HAS_KEYCHAIN
+    KeychainCredentialStore credentials;
+#else
+    MemoryCredentialStore credentials(false);
+#endif
+    TDataModule2 dm(ProgramDir::ofApplication(), prompts, credentials);
+    SystemDesktopServices desktop;
+
+    TForm1 main(dm, desktop);
+    registerScreens(main);
+    // The login runs here; cancelling it ends the program before anything else exists.
+    if (!main.start()) return 0;
+
+    // Long-lived windows, hidden, created after the login.
+    createLongLivedWindows(main);
+
+    // The first showing opens the birthday reminder when dl.srtx is "T".
+    main.show();
     return app.exec();
 }

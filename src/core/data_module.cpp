@@ -14,6 +14,8 @@ TDataModule2::TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialSt
 
 bool TDataModule2::restrictedRole() const
 {
+    // The login name decides even when Default.ini could not take it.
+    if (!operator_.loginName.isEmpty()) return operator_.loginName == QLatin1String("001");
     return settings_.readString("dl", "user", "sa") == QLatin1String("001");
 }
 

@@ -32,7 +32,7 @@ public:
 
     CurrentOperator& currentOperator() { return operator_; }
     const CurrentOperator& currentOperator() const { return operator_; }
-    // dl.user reads exactly "001".
+    // The login name is exactly "001": the one just used, or before a login dl.user.
     bool restrictedRole() const;
 
     // The database file the settings point at: the default location, or dbdz.Tdbdz when dbdz.sfdz is "T".

@@ -3,6 +3,7 @@
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 
 ChildScreen::ChildScreen(TDataModule2& dm, QWidget* parent) : QWidget(parent), dm_(dm), keys_(new WindowKeys(this))
 {
@@ -11,6 +12,11 @@ ChildScreen::ChildScreen(TDataModule2& dm, QWidget* parent) : QWidget(parent), d
 
 void ChildScreen::closeEvent(QCloseEvent* event)
 {
-    if (queryClose()) event->accept();
-    else event->ignore();
+    if (!queryClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A screen that closes itself takes its child-window frame along (a frame already closing ignores this).
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
 }

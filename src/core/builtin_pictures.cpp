@@ -1,0 +1,77 @@
+#include "core/builtin_pictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// A rice-seedling stroke: stem and two leaves, in the given box.
+void drawSeedling(QPainter& p, const QRectF& box, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, box.width() / 14, Qt::SolidLine, Qt::RoundCap));
+    const QPointF base(box.center().x(), box.bottom());
+    const QPointF top(box.center().x(), box.top() + box.height() * 0.15);
+    p.drawLine(base, top);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath left;
+    left.moveTo(box.center().x(), box.top() + box.height() * 0.55);
+    left.quadTo(box.left(), box.top() + box.height() * 0.45, box.left(), box.top() + box.height() * 0.2);
+    left.quadTo(box.left() + box.width() * 0.4, box.top() + box.height() * 0.3, box.center().x(), box.top() + box.height() * 0.55);
+    p.drawPath(left);
+    QPainterPath right;
+    right.moveTo(box.center().x(), box.top() + box.height() * 0.4);
+    right.quadTo(box.right(), box.top() + box.height() * 0.3, box.right(), box.top());
+    right.quadTo(box.right() - box.width() * 0.4, box.top() + box.height() * 0.15, box.center().x(), box.top() + box.height() * 0.4);
+    p.drawPath(right);
+    p.restore();
+}
+}
+
+namespace BuiltinPictures {
+
+QPixmap loginPicture()
+{
+    QPixmap pm(155, 190);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, 190);
+    g.setColorAt(0, QColor(0xe8, 0xf5, 0xe1));
+    g.setColorAt(1, QColor(0x7c, 0xb3, 0x42));
+    p.fillRect(pm.rect(), g);
+    drawSeedling(p, QRectF(45, 25, 65, 85), QColor(0x2e, 0x7d, 0x32));
+    QFont f = p.font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 120, 155, 40), Qt::AlignCenter, QStringLiteral("青禾"));
+    f.setPixelSize(13);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(0, 158, 155, 22), Qt::AlignCenter, QStringLiteral("照相馆管理系统"));
+    return pm;
+}
+
+QPixmap logo()
+{
+    QPixmap pm(209, 57);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    drawSeedling(p, QRectF(6, 6, 36, 45), QColor(0x38, 0x8e, 0x3c));
+    QFont f = p.font();
+    f.setPixelSize(24);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x2e, 0x7d, 0x32));
+    p.drawText(QRect(48, 4, 160, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("青禾影楼"));
+    f.setPixelSize(11);
+    f.setBold(false);
+    p.setFont(f);
+    p.setPen(QColor(0x55, 0x8b, 0x2f));
+    p.drawText(QRect(48, 34, 160, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QINGHE PHOTO STUDIO"));
+    return pm;
+}
+
+}  // namespace BuiltinPictures

@@ -1,0 +1,160 @@
+#include "core/login_dialog.h"
+
+#include "core/app_info.h"
+#include "core/builtin_pictures.h"
+#include "core/data_module.h"
+#include "platform/desktop_services.h"
+#include "widgets/prompts.h"
+#include "widgets/window_keys.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      dm_(dm), desktop_(desktop), service_(dm)
+{
+    setObjectName("Tdl");
+    setFixedSize(470, 201);
+
+    picture_ = new QLabel(this);
+    picture_->setObjectName("picture");
+    picture_->setGeometry(6, 6, 155, 190);
+    picture_->setScaledContents(true);
+    picture_->setPixmap(BuiltinPictures::loginPicture());
+
+    auto* nameLabel = new QLabel(QStringLiteral("登录名称："), this);
+    nameLabel->setGeometry(185, 28, 70, 22);
+    name_ = new QLineEdit(this);
+    name_->setObjectName("loginName");
+    name_->setGeometry(258, 28, 190, 22);
+    name_->setMaxLength(LoginService::kLoginNameWidth);
+    nameLabel->setBuddy(name_);
+
+    auto* passwordLabel = new QLabel(QStringLiteral("登录密码："), this);
+    passwordLabel->setGeometry(185, 60, 70, 22);
+    password_ = new QLineEdit(this);
+    password_->setObjectName("password");
+    password_->setGeometry(258, 60, 190, 22);
+    password_->setEchoMode(QLineEdit::Password);
+    passwordLabel->setBuddy(password_);
+
+    remember_ = new QCheckBox(QStringLiteral("记住密码"), this);
+    remember_->setObjectName("rememberPassword");
+    remember_->setGeometry(258, 92, 80, 20);
+    birthday_ = new QCheckBox(QStringLiteral("自动打开生日提醒"), this);
+    birthday_->setObjectName("birthdayReminder");
+    birthday_->setGeometry(340, 92, 125, 20);
+
+    hint_ = new QLabel(LoginService::hintText(), this);
+    hint_->setObjectName("hint");
+    hint_->setGeometry(185, 120, 280, 20);
+    hint_->setStyleSheet("color: #1565c0;");
+
+    login_ = new QPushButton(QStringLiteral("登 录"), this);
+    login_->setObjectName("loginButton");
+    login_->setGeometry(268, 155, 80, 28);
+    exit_ = new QPushButton(QStringLiteral("退 出"), this);
+    exit_->setObjectName("exitButton");
+    exit_->setGeometry(368, 155, 80, 28);
+    login_->setAutoDefault(true);
+    exit_->setAutoDefault(true);
+
+    setTabOrder(name_, password_);
+    setTabOrder(password_, remember_);
+    setTabOrder(remember_, login_);
+    setTabOrder(login_, exit_);
+    setTabOrder(exit_, birthday_);
+
+    auto* keys = new WindowKeys(this);
+    keys->setEnterAsTab(true);
+    keys->exceptEnterIn(login_);
+    keys->exceptEnterIn(exit_);
+
+    connect(login_, &QPushButton::clicked, this, &Tdl::logIn);
+    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tdl::prepare()
+{
+    prepared_ = true;
+    QImageReader reader(dm_.dir().file("log.jpg"));
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+
+    const LoginService::Defaults d = service_.prepare();
+    name_->setText(d.loginName);
+    remember_->setChecked(d.remember);
+    password_->setText(d.password);
+    birthday_->setChecked(d.birthdayReminder);
+
+    const QString error = service_.openDatabase();
+    if (!error.isEmpty()) dm_.prompts().error(this, error);
+
+    setWindowTitle(AppInfo::productTitle() + ' ' + AppInfo::version());
+}
+
+bool Tdl::run()
+{
+    if (!prepared_) prepare();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return exec() == QDialog::Accepted;
+}
+
+void Tdl::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (welcomed_) return;
+    welcomed_ = true;
+    QTimer::singleShot(0, this, &Tdl::welcome);
+}
+
+void Tdl::welcome()
+{
+    if (!service_.firstRun()) return;
+    dm_.prompts().info(nullptr, LoginService::welcomeText(), QStringLiteral("温馨提示"));
+    desktop_.createShortcut(AppInfo::productTitle(), QCoreApplication::applicationFilePath(), dm_.dir().root());
+}
+
+void Tdl::logIn()
+{
+    Prompts& prompts = dm_.prompts();
+    const LoginService::Result r = service_.attempt(name_->text(), password_->text());
+    switch (r.outcome) {
+    case LoginService::Outcome::EmptyName:
+        prompts.info(this, QStringLiteral("请先填写“登录名称”!"));
+        name_->setFocus();
+        break;
+    case LoginService::Outcome::NotFound:
+        prompts.info(this, QStringLiteral("\"登录名称\"不存在,请重新填写!"));
+        name_->setFocus();
+        name_->selectAll();
+        break;
+    case LoginService::Outcome::WrongPassword:
+        prompts.info(this, QStringLiteral("“登录密码”有误,请重新填写!"));
+        password_->setFocus();
+        password_->selectAll();
+        break;
+    case LoginService::Outcome::TooManyFailures:
+        prompts.plain(this, QStringLiteral("错误次数过多，系统将自动退出！"));
+        reject();
+        break;
+    case LoginService::Outcome::DatabaseError:
+        prompts.error(this, r.error);
+        break;
+    case LoginService::Outcome::Accepted:
+        accept();
+        service_.recordSuccess(name_->text(), password_->text(), remember_->isChecked(), birthday_->isChecked());
+        break;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// LoginService: the rules of the login — defaults from Default.ini, the name and password check,
+// the failed-attempt counter, and what a successful login records.
+
+#include <QString>
+
+class TDataModule2;
+
+class LoginService {
+public:
+    // Credential-store entry of the remembered login password.
+    static QString rememberedPasswordKey() { return QStringLiteral("login-password"); }
+    // Width of bm_yg.DLMC; the login name edit takes no more.
+    static constexpr int kLoginNameWidth = 50;
+    // Wrong passwords in one run that end the program.
+    static constexpr int kMaxFailures = 3;
+
+    struct Defaults {
+        QString loginName;
+        QString password;
+        bool remember = true;
+        bool birthdayReminder = true;
+    };
+    enum class Outcome { Accepted, EmptyName, NotFound, WrongPassword, TooManyFailures, DatabaseError };
+    struct Result {
+        Outcome outcome;
+        QString error;  // the database layer's text for DatabaseError
+    };
+
+    explicit LoginService(TDataModule2& dm);
+
+    // Reads the dl keys; a clear-text dl.mm of an earlier installation moves into the credential
+    // store (when dl.bcmm is "T") and leaves Default.ini in any case.
+    Defaults prepare();
+    // Opens the connection as the settings say; the error text, or empty on success.
+    QString openDatabase();
+    // dl.cs is 0: no successful login yet.
+    bool firstRun() const;
+
+    // Checks a login; on Accepted the current operator is set. A closed connection is opened first.
+    Result attempt(const QString& loginName, const QString& password);
+    int failures() const { return failures_; }
+    // After an accepted login: dl.user, dl.bcmm, dl.cs + 1, dl.srtx, and the remembered password.
+    void recordSuccess(const QString& loginName, const QString& password, bool remember, bool birthdayReminder);
+
+    // The hint line of the dialog and the first-run notice.
+    static QString hintText();
+    static QString welcomeText();
+
+private:
+    TDataModule2& dm_;
+    int failures_ = 0;
+    QString takenOver_;  // dl.mm read this run, for a store that cannot keep it
+};
