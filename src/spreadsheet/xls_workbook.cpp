@@ -150,22 +150,23 @@ void XlsWorkbook::writeStringTable(BiffStream& out) const
         const QString& s = strings_.at(i);
         const bool wide = !BiffStream::fitsLatin1(s);
         const int charBytes = wide ? 2 : 1;
-        // The 3-byte header and the first character stay together.
-        if (BiffStream::kMaxBody - out.bodySize() < 3 + (s.isEmpty() ? 0 : charBytes)) nextRecord();
+        // The 3-byte header and the first character (both halves of a surrogate pair) stay together.
+        const int first = s.isEmpty() ? 0 : (s.at(0).isHighSurrogate() ? 2 : 1) * charBytes;
+        if (BiffStream::kMaxBody - out.bodySize() < 3 + first) nextRecord();
         if (i % perBucket == 0) buckets.emplace_back(out.pos(), quint16(out.pos() - recordStart));
         out.u16(quint16(s.size()));
         out.u8(wide ? 1 : 0);
         qsizetype done = 0;
         while (done < s.size()) {
-            qsizetype room = (BiffStream::kMaxBody - out.bodySize()) / charBytes;
-            if (room == 0) {
+            const qsizetype left = s.size() - done;
+            qsizetype n = qMin<qsizetype>((BiffStream::kMaxBody - out.bodySize()) / charBytes, left);
+            // Never part a surrogate pair between two records.
+            if (n > 0 && n < left && s.at(done + n - 1).isHighSurrogate()) --n;
+            if (n == 0) {
                 nextRecord();
                 out.u8(wide ? 1 : 0);  // a continued string repeats its flags
-                room = (BiffStream::kMaxBody - 1) / charBytes;
+                continue;
             }
-            qsizetype n = qMin(room, s.size() - done);
-            // Never part a surrogate pair between two records.
-            if (n < s.size() - done && s.at(done + n - 1).isHighSurrogate() && n > 1) --n;
             out.chars(s, done, n, wide);
             done += n;
         }

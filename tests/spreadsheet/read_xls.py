@@ -67,7 +67,7 @@ def cell_info(book, sheet, r, c):
 
 def dump(path, head, tail):
     log = io.StringIO()
-    book = xlrd.open_workbook(path, formatting_info=True, logfile=log)
+    book = xlrd.open_workbook(path, formatting_info=True, ragged_rows=True, logfile=log)
     _, stream = workbook_stream(path, log)
     sheets = []
     for index, sheet in enumerate(book.sheets()):
