@@ -4,6 +4,7 @@
 #include "spreadsheet/compound_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
 
@@ -47,6 +48,23 @@ void writeXf(BiffStream& out, int font, int numberFormat, bool style, quint8 ali
     }
     out.u16(quint16(kAutoColor | (quint16(kAutoColor + 1) << 7)));  // no pattern, automatic colours
     out.end();
+}
+
+// Why a file cannot be created, in words a user can act on; the system's text otherwise.
+QString openFailure(const QString& path, const QString& systemText)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (target.isDir()) return QStringLiteral("已有同名的文件夹");
+    if (!folder.isDir())
+        return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isWritable()) return QStringLiteral("没有在这个文件夹中写文件的权限");
+    return systemText;
+}
+
+QString writeFailure(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::ResourceError ? QStringLiteral("磁盘空间不足") : file.errorString();
 }
 
 }  // namespace
@@ -297,12 +315,12 @@ void XlsWorkbook::save(const QString& path) const
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw XlsError(QStringLiteral("无法创建文件“%1”：%2").arg(shown, file.errorString()));
+        throw XlsError(QStringLiteral("无法创建文件“%1”：%2").arg(shown, openFailure(path, file.errorString())));
     if (!CompoundFile::write(file, QStringLiteral("Workbook"), stream)) {
-        const QString reason = file.errorString();
+        const QString reason = writeFailure(file);
         file.cancelWriting();
         throw XlsError(QStringLiteral("写入文件“%1”失败：%2").arg(shown, reason));
     }
     if (!file.commit())
-        throw XlsError(QStringLiteral("保存文件“%1”失败：%2").arg(shown, file.errorString()));
+        throw XlsError(QStringLiteral("保存文件“%1”失败：%2").arg(shown, writeFailure(file)));
 }

@@ -4,6 +4,7 @@
 #include "xls_reader.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -222,16 +223,24 @@ TEST(XlsWorkbookTest, SaveReplacesAFileAndReportsAnUnwritablePlace)
     second.save(path);
     EXPECT_EQ(cell(firstSheet(XlsReader::read(path)), 0, 0).value("value").toString(), "new");
 
-    // A file where a folder should be: not even root can write there.
+    // Places where not even root can write.
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString bad = dir.filePath("blocker/x.xls");
-    try {
-        second.save(bad);
-        ADD_FAILURE() << "saved into a file";
-    } catch (const XlsError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法创建文件“%1”：").arg(bad))) << e.message().toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("文件夹.xls")));
+    const struct { QString path, reason; } cases[] = {
+        {dir.filePath("blocker/x.xls"), QStringLiteral("文件夹“%1”不存在").arg(dir.filePath("blocker"))},
+        {dir.filePath("missing/x.xls"), QStringLiteral("文件夹“%1”不存在").arg(dir.filePath("missing"))},
+        {dir.filePath(QStringLiteral("文件夹.xls")), QStringLiteral("已有同名的文件夹")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            second.save(c.path);
+            ADD_FAILURE() << "saved";
+        } catch (const XlsError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("无法创建文件“%1”：%2").arg(c.path, c.reason));
+        }
     }
-    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_FALSE(QFile::exists(dir.filePath("blocker/x.xls")));
 }
