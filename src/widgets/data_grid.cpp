@@ -1,0 +1,773 @@
+#include "widgets/data_grid.h"
+
+#include "db/display_format.h"
+#include "db/row_set.h"
+#include "widgets/grid_find_dialog.h"
+#include "widgets/prompts.h"
+#include "widgets/row_set_model.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+namespace {
+
+constexpr int kButtonWidth = 18;
+
+QString editorText(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->currentText();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return line->text();
+    return {};
+}
+
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+// The table itself: keys, editor commits that a cell may refuse, column enter and exit.
+class DataGridView : public QTableView {
+public:
+    explicit DataGridView(DataGrid* grid) : QTableView(grid), grid_(grid) {}
+
+    // Writes the editor into the model now; false when the model refused it.
+    bool writeNow(QWidget* editor)
+    {
+        if (!grid_->editorIndex_.isValid()) return true;
+        itemDelegate()->setModelData(editor, model(), grid_->editorIndex_);
+        return grid_->model_->lastError().isEmpty();
+    }
+    void dropEditor(QWidget* editor) { QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint); }
+
+protected:
+    void commitData(QWidget* editor) override
+    {
+        if (grid_->inMessage_) return;
+        if (!grid_->checkEditor(editor, grid_->editorIndex_, true)) {
+            rejected_ = editor;
+            return;
+        }
+        if (!writeNow(editor)) {
+            rejected_ = editor;
+            grid_->showRejection(grid_->model_->lastError(), grid_->model_->lastErrorFromDatabase());
+        }
+    }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (grid_->inMessage_) return;
+        if (rejected_ == editor) {
+            // The cell refused the text: the editor stays open with it, the row stays in edit.
+            rejected_ = nullptr;
+            editor->setFocus();
+            return;
+        }
+        switch (hint) {
+        case QAbstractItemDelegate::RevertModelCache:
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            cancelRow();
+            return;
+        case QAbstractItemDelegate::EditNextItem:
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            grid_->moveToNextCell();
+            return;
+        case QAbstractItemDelegate::EditPreviousItem:
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            movePrevious();
+            return;
+        default:
+            QTableView::closeEditor(editor, hint);
+        }
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        if (!current.isValid() || current.column() == grid_->lastColumn_) return;
+        const int before = grid_->lastColumn_;
+        grid_->lastColumn_ = current.column();
+        if (before >= 0) Q_EMIT grid_->columnExited(grid_->fieldAt(before));
+        Q_EMIT grid_->columnEntered(grid_->fieldAt(current.column()));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        const int key = event->key();
+        if (isEnter(event) && mods == Qt::ControlModifier) {
+            grid_->emitEllipsis(currentIndex());
+            return;
+        }
+        if ((isEnter(event) && mods == Qt::NoModifier) || (key == Qt::Key_Tab && mods == Qt::NoModifier)) {
+            grid_->moveToNextCell();
+            return;
+        }
+        if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+            movePrevious();
+            return;
+        }
+        if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+            grid_->appendRow();
+            return;
+        }
+        if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            grid_->deleteRowAsked();
+            return;
+        }
+        if (key == Qt::Key_F && mods == Qt::ControlModifier) {
+            grid_->showFindDialog();
+            return;
+        }
+        if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+            cancelRow();
+            return;
+        }
+        if (key == Qt::Key_Down && mods == Qt::NoModifier && currentIndex().isValid()
+            && currentIndex().row() == model()->rowCount() - 1) {
+            RowSet* rs = grid_->rowSet();
+            // Down on a new row nobody filled in stays there.
+            if (rs && !(rs->isAppending() && !rs->isRowModified())) grid_->appendRow();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+private:
+    void cancelRow()
+    {
+        RowSet* rs = grid_->rowSet();
+        if (rs && rs->isEditing()) rs->cancel();
+    }
+
+    void movePrevious()
+    {
+        const QModelIndex cur = currentIndex();
+        if (!cur.isValid()) return;
+        for (int c = cur.column() - 1; c >= 0; --c)
+            if (!isColumnHidden(c)) { setCurrentIndex(model()->index(cur.row(), c)); return; }
+        if (cur.row() == 0) return;
+        for (int c = model()->columnCount() - 1; c >= 0; --c)
+            if (!isColumnHidden(c)) { setCurrentIndex(model()->index(cur.row() - 1, c)); return; }
+    }
+
+    DataGrid* grid_;
+    QWidget* rejected_ = nullptr;
+};
+
+// Cell editors (a line, or a drop-down for pick lists), the "..." buttons and Enter in an editor.
+class DataGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const QString field = grid_->fieldAt(index.column()).toLower();
+        QWidget* editor = nullptr;
+        if (grid_->pickLists_.contains(field)) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(grid_->pickLists_.value(field));
+            combo->setFrame(false);
+            connect(combo->lineEdit(), &QLineEdit::textEdited, grid_, [g = grid_] { g->editorEdited(); });
+            connect(combo, &QComboBox::activated, grid_, [g = grid_] { g->editorEdited(); });
+            editor = combo;
+        } else {
+            auto* line = new QLineEdit(parent);
+            line->setFrame(false);
+            connect(line, &QLineEdit::textEdited, grid_, [g = grid_] { g->editorEdited(); });
+            editor = line;
+        }
+        editor->setObjectName("cellEditor");
+        grid_->openEditor_ = editor;
+        grid_->editorIndex_ = index;
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (grid_->openEditor_ == editor) {
+            grid_->openEditor_ = nullptr;
+            grid_->editorIndex_ = QPersistentModelIndex();
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(text);
+        else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, editorText(editor), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QRect r = option.rect;
+        if (hasButton(index)) r.setRight(r.right() - kButtonWidth);
+        editor->setGeometry(r);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        if (hasButton(index)) opt.rect.setRight(opt.rect.right() - kButtonWidth);
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (!hasButton(index)) return;
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.palette = option.palette;
+        const QWidget* w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &button, painter, w);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const auto type = event->type();
+        if (hasButton(index)
+            && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                if (type == QEvent::MouseButtonRelease) grid_->emitEllipsis(index);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    static QRect buttonRect(const QRect& cell)
+    {
+        return QRect(cell.right() - kButtonWidth + 1, cell.top(), kButtonWidth, cell.height());
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+            auto* combo = qobject_cast<QComboBox*>(editor);
+            const bool popupOpen = combo && combo->view() && combo->view()->isVisible();
+            if (isEnter(key) && !popupOpen && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+                // Enter moves on as Tab does; Ctrl+Enter presses the cell's "..." button.
+                Q_EMIT commitData(editor);
+                if (mods == Qt::ControlModifier) {
+                    if (!grid_->openEditor_) return true;
+                    const QModelIndex index = grid_->editorIndex_;
+                    Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                    grid_->emitEllipsis(index);
+                } else {
+                    Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    bool hasButton(const QModelIndex& index) const
+    {
+        return grid_->ellipsis_.contains(grid_->fieldAt(index.column()).toLower());
+    }
+
+    DataGrid* grid_;
+};
+
+// The one footer row, drawn under the columns and following their widths and scrolling.
+class DataGridFooter : public QWidget {
+public:
+    explicit DataGridFooter(DataGrid* grid) : QWidget(grid), grid_(grid)
+    {
+        setObjectName("gridFooter");
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QTableView* view = grid_->view();
+        const QPalette pal = palette();
+        p.fillRect(rect(), pal.button());
+        const int origin = view->viewport()->mapTo(grid_, QPoint(0, 0)).x() - x();
+        p.setClipRect(QRect(origin, 0, view->viewport()->width(), height()));
+        for (int c = 0; c < grid_->model_->columnCount(); ++c) {
+            if (view->isColumnHidden(c)) continue;
+            const QRect cell(origin + view->columnViewportPosition(c), 0, view->columnWidth(c), height());
+            if (cell.right() < 0 || cell.left() > width()) continue;
+            qDrawShadePanel(&p, cell, pal, false, 1);
+            const QString field = grid_->fieldAt(c);
+            const QString text = grid_->footerText(field);
+            if (text.isEmpty()) continue;
+            const int f = grid_->rowSet()->fieldIndex(field);
+            const Qt::Alignment align = grid_->footers_.value(field.toLower()).sum
+                                            ? grid_->rowSet()->field(f).alignment
+                                            : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+            const QRect inner = cell.adjusted(4, 0, -4, 0);
+            p.setPen(pal.color(QPalette::ButtonText));
+            p.drawText(inner, int(align), p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+        }
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+// Asks the grid before the current cell moves: an open editor must be taken and a row left
+// must be posted (an immediate-mode row the database refuses keeps the cursor).
+class DataGridSelection : public QItemSelectionModel {
+public:
+    DataGridSelection(QAbstractItemModel* model, DataGrid* grid) : QItemSelectionModel(model, grid), grid_(grid) {}
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (!grid_->mayMove(currentIndex(), index)) return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
+    : QWidget(parent), prompts_(prompts), model_(new RowSetModel(this)), view_(new DataGridView(this)),
+      footer_(new DataGridFooter(this)), hbar_(new QScrollBar(Qt::Horizontal, this))
+{
+    setObjectName("dataGrid");
+    view_->setObjectName("gridView");
+    view_->setModel(model_);
+    QItemSelectionModel* old = view_->selectionModel();
+    view_->setSelectionModel(new DataGridSelection(model_, this));
+    delete old;
+    view_->setItemDelegate(new DataGridDelegate(this));
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                           | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    view_->setTabKeyNavigation(true);
+    view_->setWordWrap(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    view_->verticalHeader()->setFixedWidth(18);
+    view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view_->horizontalHeader()->setHighlightSections(false);
+    setFocusProxy(view_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+    layout->addWidget(hbar_);
+    footer_->hide();
+    hbar_->hide();
+
+    // The scroll bar sits under the footer; it drives the table's own (hidden) one.
+    QScrollBar* inner = view_->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        hbar_->setRange(min, max);
+        hbar_->setPageStep(inner->pageStep());
+        hbar_->setSingleStep(inner->singleStep());
+        hbar_->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, hbar_, &QScrollBar::setValue);
+    connect(hbar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        const QString f = fieldAt(c).toLower();
+        if (!f.isEmpty() && size > 0) savedWidths_.insert(f, size);
+    });
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, footer_, qOverload<>(&QWidget::update));
+
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::saveColumnSettings);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        lastColumn_ = -1;
+        applyColumnSettings();
+        invalidateFooter();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, &DataGrid::invalidateFooter);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::invalidateFooter);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::invalidateFooter);
+}
+
+DataGrid::~DataGrid() = default;
+
+QTableView* DataGrid::view() const { return view_; }
+QWidget* DataGrid::footer() const { return footer_; }
+RowSet* DataGrid::rowSet() const { return model_->rowSet(); }
+
+void DataGrid::setRowSet(RowSet* rows)
+{
+    if (currentConnection_) disconnect(currentConnection_);
+    model_->setRowSet(rows);
+    if (rows) currentConnection_ = connect(rows, &RowSet::currentChanged, this, [this](int) { followRowSet(); });
+    followRowSet();
+}
+
+void DataGrid::setColumns(const QStringList& fieldNames)
+{
+    model_->setColumns(fieldNames);
+    followRowSet();
+}
+
+int DataGrid::columnOf(const QString& field) const { return model_->columnOf(field); }
+
+QString DataGrid::fieldAt(int column) const
+{
+    const int f = model_->fieldAt(column);
+    return f >= 0 && rowSet() ? rowSet()->field(f).name : QString();
+}
+
+void DataGrid::setColumnHidden(const QString& field, bool hidden)
+{
+    if (hidden) hidden_.insert(field.toLower());
+    else hidden_.remove(field.toLower());
+    if (int c = columnOf(field); c >= 0) view_->setColumnHidden(c, hidden);
+    footer_->update();
+}
+
+bool DataGrid::isColumnHidden(const QString& field) const { return hidden_.contains(field.toLower()); }
+
+void DataGrid::setColumnWidth(const QString& field, int pixels)
+{
+    widths_.insert(field.toLower(), pixels);
+    savedWidths_.insert(field.toLower(), pixels);
+    if (int c = columnOf(field); c >= 0) view_->setColumnWidth(c, pixels);
+}
+
+void DataGrid::setColumnReadOnly(const QString& field, bool readOnly) { model_->setFieldReadOnly(field, readOnly); }
+
+void DataGrid::setPickList(const QString& field, const QStringList& items)
+{
+    if (items.isEmpty()) pickLists_.remove(field.toLower());
+    else pickLists_.insert(field.toLower(), items);
+}
+
+QStringList DataGrid::pickList(const QString& field) const { return pickLists_.value(field.toLower()); }
+
+void DataGrid::setEllipsisButton(const QString& field, bool on)
+{
+    if (on) ellipsis_.insert(field.toLower());
+    else ellipsis_.remove(field.toLower());
+    view_->viewport()->update();
+}
+
+QRect DataGrid::ellipsisRect(int row, const QString& field) const
+{
+    const int c = columnOf(field);
+    if (c < 0 || !ellipsis_.contains(field.toLower()) || row < 0 || row >= model_->rowCount()) return {};
+    return DataGridDelegate::buttonRect(view_->visualRect(model_->index(row, c)));
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    model_->setReadOnly(readOnly);
+    if (readOnly && openEditor_) view_->dropEditor(openEditor_);
+}
+
+void DataGrid::setFooterText(const QString& field, const QString& text)
+{
+    footers_.insert(field.toLower(), Footer{false, text});
+    footer_->show();
+    invalidateFooter();
+}
+
+void DataGrid::setFooterSum(const QString& field)
+{
+    footers_.insert(field.toLower(), Footer{true, {}});
+    footer_->show();
+    invalidateFooter();
+}
+
+void DataGrid::invalidateFooter()
+{
+    footerDirty_ = true;
+    if (footer_->isVisible()) footer_->update();
+}
+
+QString DataGrid::footerText(const QString& field) const
+{
+    const QString key = field.toLower();
+    const auto it = footers_.constFind(key);
+    if (it == footers_.constEnd()) return {};
+    if (!it->sum) return it->text;
+    if (footerDirty_) {
+        footerCache_.clear();
+        footerDirty_ = false;
+    }
+    auto cached = footerCache_.constFind(key);
+    if (cached != footerCache_.constEnd()) return *cached;
+    RowSet* rs = rowSet();
+    const int f = rs ? rs->fieldIndex(field) : -1;
+    const QString text = f < 0 ? QString() : DisplayFormat::number(rs->sum(f), rs->field(f).displayFormat);
+    footerCache_.insert(key, text);
+    return text;
+}
+
+QString DataGrid::currentField() const { return fieldAt(view_->currentIndex().column()); }
+
+void DataGrid::setCurrentCell(int row, const QString& field)
+{
+    const int c = columnOf(field);
+    if (c < 0 || row < 0 || row >= model_->rowCount()) return;
+    view_->setCurrentIndex(model_->index(row, c));
+}
+
+bool DataGrid::isEditorOpen() const { return openEditor_ != nullptr; }
+
+bool DataGrid::checkEditor(QWidget* editor, const QModelIndex& index, bool tell)
+{
+    RowSet* rs = rowSet();
+    if (!editor || !index.isValid() || !rs) return true;
+    const QString text = editorText(editor);
+    if (text == model_->editText(index.row(), index.column())) return true;
+    QString error;
+    if (rs->checkValue(model_->fieldAt(index.column()), text.isEmpty() ? Value() : Value(text), &error)) return true;
+    if (tell) showRejection(error, false);
+    return false;
+}
+
+bool DataGrid::writeEditor(QWidget* editor)
+{
+    if (!view_->writeNow(editor)) {
+        showRejection(model_->lastError(), model_->lastErrorFromDatabase());
+        return false;
+    }
+    return true;
+}
+
+bool DataGrid::commitEdit()
+{
+    if (!openEditor_) return true;
+    QWidget* editor = openEditor_;
+    if (!checkEditor(editor, editorIndex_, true) || !writeEditor(editor)) return false;
+    if (openEditor_ == editor) view_->dropEditor(editor);
+    return true;
+}
+
+void DataGrid::showRejection(const QString& text, bool fromDatabase)
+{
+    inMessage_ = true;
+    if (fromDatabase) prompts_.error(this, text);
+    else prompts_.warn(this, text);
+    inMessage_ = false;
+    if (openEditor_) openEditor_->setFocus();
+}
+
+bool DataGrid::mayMove(const QModelIndex& from, const QModelIndex& to)
+{
+    RowSet* rs = rowSet();
+    if (following_ || !rs || !to.isValid()) return true;
+    if (openEditor_ && editorIndex_ != to) {
+        if (!checkEditor(openEditor_, editorIndex_, true) || !writeEditor(openEditor_)) return false;
+    }
+    if (to.row() != rs->currentRow()) {
+        moving_ = true;
+        try {
+            rs->setCurrentRow(to.row());
+        } catch (const DbError& e) {
+            moving_ = false;
+            showRejection(e.message(), true);
+            return false;
+        }
+        moving_ = false;
+    }
+    Q_UNUSED(from);
+    return true;
+}
+
+void DataGrid::followRowSet()
+{
+    RowSet* rs = rowSet();
+    if (moving_ || !rs) return;
+    const int row = rs->currentRow();
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) return;
+    QModelIndex cur = view_->currentIndex();
+    int col = cur.isValid() && !view_->isColumnHidden(cur.column()) ? cur.column() : -1;
+    for (int c = 0; col < 0 && c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c)) col = c;
+    if (col < 0) return;
+    const QModelIndex target = model_->index(row, col);
+    if (cur == target) return;
+    if (openEditor_) {
+        // The row set moved on its own: keep what the editor holds if the cell takes it.
+        QWidget* editor = openEditor_;
+        if (checkEditor(editor, editorIndex_, false) && editorIndex_.row() == row) view_->writeNow(editor);
+        if (openEditor_ == editor) view_->dropEditor(editor);
+    }
+    following_ = true;
+    view_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    following_ = false;
+    view_->scrollTo(target);
+}
+
+void DataGrid::saveColumnSettings()
+{
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString f = fieldAt(c).toLower();
+        if (!f.isEmpty() && view_->columnWidth(c) > 0) savedWidths_.insert(f, view_->columnWidth(c));
+    }
+}
+
+int DataGrid::defaultWidth(int column) const
+{
+    RowSet* rs = rowSet();
+    const Field& f = rs->field(model_->fieldAt(column));
+    int chars = 10;
+    switch (f.type) {
+    case FieldType::Text: chars = f.width > 0 ? std::clamp(f.width, 4, 24) : 16; break;
+    case FieldType::DateTime: chars = 19; break;
+    default: break;
+    }
+    const QFontMetrics fm = view_->fontMetrics();
+    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+    return std::max(fm.averageCharWidth() * chars + 12, fm.horizontalAdvance(title) + 20);
+}
+
+void DataGrid::applyColumnSettings()
+{
+    if (!rowSet()) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString f = fieldAt(c).toLower();
+        view_->setColumnHidden(c, hidden_.contains(f));
+        view_->setColumnWidth(c, savedWidths_.value(f, widths_.value(f, defaultWidth(c))));
+    }
+    footer_->update();
+}
+
+void DataGrid::editorEdited()
+{
+    RowSet* rs = rowSet();
+    if (!rs || rs->isEditing() || rs->isReadOnly()) return;
+    try {
+        rs->edit();
+    } catch (const DbError& e) {
+        showRejection(e.message(), true);
+    }
+}
+
+void DataGrid::emitEllipsis(const QModelIndex& index)
+{
+    if (!index.isValid() || !ellipsis_.contains(fieldAt(index.column()).toLower())) return;
+    if (view_->currentIndex() != index) view_->setCurrentIndex(index);
+    if (view_->currentIndex() != index) return;
+    Q_EMIT ellipsisClicked(fieldAt(index.column()));
+}
+
+bool DataGrid::canAppend() const
+{
+    RowSet* rs = rowSet();
+    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && isEnabled();
+}
+
+void DataGrid::appendRow()
+{
+    if (!canAppend() || !commitEdit()) return;
+    RowSet* rs = rowSet();
+    const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
+    try {
+        rs->append();
+    } catch (const DbError& e) {
+        showRejection(e.message(), true);
+        return;
+    }
+    // A new row starts in the first shown column.
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        if (c != column && rs->currentRow() >= 0) view_->setCurrentIndex(model_->index(rs->currentRow(), c));
+        break;
+    }
+}
+
+void DataGrid::deleteRowAsked()
+{
+    RowSet* rs = rowSet();
+    if (!rs || readOnly_ || rs->isReadOnly() || !isEnabled() || rs->currentRow() < 0) return;
+    if (openEditor_) view_->dropEditor(openEditor_);
+    if (prompts_.ask(this, QStringLiteral("是否删除当前记录？"), QStringLiteral("提示"), Prompts::Yes | Prompts::No)
+        != Prompts::Yes)
+        return;
+    try {
+        rs->remove();
+    } catch (const DbError& e) {
+        showRejection(e.message(), true);
+    }
+}
+
+void DataGrid::showFindDialog()
+{
+    if (!find_) find_ = new GridFindDialog(this);
+    find_->prepare(currentField());
+    find_->show();
+    find_->raise();
+    find_->activateWindow();
+}
+
+bool DataGrid::findNext(const QString& text, const QString& field)
+{
+    RowSet* rs = rowSet();
+    if (!rs || text.isEmpty()) return false;
+    QList<int> fields;
+    if (!field.isEmpty()) {
+        fields << rs->fieldIndex(field);
+    } else {
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (!view_->isColumnHidden(c)) fields << model_->fieldAt(c);
+    }
+    const int row = rs->findRow(text, fields, rs->currentRow() + 1);
+    if (row < 0) {
+        prompts_.info(this, QStringLiteral("没有找到“%1”").arg(text));
+        return false;
+    }
+    int column = view_->currentIndex().column();
+    if (!field.isEmpty()) column = columnOf(field);
+    if (column < 0) column = 0;
+    view_->setCurrentIndex(model_->index(row, column));
+    return rs->currentRow() == row;
+}
+
+void DataGrid::moveToNextCell()
+{
+    const QModelIndex cur = view_->currentIndex();
+    RowSet* rs = rowSet();
+    if (!rs) return;
+    if (!cur.isValid()) {
+        if (model_->rowCount() == 0) appendRow();
+        return;
+    }
+    for (int c = cur.column() + 1; c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c)) { view_->setCurrentIndex(model_->index(cur.row(), c)); return; }
+    int first = -1;
+    for (int c = 0; first < 0 && c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c)) first = c;
+    if (cur.row() + 1 < model_->rowCount()) {
+        view_->setCurrentIndex(model_->index(cur.row() + 1, first));
+    } else if (!(rs->isAppending() && !rs->isRowModified())) {
+        appendRow();
+    }
+}
