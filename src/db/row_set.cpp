@@ -184,9 +184,13 @@ struct RowSet::Impl {
 RowSet::RowSet(Database& db, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(db)) {}
 RowSet::~RowSet() = default;
 
-void RowSet::openTable(const QString& table, const QString& where, const QString& orderBy, const QList<Value>& params)
+void RowSet::openTable(const QString& table, const QString& where, const QString& orderBy, const QList<Value>& params,
+                       const QStringList& columns)
 {
-    QString sql = QStringLiteral("SELECT rowid, * FROM %1").arg(quoted(table));
+    QStringList list;
+    for (const QString& c : columns) list << quoted(c);
+    const QString selected = list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     close();

@@ -37,10 +37,11 @@ public:
     explicit RowSet(Database& db, QObject* parent = nullptr);
     ~RowSet() override;
 
-    // Opens every column of one table: "SELECT rowid, * FROM table [WHERE where] [ORDER BY orderBy]".
+    // Opens every column of one table: "SELECT rowid, * FROM table [WHERE where] [ORDER BY orderBy]",
+    // or only the named columns (the others are neither read nor written; new rows leave them empty).
     // Rows are identified by rowid for update and delete. Throws DbError; the set stays closed.
     void openTable(const QString& table, const QString& where = {}, const QString& orderBy = {},
-                   const QList<Value>& params = {});
+                   const QList<Value>& params = {}, const QStringList& columns = {});
     // Opens a read-only result of any select.
     void openQuery(const QString& sql, const QList<Value>& params = {});
     // As above; result columns without a declared type (sums, expressions) take the type given

@@ -476,6 +476,35 @@ TEST_F(RowSetTest, ApplyUpdatesWithoutATransactionIsAllOrNothing)
     EXPECT_FALSE(rs.hasPendingChanges());
 }
 
+TEST_F(RowSetTest, ChosenColumnsAreTheOnlyOnesReadOrWritten)
+{
+    db.exec("UPDATE bm_yg SET MM = ? WHERE BM = '01'", {"secret-01"});
+    const QStringList columns = {"BM", "MC", "DLMC"};
+    for (WriteMode mode : {WriteMode::Immediate, WriteMode::Held}) {
+        RowSet rs(db);
+        rs.setWriteMode(mode);
+        rs.openTable("bm_yg", {}, "bm", {}, columns);
+        ASSERT_EQ(rs.fieldCount(), 3);
+        EXPECT_EQ(rs.fieldIndex("MM"), -1);
+        rs.first();
+        ASSERT_EQ(rs.fieldValue("BM").toText(), "01");
+        rs.setValue("MC", QStringLiteral("店长"));
+        rs.append();
+        rs.setValue("BM", mode == WriteMode::Held ? "09" : "08");
+        rs.post();
+        if (mode == WriteMode::Held) rs.applyUpdates();
+        EXPECT_EQ(db.scalar("SELECT MM FROM bm_yg WHERE BM = '01'").toText(), "secret-01");
+        EXPECT_EQ(db.scalar("SELECT MC FROM bm_yg WHERE BM = '01'").toText(), QStringLiteral("店长"));
+        EXPECT_TRUE(db.scalar("SELECT MM FROM bm_yg WHERE BM = ?", {rs.fieldValue("BM")}).isNull());
+        rs.refresh();  // read again with the same columns
+        EXPECT_EQ(rs.fieldCount(), 3);
+    }
+    // Without a list every column is read, as before.
+    RowSet all(db);
+    all.openTable("bm_yg");
+    EXPECT_GE(all.fieldIndex("MM"), 0);
+}
+
 TEST(DisplayFormatTest, NumberPatterns)
 {
     struct Case { const char* value; const char* pattern; const char* text; };
