@@ -5,15 +5,21 @@
 #include <QString>
 #include <QtEndian>
 #include <cstring>
+#include <utility>
 
 class BiffStream {
 public:
     static constexpr int kMaxBody = 8224;
 
-    qsizetype pos() const { return data_.size(); }
-    const QByteArray& data() const { return data_; }
-    QByteArray& data() { return data_; }
-    void reserve(qsizetype bytes) { data_.reserve(bytes); }
+    qsizetype pos() const { return size_; }
+    void reserve(qsizetype bytes) { if (bytes > data_.size()) data_.resize(bytes); }
+    // The bytes written; the stream is empty afterwards.
+    QByteArray take()
+    {
+        data_.resize(size_);
+        size_ = 0;
+        return std::move(data_);
+    }
 
     // Starts a record; its length is filled in by end().
     void begin(quint16 id)
@@ -33,7 +39,7 @@ public:
     // Bytes already in the open record's body.
     int bodySize() const { return int(pos() - start_ - 2); }
 
-    void u8(quint8 v) { data_.append(char(v)); }
+    void u8(quint8 v) { *grow(1) = char(v); }
     void u16(quint16 v) { append(v); }
     void u32(quint32 v) { append(v); }
     void f64(double v)
@@ -42,7 +48,7 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         append(bits);
     }
-    void zeros(int n) { data_.append(n, '\0'); }
+    void zeros(int n) { std::memset(grow(n), 0, size_t(n)); }
     void patch32(qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, data_.data() + at); }
     void patch16(qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, data_.data() + at); }
 
@@ -83,11 +89,18 @@ public:
 private:
     template <typename T> void append(T v)
     {
-        char buf[sizeof(T)];
-        qToLittleEndian<T>(v, buf);
-        data_.append(buf, sizeof(T));
+        qToLittleEndian<T>(v, grow(sizeof(T)));
+    }
+    // Room for n more bytes at the end.
+    char* grow(qsizetype n)
+    {
+        if (size_ + n > data_.size()) data_.resize(qMax<qsizetype>(2 * data_.size(), size_ + n + 4096));
+        char* p = data_.data() + size_;
+        size_ += n;
+        return p;
     }
 
-    QByteArray data_;
+    QByteArray data_;  // allocated bytes; the first size_ are written
+    qsizetype size_ = 0;
     qsizetype start_ = -1;
 };

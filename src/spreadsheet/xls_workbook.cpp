@@ -288,10 +288,15 @@ void XlsWorkbook::writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOff
 QByteArray XlsWorkbook::workbookStream() const
 {
     BiffStream out;
-    qsizetype cells = 0;
-    for (const auto& s : sheets_)
+    // Room for the usual case: short strings, a ROW record per row, 14 to 18 bytes per cell.
+    qsizetype cells = 0, rows = 0;
+    for (const auto& s : sheets_) {
+        rows += qsizetype(s->rows_.size());
         for (const auto& r : s->rows_) cells += qsizetype(r.cells.size());
-    out.reserve(4096 + cells * 12 + qsizetype(strings_.size()) * 16);
+    }
+    qsizetype text = 0;
+    for (const QString& s : strings_) text += 3 + 2 * s.size();
+    out.reserve(8192 + cells * 16 + rows * 24 + text + text / 8192 * 5);
 
     std::vector<qsizetype> sheetOffsets;
     writeGlobals(out, sheetOffsets);
@@ -300,7 +305,7 @@ QByteArray XlsWorkbook::workbookStream() const
         out.patch32(sheetOffsets[i], quint32(out.pos()));
         sheets_[i]->write(out, i == 0, defaultRowTwips);
     }
-    return std::move(out.data());
+    return out.take();
 }
 
 QByteArray XlsWorkbook::toBytes() const
