@@ -3,6 +3,7 @@
 #include "db/database.h"
 
 #include <QList>
+#include <cstdint>
 
 namespace PriceGeneration {
 
@@ -27,7 +28,13 @@ QString generate(Database& db, const QString& column, const QString& factorText)
         Query q = db.query("SELECT rowid, DJ FROM bm_cc");
         while (q.next()) {
             Value price;
-            if (!q.isNull(1)) price = (q.decimal(1) * *factor).rounded(3);
+            if (!q.isNull(1)) {
+                // A product past what a decimal holds would wrap around: refuse before writing anything.
+                const __int128 units = __int128(q.decimal(1).units()) * factor->units() / Decimal::kUnit;
+                if (units > INT64_MAX || units < -INT64_MAX)
+                    return QStringLiteral("折扣“%1”太大，生成的售价超出了可以保存的范围").arg(factorText);
+                price = (q.decimal(1) * *factor).rounded(3);
+            }
             rows.push_back({q.integer(0), price});
         }
     }

@@ -53,6 +53,11 @@ TEST_F(PriceGenerationTest, BadFactorOrLevelChangesNothing)
     for (const char* level : {"售价六", "原价", "", "SJ1"})
         EXPECT_FALSE(PriceGeneration::targetColumn(QString::fromUtf8(level)).has_value()) << level;
     EXPECT_FALSE(PriceGeneration::generate(p.db(), "DJ; DROP TABLE bm_cc", "1").isEmpty());
+    // A factor whose product a decimal cannot hold changes no product.
+    EXPECT_EQ(PriceGeneration::generate(p.db(), "SJ2", "100000000000000"),
+              QString::fromUtf8("折扣“100000000000000”太大，生成的售价超出了可以保存的范围"));
+    EXPECT_EQ(price("01", "SJ2"), "2.000");
+    EXPECT_EQ(price("02", "SJ2"), "2.000");
 }
 
 }  // namespace
