@@ -36,6 +36,24 @@ public:
         qToLittleEndian<quint16>(quint16(body), data_.data() + start_);
         start_ = -1;
     }
+    // First and last record of a substream: 0x0005 workbook globals, 0x0010 worksheet.
+    void bof(quint16 substream)
+    {
+        begin(0x0809);
+        u16(0x0600);  // BIFF8
+        u16(substream);
+        u16(0x0DBB);  // build
+        u16(0x07CC);  // year
+        u32(0x00000009);
+        u32(0x00000006);
+        end();
+    }
+    void eof()
+    {
+        begin(0x000A);
+        end();
+    }
+
     // Bytes already in the open record's body.
     int bodySize() const { return int(pos() - start_ - 2); }
 

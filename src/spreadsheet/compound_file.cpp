@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
+#include <cstring>
 #include <vector>
 
 namespace {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr quint16 kRecBof = 0x0809, kRecEof = 0x000A, kRecIndex = 0x020B, kRecDefaultRowHeight = 0x0225,
+constexpr quint16 kRecIndex = 0x020B, kRecDefaultRowHeight = 0x0225,
                   kRecWsBool = 0x0081, kRecDefColWidth = 0x0055, kRecColInfo = 0x007D, kRecDimensions = 0x0200,
                   kRecRow = 0x0208, kRecBlank = 0x0201, kRecNumber = 0x0203, kRecRk = 0x027E,
                   kRecLabelSst = 0x00FD, kRecDbCell = 0x00D7, kRecWindow2 = 0x023E, kRecSelection = 0x001D,
@@ -214,14 +214,7 @@ void XlsSheet::write(BiffStream& out, bool active, quint16 defaultRowTwips) cons
     const quint32 rwMic = firstCellRow < 0 ? 0 : quint32(firstCellRow);
     const quint32 rwMac = firstCellRow < 0 ? 0 : quint32(lastCellRow + 1);
 
-    out.begin(kRecBof);
-    out.u16(0x0600);  // BIFF8
-    out.u16(0x0010);  // worksheet
-    out.u16(0x0DBB);
-    out.u16(0x07CC);
-    out.u32(0x00000009);
-    out.u32(0x00000006);
-    out.end();
+    out.bof(0x0010);
 
     out.begin(kRecIndex);
     out.u32(0);
@@ -311,6 +304,5 @@ void XlsSheet::write(BiffStream& out, bool active, quint16 defaultRowTwips) cons
         out.end();
     }
 
-    out.begin(kRecEof);
-    out.end();
+    out.eof();
 }

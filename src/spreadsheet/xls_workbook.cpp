@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr quint16 kRecBof = 0x0809, kRecEof = 0x000A, kRecCodePage = 0x0042, kRecWindow1 = 0x003D,
+constexpr quint16 kRecCodePage = 0x0042, kRecWindow1 = 0x003D,
                   kRecDate1904 = 0x0022, kRecFont = 0x0031, kRecFormat = 0x041E, kRecXf = 0x00E0,
                   kRecStyle = 0x0293, kRecBoundSheet = 0x0085, kRecSst = 0x00FC, kRecContinue = 0x003C,
                   kRecExtSst = 0x00FF;
@@ -203,14 +203,7 @@ void XlsWorkbook::writeStringTable(BiffStream& out) const
 
 void XlsWorkbook::writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOffsets) const
 {
-    out.begin(kRecBof);
-    out.u16(0x0600);  // BIFF8
-    out.u16(0x0005);  // workbook globals
-    out.u16(0x0DBB);
-    out.u16(0x07CC);
-    out.u32(0x00000009);
-    out.u32(0x00000006);
-    out.end();
+    out.bof(0x0005);
 
     out.begin(kRecCodePage);
     out.u16(1200);  // UTF-16
@@ -281,8 +274,7 @@ void XlsWorkbook::writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOff
 
     writeStringTable(out);
 
-    out.begin(kRecEof);
-    out.end();
+    out.eof();
 }
 
 QByteArray XlsWorkbook::workbookStream() const
