@@ -40,12 +40,14 @@ KeychainCredentialStore::KeychainCredentialStore(int jobTimeoutMs) : jobTimeoutM
 
 bool KeychainCredentialStore::storeOnSessionBus()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return false;
-    // A private connection, so that a failed attempt leaves the shared session connection untouched.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return false;
+    // A private connection to the address as it is now, so that a failed attempt leaves the shared
+    // session connection untouched.
     const QString name = QStringLiteral("qinghe-credential-store-probe");
     bool found = false;
     {
-        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        const QDBusConnection bus = QDBusConnection::connectToBus(address, name);
         found = bus.isConnected() && (listHasStore(bus, QStringLiteral("ListNames"))
                                       || listHasStore(bus, QStringLiteral("ListActivatableNames")));
     }

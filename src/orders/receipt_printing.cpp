@@ -1,0 +1,30 @@
+#include "orders/receipt_printing.h"
+
+#include "core/data_module.h"
+#include "orders/receipt_document.h"
+#include "platform/receipt_port.h"
+#include "widgets/prompts.h"
+
+namespace ReceiptPrinting {
+
+bool checkFormatFile(TDataModule2& dm, QWidget* parent)
+{
+    const IniFile format(dm.dir().receiptFormatFile());
+    if (format.exists()) return true;
+    dm.prompts().warn(parent, QStringLiteral("打印格式文件") + QDir::toNativeSeparators(format.path()) + QStringLiteral("不存在！"),
+                      QStringLiteral("提示："));
+    return false;
+}
+
+bool PrintXP(TDataModule2& dm, const ReceiptOrder& order, QString* error)
+{
+    const IniFile format(dm.dir().receiptFormatFile());
+    const auto receipt = ReceiptDocument::build(format, order, dm.placeholderOpen(), dm.placeholderClose());
+    if (!receipt.ok()) {
+        *error = receipt.error;
+        return false;
+    }
+    return ReceiptPort(ReceiptPort::configuredDevice(dm.settings())).send(receipt.bytes, error);
+}
+
+}  // namespace ReceiptPrinting
