@@ -1,35 +1,30 @@
 // Start-up: title, single instance, data services, main window with the login, long-lived windows.
 #include "app/screens.h"
+#include "core/builtin_pictures.h"
 #include "core/data_module.h"
 #include "core/main_window.h"
+#include "platform/keychain_credential_store.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
 #include "widgets/prompts.h"
 #include "widgets/qt_prompts.h"
 
-#if __has_include("platform/keychain_credential_store.h")
-#include "platform/keychain_credential_store.h"
-#define QINGHE_HAS_KEYCHAIN 1
-#endif
-
 #include <QApplication>
-#include <memory>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());
+    QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());
     if (!instance.claimOrTell(prompts)) return 0;
 
-#ifdef QINGHE_HAS_KEYCHAIN
+    // Remembered login password and database password; without a desktop store nothing is kept.
     KeychainCredentialStore credentials;
-#else
-    MemoryCredentialStore credentials(false);
-#endif
     TDataModule2 dm(ProgramDir::ofApplication(), prompts, credentials);
     SystemDesktopServices desktop;
 

@@ -74,4 +74,17 @@ QPixmap logo()
     return pm;
 }
 
+QPixmap icon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xe8, 0xf5, 0xe1));
+    p.drawRoundedRect(QRectF(1, 1, 62, 62), 12, 12);
+    drawSeedling(p, QRectF(14, 8, 36, 48), QColor(0x2e, 0x7d, 0x32));
+    return pm;
+}
+
 }  // namespace BuiltinPictures
