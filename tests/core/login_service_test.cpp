@@ -44,6 +44,9 @@ TEST(LoginService, RestrictedRoleFollowsTheLoginNameJustUsed)
     EXPECT_TRUE(p.dm().restrictedRole());
     ASSERT_TRUE(logInDirectly(p.dm(), "sa", "123"));
     EXPECT_FALSE(p.dm().restrictedRole());
+    // Also when Default.ini did not take the name.
+    p.dm().settings().writeString("dl", "user", "001");
+    EXPECT_FALSE(p.dm().restrictedRole());
     TDataModule2 next(ProgramDir(p.path()), p.prompts, p.credentials);
     ASSERT_TRUE(logInDirectly(next, "001", "123"));
     EXPECT_TRUE(next.restrictedRole());

@@ -61,6 +61,13 @@ struct MainRun {
             return new ProbeScreen(dm, entry, asked, agrees);
         });
     }
+    void probe(const QString& entry) { probe(entry, agrees); }
+    // Logs in and shows the window.
+    void startShown()
+    {
+        ASSERT_TRUE(window.start());
+        window.show();
+    }
     QList<QMdiSubWindow*> frames() const { return window.mdiArea()->subWindowList(); }
     QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -70,6 +77,7 @@ struct MainRun {
     TForm1 window;
     QStringList asked;
     std::map<QString, int> created;
+    bool agrees = true;  // of the probes registered without their own flag
 };
 
 // The menus as the user sees them: titles and entries, "-" for separators, hidden ones left out.
@@ -207,10 +215,9 @@ TEST(MainWindow, EntriesWithoutAScreenSayNotProvided)
 TEST(MainWindow, OneInstancePerScreenAndAFreshOneAfterClosing)
 {
     MainRun run;
-    bool agrees = true;
-    run.probe("销售单", agrees);
-    ASSERT_TRUE(run.window.start());
-    run.window.show();
+    bool& agrees = run.agrees;
+    run.probe("销售单");
+    run.startShown();
     run.window.menuEntry("销售单")->trigger();
     run.window.menuEntry("销售单")->trigger();
     QTest::mouseClick(run.button("btnXsd"), Qt::LeftButton);
@@ -309,12 +316,10 @@ TEST(MainWindow, CloseAsksEveryChildFirstThenTheExitStep)
 TEST(MainWindow, EscClosesOnlyWhileTheMainWindowItselfHasTheFocus)
 {
     MainRun run;
-    bool agrees = true;
-    run.probe("销售单", agrees);
+    run.probe("销售单");
     int exitSteps = 0;
     run.window.setExitStep([&] { return ++exitSteps, false; });
-    ASSERT_TRUE(run.window.start());
-    run.window.show();
+    run.startShown();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&run.window));
     auto* screen = static_cast<ProbeScreen*>(run.window.openScreen("销售单"));
     screen->edit->setFocus();
@@ -328,10 +333,8 @@ TEST(MainWindow, EscClosesOnlyWhileTheMainWindowItselfHasTheFocus)
 TEST(MainWindow, ScreenSaverFromKeypadZeroButtonsMenuAndScreens)
 {
     MainRun run;
-    bool agrees = true;
-    run.probe("销售单", agrees);
-    ASSERT_TRUE(run.window.start());
-    run.window.show();
+    run.probe("销售单");
+    run.startShown();
     int& count = run.desktop.screenSavers;
     QTest::keyClick(&run.window, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(count, 0);
