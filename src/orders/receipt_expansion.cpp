@@ -79,6 +79,10 @@ Expanded ConverString(const QString& line, const ReceiptOrder& order, int curren
                       const QString& open, const QString& close)
 {
     Expanded out;
+    if (open.isEmpty() || close.isEmpty()) {
+        out.text = line;
+        return out;
+    }
     qsizetype pos = 0;
     while (pos < line.size()) {
         const qsizetype end = line.indexOf(close, pos);
