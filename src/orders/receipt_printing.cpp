@@ -5,6 +5,8 @@
 #include "platform/receipt_port.h"
 #include "widgets/prompts.h"
 
+#include <QDir>
+
 namespace ReceiptPrinting {
 
 bool checkFormatFile(TDataModule2& dm, QWidget* parent)
