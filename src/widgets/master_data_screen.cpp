@@ -92,7 +92,7 @@ bool MasterDataScreen::load()
 {
     changed_ = false;
     try {
-        rows_.openTable(spec_.table, spec_.where, spec_.orderBy, spec_.params);
+        rows_.openTable(spec_.table, spec_.where, spec_.orderBy, spec_.params, spec_.readColumns);
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return false;

@@ -55,6 +55,7 @@ struct MasterDataSpec {
     QString where;                // fixed condition text, values bound from params
     QList<Value> params;
     QString orderBy;              // empty = table order
+    QStringList readColumns;      // the only columns read and written; empty = every column
     WriteMode mode = WriteMode::Held;
     int changedBy = ByNothing;    // data events that set the changed flag
     bool closeQuestion = false;   // ask "当前还没有保存，是否现在保存？" while the flag is set
