@@ -1,0 +1,123 @@
+#include "orders/sales_order_store.h"
+
+#include "db/row_set.h"
+
+namespace {
+
+const char* const kHeaderColumns = "ID, KHBM, KHMC, YG, RQ, SJ, QXRQ, QXSJ, SL, ZCB, ZJE, SS, WF, ML, SH, QX, BZ";
+
+QList<Value> headerValues(const SalesOrderHeader& h)
+{
+    const OrderTotals& t = h.totals;
+    auto text = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
+    return {text(h.id), text(h.customerCode), text(h.customerName), text(h.photographer), Value(h.date), text(h.time),
+            Value(h.pickupDate), text(h.pickupTime), t.quantity.rounded(0), t.cost.rounded(2), t.amountDue.rounded(2),
+            t.received.rounded(2), t.outstanding.rounded(2), t.margin.rounded(2), text(h.paid), text(h.pickedUp),
+            text(h.remark)};
+}
+
+}  // namespace
+
+std::optional<SalesOrderHeader> SalesOrderStore::loadHeader(const QString& id) const
+{
+    Query q = db_.query(QStringLiteral("SELECT %1 FROM xsd_zb WHERE ID = ? ORDER BY rowid LIMIT 1").arg(kHeaderColumns), {id});
+    if (!q.next()) return std::nullopt;
+    SalesOrderHeader h;
+    h.id = q.text(0);
+    h.customerCode = q.text(1);
+    h.customerName = q.text(2);
+    h.photographer = q.text(3);
+    h.date = q.date(4);
+    h.time = q.text(5);
+    h.pickupDate = q.date(6);
+    h.pickupTime = q.text(7);
+    h.totals = {q.decimal(10), q.decimal(11), q.decimal(12), q.decimal(9), q.decimal(8), q.decimal(13)};
+    h.paid = q.text(14);
+    h.pickedUp = q.text(15);
+    h.remark = q.text(16);
+    return h;
+}
+
+void SalesOrderStore::openLines(RowSet& lines, const QString& id) const
+{
+    lines.setWriteMode(WriteMode::Held);
+    lines.openTable(QStringLiteral("xsd_mx"), QStringLiteral("ID = ?"), QStringLiteral("rowid"), {id});
+}
+
+std::pair<QString, QString> SalesOrderStore::storedFlags(const QString& id) const
+{
+    Query q = db_.query("SELECT SH, QX FROM xsd_zb WHERE ID = ? ORDER BY rowid LIMIT 1", {id});
+    if (!q.next()) return {};
+    return {q.text(0), q.text(1)};
+}
+
+SalesOrderHeader SalesOrderStore::newOrderDefaults(const QString& id, const QDateTime& now) const
+{
+    SalesOrderHeader h;
+    h.id = id;
+    h.date = now.date();
+    h.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+    h.paid = h.pickedUp = QStringLiteral("F");
+    Query q = db_.query("SELECT QXTS, QXSJ FROM bm_gsxx ORDER BY rowid LIMIT 1");
+    const bool found = q.next();
+    h.pickupDate = h.date.addDays(found ? std::clamp<qint64>(q.integer(0), -36500, 36500) : 0);
+    h.pickupTime = found ? q.text(1) : QString();
+    return h;
+}
+
+void SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines)
+{
+    QList<Value> values = headerValues(header);
+    Transaction tx(db_);
+    const qint64 updated =
+        db_.exec("UPDATE xsd_zb SET ID = ?, KHBM = ?, KHMC = ?, YG = ?, RQ = ?, SJ = ?, QXRQ = ?, QXSJ = ?, SL = ?, ZCB = ?, "
+                 "ZJE = ?, SS = ?, WF = ?, ML = ?, SH = ?, QX = ?, BZ = ? WHERE ID = ?",
+                 values + QList<Value>{header.id});
+    if (updated == 0)
+        db_.exec(QStringLiteral("INSERT INTO xsd_zb (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kHeaderColumns),
+                 values);
+    lines.applyUpdates();
+    tx.commit();
+    lines.commitUpdates();
+}
+
+void SalesOrderStore::remove(const QString& id)
+{
+    Transaction tx(db_);
+    db_.exec("DELETE FROM xsd_zb WHERE ID = ?", {id});
+    db_.exec("DELETE FROM xsd_mx WHERE ID = ?", {id});
+    tx.commit();
+}
+
+QStringList SalesOrderStore::employeeNames() const
+{
+    QStringList names;
+    Query q = db_.query("SELECT MC FROM bm_yg ORDER BY rowid");
+    while (q.next()) names << q.text(0);
+    return names;
+}
+
+QStringList SalesOrderStore::packageNames() const
+{
+    QStringList names;
+    Query q = db_.query("SELECT MC FROM bm_txlb ORDER BY rowid");
+    while (q.next()) names << q.text(0);
+    return names;
+}
+
+QList<PackageItem> SalesOrderStore::packageItems(const QString& packageName) const
+{
+    QList<PackageItem> items;
+    const Value code = db_.scalar("SELECT BM FROM bm_txlb WHERE MC = ? ORDER BY rowid LIMIT 1", {packageName});
+    if (code.isNull()) return items;
+    Query q = db_.query("SELECT BM, SL FROM bm_tx WHERE LB = ? ORDER BY rowid", {code});
+    while (q.next()) items << PackageItem{q.text(0), q.decimal(1)};
+    return items;
+}
+
+std::optional<std::pair<QString, QString>> SalesOrderStore::findCustomer(const QString& code) const
+{
+    Query q = db_.query("SELECT MC, JG FROM bm_kh WHERE BM = ? ORDER BY rowid LIMIT 1", {code});
+    if (!q.next()) return std::nullopt;
+    return std::pair{q.text(0), q.text(1)};
+}

@@ -1,0 +1,606 @@
+#include "db/row_set.h"
+#include "orders/customer_picker.h"
+#include "orders/product_picker.h"
+#include "orders/sales_order_form.h"
+#include "support/temp_program_dir.h"
+#include "widgets/data_grid.h"
+#include "widgets/row_set_model.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString today(int days = 0) { return QDate::currentDate().addDays(days).toString("yyyy-MM-dd"); }
+QString todaysNumber(int n) { return QDate::currentDate().toString("yyyyMMdd") + QString::number(n).rightJustified(5, '0'); }
+
+// Runs `step` as soon as a modal dialog of type T is open; rejects it after a while if the step did not close it.
+template <class T> void whenOpen(const std::function<void(T*)>& step)
+{
+    QTimer::singleShot(0, [step] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no modal dialog open";
+            return;
+        }
+        QTimer::singleShot(5000, d, [d] { d->reject(); });
+        step(d);
+    });
+}
+
+// Typing any text, one key press per character (QTest knows only ASCII keys).
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void doubleClickRow(DataGrid* grid, const QString& field, const QString& value)
+{
+    RowSet* rs = grid->rowSet();
+    for (int r = 0; r < rs->rowCount(); ++r)
+        if (rs->value(r, field).toText() == value) {
+            const QRect cell = grid->view()->visualRect(grid->model()->index(r, 0));
+            // A press first: the view takes a double click only on the cell it was pressed on.
+            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
+            return;
+        }
+    ADD_FAILURE() << "no row with " << value.toStdString();
+}
+
+class SalesOrderFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        p.dm().settings().writeFlag("xsd", "gdxp", false);
+        const QString add = "INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1, SJ2, SJ3, SJ4, SJ5) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        auto d = [](const char* s) { return Value(Decimal::of(s)); };
+        p.db().exec(add, {"A6", QStringLiteral("6寸相片"), d("1.2"), d("6"), d("5"), d("4.5"), d("4"), d("3.5"), d("3")});
+        p.db().exec(add, {"B8", QStringLiteral("8寸水晶相框"), d("15"), d("48"), d("40"), d("38"), d("36"), d("34"), d("30")});
+        p.db().exec(add, {"C1", QStringLiteral("相册"), d("8"), d("30"), d("25"), d("24"), d("23.456"), d("22"), d("20")});
+        p.db().exec("INSERT INTO bm_kh (BM, MC, JG) VALUES ('0001', ?, ?), ('0002', ?, '')",
+                    {QStringLiteral("张三"), QStringLiteral("售价一"), QStringLiteral("李四")});
+        p.db().exec("INSERT INTO bm_txlb (BM, MC) VALUES ('T01', ?), ('T02', ?)", {QStringLiteral("婚纱套系"), QStringLiteral("空套系")});
+        p.db().exec("INSERT INTO bm_tx (BM, MC, SL, LB) VALUES ('A6', 'x', ?, 'T01'), ('B8', 'y', ?, 'T01')",
+                    {Decimal(2), Decimal(1)});
+        p.dm().currentOperator() = {"01", QStringLiteral("管理员"), "sa"};
+    }
+
+    TXSD& open()
+    {
+        form = std::make_unique<TXSD>(p.dm());
+        form->show();
+        activate();
+        return *form;
+    }
+    // The window takes the focus again (after a modal picker, for instance).
+    void activate() const
+    {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }));
+    }
+    template <class T> T* child(const char* name) const
+    {
+        T* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    void click(const char* name) const { child<QPushButton>(name)->click(); }
+    bool enabled(const char* name) const { return child<QPushButton>(name)->isEnabled(); }
+    // Moves the focus out of a field the way the user does.
+    void leave(QWidget* w) const
+    {
+        w->setFocus();
+        QWidget* other = edit("editRemark");
+        if (other == w) other = edit("editTime");
+        other->setFocus();
+    }
+    void type(QLineEdit* e, const QString& text) const
+    {
+        e->setFocus();
+        e->selectAll();
+        typeText(e, text);
+    }
+    void cell(int row, const char* field, const QString& text) const
+    {
+        DataGrid* g = form->grid();
+        EXPECT_TRUE(g->model()->setData(g->model()->index(row, g->columnOf(field)), text)) << field;
+    }
+    void addLine(const QString& code) const
+    {
+        child<QToolButton>("btnAddLine")->click();
+        cell(form->lines().currentRow(), "BM", code);
+    }
+    void choosePackage(const QString& name) const
+    {
+        auto* combo = child<QComboBox>("comboPackage");
+        const int i = combo->findText(name);
+        ASSERT_GE(i, 0);
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+    }
+    // New order for a walk-in customer with a typed name.
+    void startWalkIn(const QString& name)
+    {
+        click("btnNew");
+        leave(edit("editCustomerCode"));
+        type(edit("editCustomerName"), name);
+    }
+    QString row(const QString& sql, const QList<Value>& params = {})
+    {
+        Query q = p.db().query(sql, params);
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const Value v = q.value(i);
+                out << (v.isNull() ? QStringLiteral("null") : v.isDecimal() ? v.toDecimal().toString(2) : v.toText());
+            }
+        return out.join('|');
+    }
+    qint64 count(const QString& sql, const QList<Value>& params = {}) { return p.db().scalar(sql, params).toInteger(); }
+    QStringList messages() const { return p.prompts.texts(); }
+
+    TempProgramDir p;
+    std::unique_ptr<TXSD> form;
+};
+
+TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
+{
+    open();
+    EXPECT_FALSE(edit("editCustomerCode")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("btnCustomer")->isEnabled());
+    EXPECT_FALSE(edit("editCustomerName")->isEnabled());
+    EXPECT_TRUE(edit("editDue")->isReadOnly());
+    EXPECT_TRUE(edit("editOutstanding")->isReadOnly());
+
+    // New: today's first number, the walk-in customer, the company's pickup defaults.
+    click("btnNew");
+    const QString number = todaysNumber(1);
+    EXPECT_EQ(edit("editId")->text(), number);
+    EXPECT_EQ(edit("editCustomerCode")->text(), "999");
+    EXPECT_TRUE(edit("editCustomerCode")->isEnabled());
+    EXPECT_TRUE(edit("editCustomerName")->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), edit("editCustomerCode"));
+    EXPECT_EQ(child<QComboBox>("comboPhotographer")->currentText(), QStringLiteral("管理员"));
+    EXPECT_EQ(child<QComboBox>("comboPackage")->currentText(), QStringLiteral("套系选择"));
+    EXPECT_EQ(child<QDateEdit>("editDate")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QDateEdit>("editPickupDate")->date(), QDate::currentDate().addDays(7));
+    EXPECT_EQ(edit("editPickupTime")->text(), QStringLiteral("下午"));
+    EXPECT_FALSE(form->unsavedChanges());
+
+    // Leaving the code: the walk-in customer's name, which stays editable; then the typed name.
+    leave(edit("editCustomerCode"));
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("散客"));
+    EXPECT_TRUE(edit("editCustomerName")->isEnabled());
+    type(edit("editCustomerName"), QStringLiteral("王小明"));
+    child<QComboBox>("comboLevel")->setCurrentIndex(1);
+
+    // A line by code, one by the product picker, two by a package, all at price level 1.
+    addLine("A6");
+    EXPECT_EQ(form->lines().value(0, "MC").toText(), QStringLiteral("6寸相片"));
+    EXPECT_EQ(edit("editDue")->text(), "0.00");  // the line is not posted yet
+    child<QToolButton>("btnAddLine")->click();
+    EXPECT_EQ(edit("editDue")->text(), "5.00");
+    whenOpen<Tsp>([](Tsp* picker) {
+        EXPECT_EQ(picker->windowTitle(), QStringLiteral("商品选择"));
+        doubleClickRow(picker->grid(), "BM", "C1");
+    });
+    const QRect button = form->grid()->ellipsisRect(1, "BM");
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(form->grid()->view()->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(form->lines().value(1, "BM").toText(), "C1");
+    EXPECT_EQ(edit("editDue")->text(), "30.00");
+    activate();
+    choosePackage(QStringLiteral("婚纱套系"));
+    ASSERT_EQ(form->lines().rowCount(), 4);
+    EXPECT_EQ(form->grid()->footerText("SL"), "5");
+    EXPECT_EQ(form->grid()->footerText("JE"), "80.00");
+    EXPECT_EQ(form->grid()->footerText("BM"), QStringLiteral("合 计："));
+    EXPECT_EQ(edit("editDue")->text(), "80.00");
+    EXPECT_EQ(edit("editReceived")->text(), "80.00");
+    EXPECT_EQ(edit("editOutstanding")->text(), "0.00");
+
+    // 50 received of 80: 30 outstanding.
+    type(edit("editReceived"), "50");
+    leave(edit("editReceived"));
+    EXPECT_EQ(edit("editOutstanding")->text(), "30.00");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+
+    click("btnSave");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("青禾影楼收费管理系统"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::NoIcon);
+    EXPECT_FALSE(form->unsavedChanges());
+    EXPECT_EQ(row("SELECT ID, KHBM, KHMC, YG, RQ, QXRQ, QXSJ, SL, ZCB, ZJE, SS, WF, ML, SH, QX FROM xsd_zb"),
+              QStringList({number, "999", QStringLiteral("王小明"), QStringLiteral("管理员"), today(), today(7),
+                           QStringLiteral("下午"), "5.00", "26.60", "80.00", "50.00", "30.00", "53.40", "F", "F"})
+                  .join('|'));
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID = ?", {number}), 4);
+    EXPECT_EQ(row("SELECT group_concat(BM || ':' || SL || ':' || DJ || ':' || JE || ':' || CBE || ':' || ML, ' ') FROM "
+                  "(SELECT * FROM xsd_mx ORDER BY rowid)"),
+              "A6:10000:50000:50000:12000:38000 C1:10000:250000:250000:80000:170000 "
+              "A6:20000:50000:100000:24000:76000 B8:10000:400000:400000:150000:250000");
+
+    // Reloaded by its number in a fresh window.
+    form.reset();
+    open();
+    edit("editId")->setText(number);
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("王小明"));
+    EXPECT_EQ(form->lines().rowCount(), 4);
+    EXPECT_EQ(edit("editDue")->text(), "80.00");
+    EXPECT_EQ(edit("editReceived")->text(), "50.00");
+    EXPECT_EQ(edit("editOutstanding")->text(), "30.00");
+    EXPECT_EQ(child<QComboBox>("comboPhotographer")->currentText(), QStringLiteral("管理员"));
+    EXPECT_TRUE(enabled("btnConfirmPayment"));
+    EXPECT_FALSE(enabled("btnWithdrawPayment"));
+    EXPECT_FALSE(enabled("btnConfirmPickup"));
+    EXPECT_FALSE(enabled("btnWithdrawPickup"));
+
+    // Payment confirmed: printing comes first ("收款确认后打印" is on by default) but is not there yet.
+    p.prompts.clear();
+    click("btnConfirmPayment");
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("尚未提供"), QStringLiteral("收款确认成功！")}));
+    EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|F");
+    EXPECT_FALSE(enabled("btnConfirmPayment"));
+    EXPECT_TRUE(enabled("btnWithdrawPayment"));
+    EXPECT_TRUE(enabled("btnConfirmPickup"));
+    EXPECT_FALSE(enabled("btnWithdrawPickup"));
+    EXPECT_TRUE(form->grid()->isReadOnly());
+    EXPECT_FALSE(child<QToolButton>("btnAddLine")->isEnabled());
+    EXPECT_FALSE(edit("editCustomerName")->isEnabled());
+    EXPECT_FALSE(edit("editReceived")->isReadOnly());
+
+    p.prompts.clear();
+    click("btnDelete");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前单据已“收款确认”不能删除！")});
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 4);
+
+    p.prompts.clear();
+    click("btnConfirmPickup");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("取相确认成功！")});
+    EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|T");
+    EXPECT_TRUE(edit("editReceived")->isReadOnly());
+    EXPECT_FALSE(enabled("btnConfirmPickup"));
+    EXPECT_TRUE(enabled("btnWithdrawPickup"));
+    EXPECT_FALSE(enabled("btnWithdrawPayment"));
+
+    p.prompts.clear();
+    click("btnWithdrawPickup");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("取相反确认成功！")});
+    EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|F");
+    EXPECT_FALSE(edit("editReceived")->isReadOnly());
+    EXPECT_TRUE(form->grid()->isReadOnly());
+    EXPECT_TRUE(enabled("btnConfirmPickup"));
+
+    p.prompts.clear();
+    click("btnWithdrawPayment");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("收款反确认成功！")});
+    EXPECT_EQ(row("SELECT SH, QX, SS, WF FROM xsd_zb WHERE ID = ?", {number}), "F|F|50.00|30.00");
+    EXPECT_FALSE(form->grid()->isReadOnly());
+    EXPECT_TRUE(edit("editCustomerName")->isEnabled());
+    EXPECT_TRUE(enabled("btnConfirmPayment"));
+    EXPECT_FALSE(enabled("btnConfirmPickup"));
+
+    // Open again: it can be deleted, and the window is empty afterwards.
+    p.prompts.clear();
+    click("btnDelete");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("删除成功!")});
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 0);
+    EXPECT_EQ(edit("editId")->text(), QString());
+    EXPECT_FALSE(form->hasOrder());
+}
+
+TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
+{
+    open();
+    startWalkIn(QStringLiteral("赵六"));
+    addLine("B8");
+    addLine("A6");
+    cell(1, "SL", "3");
+    p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 0);
+    EXPECT_FALSE(p.db().inTransaction());
+    // Still on screen with its changes.
+    EXPECT_EQ(form->lines().rowCount(), 2);
+    EXPECT_EQ(form->lines().value(1, "SL").toDecimal(), Decimal(3));
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("赵六"));
+    EXPECT_EQ(edit("editDue")->text(), "66.00");
+
+    p.db().execScript("DROP TRIGGER refuse_lines;");
+    p.prompts.clear();
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "66.00|4.00");
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
+
+    // A stored order: a changed line and a new one, refused together with the header.
+    cell(0, "SL", "2");
+    addLine("C1");
+    p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
+    p.prompts.clear();
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "66.00|4.00");
+    EXPECT_EQ(row("SELECT SL FROM xsd_mx WHERE BM = 'B8'"), "1.00");
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
+    EXPECT_EQ(form->lines().rowCount(), 3);
+    p.db().execScript("DROP TRIGGER refuse_lines;");
+    click("btnSave");
+    EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "144.00|6.00");
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 3);
+}
+
+TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)
+{
+    open();
+    startWalkIn(QStringLiteral("钱七"));
+    addLine("B8");
+    child<QToolButton>("btnAddLine")->click();  // posts B8: 48 due
+    form->lines().cancel();
+
+    // Letters in the amount received.
+    type(edit("editReceived"), "abc");
+    leave(edit("editReceived"));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“abc”不是有效的数字！")});
+    EXPECT_EQ(edit("editReceived")->text(), "48.00");
+    EXPECT_EQ(edit("editOutstanding")->text(), "0.00");
+
+    // Letters typed and saved at once, without leaving the field: nothing is stored.
+    p.prompts.clear();
+    type(edit("editReceived"), "12元");
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“12元”不是有效的数字！")});
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+
+    // A quantity of "abc" typed into the grid is refused by the cell.
+    p.prompts.clear();
+    DataGrid* g = form->grid();
+    g->view()->setFocus();
+    g->setCurrentCell(0, "SL");
+    QTest::keyClick(g->view(), 'a');
+    QTest::keyClicks(QApplication::focusWidget(), "bc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), QStringLiteral("“数量”只能输入数字，“abc”不是有效的数值"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(form->lines().value(0, "SL").toDecimal(), Decimal(1));
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(48));
+
+    // A quantity beyond any sense is taken back.
+    p.prompts.clear();
+    cell(0, "SL", "900000000000");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("数值超出允许范围（最大1000000000000）！")});
+    EXPECT_TRUE(form->lines().value(0, "SL").isNull());
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(0));
+    cell(0, "SL", "2");
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(96));
+
+    // A price level typed as "7" is refused when the field is left.
+    p.prompts.clear();
+    auto* level = child<QComboBox>("comboLevel");
+    level->lineEdit()->setFocus();
+    level->lineEdit()->selectAll();
+    QTest::keyClicks(level->lineEdit(), "7");
+    leave(level->lineEdit());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("价格等级只能是0到5，“7”无效！")});
+    EXPECT_EQ(level->currentText(), "0");
+
+    // An unknown product code removes its line.
+    p.prompts.clear();
+    addLine("ZZ");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("您输入的编码不存！")});
+    EXPECT_EQ(form->lines().rowCount(), 1);
+
+    p.prompts.clear();
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL FROM xsd_zb"), "96.00|96.00|0.00|2.00");
+    EXPECT_EQ(row("SELECT SL, JE FROM xsd_mx"), "2.00|96.00");
+}
+
+TEST_F(SalesOrderFormTest, CustomerLookupOnLeavingTheCode)
+{
+    open();
+    click("btnNew");
+    auto* level = child<QComboBox>("comboLevel");
+    struct Case { const char* code; const char* name; bool nameEditable; const char* level; const char* message; } cases[] = {
+        {"0001", "张三", false, "1", nullptr},  // a registered customer: name locked, level from 售价一
+        {"0002", "李四", false, "1", nullptr},  // no price level: the level stays
+        {"999", "散客", true, "0", nullptr},    // the walk-in customer's 原价
+        {"4711", "", true, "0", "你所输入的编码不存在！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        p.prompts.clear();
+        type(edit("editCustomerCode"), QString::fromLatin1(c.code));
+        leave(edit("editCustomerCode"));
+        EXPECT_EQ(edit("editCustomerName")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(edit("editCustomerName")->isEnabled(), c.nameEditable);
+        EXPECT_EQ(level->currentText(), c.level);
+        EXPECT_EQ(messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+    }
+    EXPECT_EQ(edit("editCustomerCode")->text(), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), edit("editCustomerCode"));
+
+    // Saving without code or name is refused.
+    p.prompts.clear();
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("请输入客户编码和姓名!")});
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+}
+
+TEST_F(SalesOrderFormTest, CustomerPickerSetsCodeNameAndLevel)
+{
+    open();
+    click("btnNew");
+    whenOpen<Txzkh>([](Txzkh* picker) {
+        EXPECT_EQ(picker->windowTitle(), QStringLiteral("客户选择"));
+        EXPECT_EQ(picker->customers().rowCount(), 3);  // the walk-in customer is listed here
+        doubleClickRow(picker->grid(), "BM", "0001");
+    });
+    child<QToolButton>("btnCustomer")->click();
+    EXPECT_EQ(edit("editCustomerCode")->text(), "0001");
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三"));
+    EXPECT_FALSE(edit("editCustomerName")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("comboLevel")->currentText(), "1");
+    EXPECT_TRUE(messages().isEmpty());
+
+    // Leaving the picker without a choice changes nothing but the name lock.
+    whenOpen<Txzkh>([](Txzkh* picker) { picker->reject(); });
+    child<QToolButton>("btnCustomer")->click();
+    EXPECT_EQ(edit("editCustomerCode")->text(), "0001");
+}
+
+TEST_F(SalesOrderFormTest, NumberFieldShowsStoredOrdersAndStartsNewOnes)
+{
+    const QString stored = todaysNumber(7);
+    p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, YG, RQ, SJ, QXRQ, QXSJ, SL, ZJE, SS, WF, SH, QX, BZ) "
+                "VALUES (?, '0001', ?, ?, '2024-01-02', '10:11:12', '2024-01-09', ?, 1, ?, ?, ?, 'T', 'F', ?)",
+                {stored, QStringLiteral("张三"), QStringLiteral("前台"), QStringLiteral("上午"), Decimal(6), Decimal(6),
+                 Decimal(0), QStringLiteral("加急")});
+    p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', ?, 1, ?)", {stored, Decimal(6), Decimal(6)});
+    const QString noLines = todaysNumber(8);
+    p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, RQ, SH, QX, BZ) VALUES (?, '0002', ?, '2020-05-05', 'T', 'T', 'old')",
+                {noLines, QStringLiteral("李四")});
+    open();
+
+    // Typed character by character: the stored order appears with the last one.
+    edit("editId")->setFocus();
+    QTest::keyClicks(edit("editId"), stored.left(12));
+    EXPECT_TRUE(form->hasOrder());
+    EXPECT_EQ(form->header().date, QDate::currentDate());
+    EXPECT_FALSE(form->unsavedChanges());
+    QTest::keyClicks(edit("editId"), stored.right(1));
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三"));
+    EXPECT_EQ(child<QDateEdit>("editDate")->date(), QDate(2024, 1, 2));
+    EXPECT_EQ(edit("editTime")->text(), "10:11:12");
+    EXPECT_EQ(edit("editRemark")->text(), QStringLiteral("加急"));
+    EXPECT_EQ(child<QComboBox>("comboPhotographer")->currentText(), QStringLiteral("前台"));
+    EXPECT_EQ(child<QComboBox>("comboPhotographer")->count(), 0);  // filled only by New
+    EXPECT_TRUE(form->unsavedChanges());  // a loaded header is in editing
+    EXPECT_TRUE(form->grid()->isReadOnly());  // paid
+    EXPECT_TRUE(enabled("btnWithdrawPayment"));
+
+    // A stored header without lines counts as a new order with fresh defaults.
+    edit("editId")->setText(noLines);
+    EXPECT_EQ(form->header().paid, "F");
+    EXPECT_EQ(edit("editCustomerName")->text(), QString());
+    EXPECT_EQ(edit("editRemark")->text(), QString());
+    EXPECT_EQ(child<QDateEdit>("editDate")->date(), QDate::currentDate());
+    EXPECT_FALSE(form->grid()->isReadOnly());
+    EXPECT_TRUE(enabled("btnWithdrawPickup"));  // the buttons follow the stored flags
+
+    // New twice without saving gives the same number; the second starts afresh.
+    click("btnNew");
+    EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
+    leave(edit("editCustomerCode"));
+    addLine("A6");
+    click("btnNew");
+    EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
+    EXPECT_EQ(form->lines().rowCount(), 0);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+TEST_F(SalesOrderFormTest, NewRefusedWhenTheDayIsFull)
+{
+    p.db().exec("INSERT INTO xsd_zb (ID) VALUES (?)", {todaysNumber(99999)});
+    open();
+    edit("editId")->setText("X1");
+    click("btnNew");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("今天的单号已用完（每天最多99999张），无法再新增单据！")});
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Warning);
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(edit("editId")->text(), "X1");
+}
+
+TEST_F(SalesOrderFormTest, PackageAtAPriceLevelKeepsTheUnsavedFlag)
+{
+    open();
+    startWalkIn(QStringLiteral("周八"));
+    child<QComboBox>("comboLevel")->setCurrentIndex(1);
+    ASSERT_FALSE(form->unsavedChanges());
+    choosePackage(QStringLiteral("婚纱套系"));
+    EXPECT_FALSE(form->unsavedChanges());
+    ASSERT_EQ(form->lines().rowCount(), 2);
+    EXPECT_EQ(form->lines().value(0, "DJ").toDecimal(), Decimal(5));
+    EXPECT_EQ(form->lines().value(0, "SL").toDecimal(), Decimal(2));
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(10));
+    EXPECT_EQ(form->lines().value(1, "JE").toDecimal(), Decimal(40));
+    EXPECT_EQ(edit("editDue")->text(), "50.00");
+    choosePackage(QStringLiteral("空套系"));
+    EXPECT_EQ(form->lines().rowCount(), 2);
+    click("btnSave");
+
+    // A stored order is marked changed by loading; a package leaves that as well.
+    edit("editId")->setText(QString());
+    edit("editId")->setText(todaysNumber(1));
+    ASSERT_TRUE(form->unsavedChanges());
+    choosePackage(QStringLiteral("婚纱套系"));
+    EXPECT_TRUE(form->unsavedChanges());
+    EXPECT_EQ(form->lines().rowCount(), 4);
+    EXPECT_EQ(edit("editDue")->text(), "100.00");
+}
+
+TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
+{
+    open();
+    startWalkIn(QStringLiteral("孙九"));
+    addLine("A6");
+    child<QCheckBox>("checkDirect")->setChecked(false);
+
+    p.prompts.answer(Prompts::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
+    EXPECT_EQ(p.dm().settings().readString("xsd", "yl"), "F");  // written also when the close is cancelled
+    EXPECT_EQ(p.dm().settings().readString("xsd", "skdy"), "T");
+    EXPECT_EQ(p.dm().settings().readString("xsd", "gdxp"), "F");
+
+    // Yes saves the order (its empty lines dropped) and closes.
+    child<QToolButton>("btnAddLine")->click();
+    p.prompts.answer(Prompts::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE BM = 'A6'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);
+
+    // A stored order shown and left unchanged still asks; No closes without writing.
+    open();
+    EXPECT_FALSE(child<QCheckBox>("checkDirect")->isChecked());
+    edit("editId")->setText(todaysNumber(1));
+    p.prompts.clear();
+    p.prompts.answer(Prompts::No);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+
+    // An empty window closes at once.
+    open();
+    p.prompts.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+}  // namespace
