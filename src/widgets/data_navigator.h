@@ -2,11 +2,11 @@
 // DataNavigator: buttons that move through a RowSet, append a row at the end and delete the current one.
 
 #include "db/row_set.h"
+#include "widgets/data_grid.h"  // QPointer<DataGrid> needs the whole class
 
 #include <QPointer>
 #include <QWidget>
 
-class DataGrid;
 class Prompts;
 class QToolButton;
 
