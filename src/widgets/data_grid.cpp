@@ -68,6 +68,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         if (grid_->inMessage_) return;
+        // Already released: its row went away while the cell was written (a rule deleted it).
+        if (editor != grid_->openEditor_) return;
         if (rejected_ == editor) {
             // The cell refused the text: the editor stays open with it, the row stays in edit.
             rejected_ = nullptr;

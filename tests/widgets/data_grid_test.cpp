@@ -236,6 +236,33 @@ TEST_F(DataGridTest, InsertAndMovingDownPastTheLastRowAppendAtTheEnd)
     EXPECT_EQ(cell(0, "MC"), QStringLiteral("5寸"));
 }
 
+TEST_F(DataGridTest, RulesMayFillOrDeleteTheRowWhileTheCellIsWritten)
+{
+    // As the order form does: a known code fills the line, an unknown one removes it.
+    QObject::connect(&rows, &RowSet::valueChanged, &grid, [&](int row, int f) {
+        if (rows.field(f).name != "BM") return;
+        if (rows.value(row, f).toText() == "bad") {
+            p.prompts.info(&grid, QStringLiteral("您输入的编码不存！"));
+            rows.remove();
+        } else {
+            rows.setValue("MC", QStringLiteral("已知"));
+            rows.setValue("SL", "1");
+        }
+    });
+    grid.setFooterSum("SL");
+    key(Qt::Key_Insert);
+    type(3, "BM", "ok");
+    EXPECT_EQ(cell(3, "MC"), QStringLiteral("已知"));
+    EXPECT_EQ(grid.footerText("SL"), "5");
+    key(Qt::Key_Insert);
+    type(4, "BM", "bad");
+    EXPECT_EQ(p.prompts.last()->text, QStringLiteral("您输入的编码不存！"));
+    EXPECT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_FALSE(grid.isEditorOpen());
+    EXPECT_EQ(view()->currentIndex().row(), rows.currentRow());
+}
+
 TEST_F(DataGridTest, CtrlDelAsksTheStandardQuestion)
 {
     grid.setCurrentCell(1, "BM");
