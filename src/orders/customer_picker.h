@@ -2,13 +2,12 @@
 // Txzkh: the customer picker "客户选择" — all customers, filter, add with a proposed code, held save.
 
 #include <QDialog>
-#include <memory>
 #include <optional>
 
 class DataGrid;
+class MasterDataScreen;
 class QKeyEvent;
 class QLineEdit;
-class QPushButton;
 class RowSet;
 class TDataModule2;
 
@@ -28,30 +27,25 @@ public:
     // modally, centred on the screen. The customer double-clicked, or nullopt when left without one.
     std::optional<ChosenCustomer> choose();
 
-    // "保存[&S]": writes every held change in one transaction; "保存成功！" or, on failure, a
-    // rollback and the changes kept.
+    // "保存[&S]": writes every held change in one transaction; "保存成功！", or on failure a
+    // rollback, a warning and every change kept.
     bool save();
     // The navigator's add: a new row at the end with the proposed code.
     void appendCustomer();
     // Chooses the current row and closes the picker.
     void chooseCurrent();
 
-    RowSet& customers() const { return *rows_; }
-    DataGrid* grid() const { return grid_; }
-    QLineEdit* filterBox() const { return filter_; }
-    bool changed() const { return changed_; }
+    RowSet& customers() const;
+    DataGrid* grid() const;
+    QLineEdit* filterBox() const;
+    bool changed() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void reload();
-
     TDataModule2& dm_;
-    std::unique_ptr<RowSet> rows_;
-    DataGrid* grid_;
-    QLineEdit* filter_;
+    MasterDataScreen* list_;
     QString baseCode_;
-    bool changed_ = false;
     std::optional<ChosenCustomer> chosen_;
 };

@@ -1,7 +1,10 @@
+#include "core/text_codec.h"
 #include "db/row_set.h"
+#include "order_test_support.h"
 #include "orders/customer_picker.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
+#include "support/key_input.h"
 #include "support/temp_program_dir.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
@@ -10,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -22,45 +27,6 @@ namespace {
 
 QString today(int days = 0) { return QDate::currentDate().addDays(days).toString("yyyy-MM-dd"); }
 QString todaysNumber(int n) { return QDate::currentDate().toString("yyyyMMdd") + QString::number(n).rightJustified(5, '0'); }
-
-// Runs `step` as soon as a modal dialog of type T is open; rejects it after a while if the step did not close it.
-template <class T> void whenOpen(const std::function<void(T*)>& step)
-{
-    QTimer::singleShot(0, [step] {
-        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no modal dialog open";
-            return;
-        }
-        QTimer::singleShot(5000, d, [d] { d->reject(); });
-        step(d);
-    });
-}
-
-// Typing any text, one key press per character (QTest knows only ASCII keys).
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-void doubleClickRow(DataGrid* grid, const QString& field, const QString& value)
-{
-    RowSet* rs = grid->rowSet();
-    for (int r = 0; r < rs->rowCount(); ++r)
-        if (rs->value(r, field).toText() == value) {
-            const QRect cell = grid->view()->visualRect(grid->model()->index(r, 0));
-            // A press first: the view takes a double click only on the cell it was pressed on.
-            QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
-            return;
-        }
-    ADD_FAILURE() << "no row with " << value.toStdString();
-}
 
 class SalesOrderFormTest : public ::testing::Test {
 protected:
@@ -601,6 +567,48 @@ TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
     p.prompts.clear();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
+{
+    // Ticked by default, but without a format file the option is taken back at once.
+    p.dm().settings().deleteKey("xsd", "gdxp");
+    open();
+    EXPECT_FALSE(child<QCheckBox>("checkReceipt")->isChecked());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), QStringLiteral("打印格式文件%1不存在！").arg(QDir::toNativeSeparators(p.file("PrintFormat/xpjqh.piv"))));
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示："));
+
+    p.writeFile("PrintFormat/xpjqh.piv", TextCodec::toGbk(QStringLiteral(
+        "[Title]\r\nCount=2\r\nT0=单号[id]\r\nT1=[khmc,4]|\r\n[Data]\r\nCount=1\r\nD0=[spmc,6][je,8]\r\n"
+        "[Footer]\r\nCount=1\r\nF0=实收[ss]\r\n")));
+    p.writeFile("lpt1", QByteArray());
+    p.dm().settings().writeString("xsd", "lpt", p.file("lpt1"));
+    p.prompts.clear();
+    child<QCheckBox>("checkReceipt")->setChecked(true);
+    EXPECT_TRUE(child<QCheckBox>("checkReceipt")->isChecked());
+    startWalkIn(QStringLiteral("吴十"));
+    addLine("C1");
+    click("btnPrint");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印成功")});
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);  // saved before printing
+    QFile out(p.file("lpt1"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList lines = {QStringLiteral("单号") + todaysNumber(1), QStringLiteral("吴十  |"),
+                               QStringLiteral("相册       30.00"), QStringLiteral("实收30.00")};
+    QByteArray expected("\x1C\x26");
+    for (const QString& l : lines) expected += TextCodec::toGbk(l) + "\r\n";
+    EXPECT_EQ(out.readAll(), expected + "\x1C\x2E");
+
+    // A printer that is not there: its message, no "打印成功", and payment confirmation stops.
+    p.dm().settings().writeString("xsd", "lpt", p.file("missing-printer"));
+    p.prompts.clear();
+    click("btnConfirmPayment");
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("无法打开小票打印机"))) << messages().first().toStdString();
+    EXPECT_EQ(messages().last(), QStringLiteral("收款失败！"));
+    EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "F");
+    EXPECT_TRUE(enabled("btnConfirmPayment"));
 }
 
 }  // namespace
