@@ -30,12 +30,14 @@ QString NextDocumentNumber(Database& db, const QString& table, const QDate& toda
     if (t != QLatin1String("xsd_zb") && t != QLatin1String("zcd_zb"))
         throw DbError(QStringLiteral("无法为表“%1”生成单号").arg(table));
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
-    // Today's numbers are a range of the unique index on ID (digits fold the same under NOCASE);
-    // the maximum is taken in ordinal order over that range only, never over the whole table.
-    // An empty table gives no row of today, which is the fallback as well.
+    // Today's numbers are a range of the unique index on ID: the greatest is its last entry there,
+    // found without reading the table or the day's other numbers. The index compares without
+    // letter case; for the digits of generated numbers that is the ordinal order, and a number
+    // with letters in its tail is refused in either order. An empty table has no row of today,
+    // which is the fallback as well.
     QString above = day;
     above[above.size() - 1] = QChar(above.back().unicode() + 1);  // "...31" -> "...3:"
-    const Value tid = db.scalar(QStringLiteral("SELECT max(ID COLLATE BINARY) AS tid FROM %1 WHERE ID >= ? AND ID < ?").arg(t),
+    const Value tid = db.scalar(QStringLiteral("SELECT ID AS tid FROM %1 WHERE ID >= ? AND ID < ? ORDER BY ID DESC LIMIT 1").arg(t),
                                 {day, above});
     const QString last = tid.isNull() ? QString::fromLatin1(DocumentNumber::kFallback) : tid.toText();
     return DocumentNumber::following(last, day);

@@ -1,0 +1,175 @@
+// bench_orders: the sales order on a database of ten busy years — the next document number, loading
+// an order by its number, saving an order of 10 lines, adding a package of 10 items.
+//   bench_orders [--db <studio database>] [--password P] [benchmark options]
+// Without --db a database is generated first (make_studio_db at scale 1, about 20 s). The database
+// is copied to a temporary folder, so the benchmark never writes into the given file.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "studio_generator.h"
+
+#include "core/data_module.h"
+#include "db/row_set.h"
+#include "orders/document_number.h"
+#include "orders/sales_order_form.h"
+#include "widgets/prompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+class SilentPrompts : public Prompts {
+public:
+    int message(QWidget*, const QString&, const QString& text, Icon, int buttons) override
+    {
+        last = text;
+        return (buttons & No) ? No : Ok;
+    }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString last;
+};
+
+QString sourcePath;
+QString password;
+const QDate kLastDay = StudioOptions{}.lastDay;  // the generator's last day of business
+const QString kPackage = QStringLiteral("基准套系");
+
+// The program directory with a copy of the studio database, and one order form over it.
+struct Studio {
+    Studio() : dm(ProgramDir(dir.path()), prompts, credentials)
+    {
+        const QString copy = dir.filePath(QStringLiteral("studio.db"));
+        if (!QFile::copy(sourcePath, copy)) qFatal("cannot copy %s", qPrintable(sourcePath));
+        dm.settings().writeFlag("xsd", "gdxp", false);
+        dm.db().open(copy, password);
+        // A package of ten products, and the numbers of a thousand stored orders spread over the years.
+        dm.db().exec("INSERT INTO bm_txlb (BM, MC) VALUES ('BENCH', ?)", {kPackage});
+        Query products = dm.db().query("SELECT BM FROM bm_cc ORDER BY rowid LIMIT 10");
+        while (products.next()) {
+            codes << products.text(0);
+            dm.db().exec("INSERT INTO bm_tx (BM, MC, SL, LB) VALUES (?, 'x', ?, 'BENCH')", {products.text(0), Decimal(2)});
+        }
+        Query stored = dm.db().query("SELECT ID FROM xsd_zb WHERE rowid % 500 = 0");
+        while (stored.next()) numbers << stored.text(0);
+        form = std::make_unique<TXSD>(dm);
+    }
+    static Studio& get();
+    // A number of a day without orders, unique per call.
+    QString freshNumber() { return kLastDay.addDays(2).toString("yyyyMMdd") + QString::number(++fresh).rightJustified(5, '0'); }
+
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    MemoryCredentialStore credentials;
+    TDataModule2 dm;
+    std::unique_ptr<TXSD> form;
+    QStringList codes;
+    QStringList numbers;
+    int fresh = 0;
+};
+
+// Made on first use, gone before the application object.
+std::unique_ptr<Studio> studio;
+Studio& Studio::get()
+{
+    if (!studio) studio = std::make_unique<Studio>();
+    return *studio;
+}
+
+void BM_NextDocumentNumber(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    const QDate day = kLastDay.addDays(state.range(0));
+    const qint64 ofDay = s.dm.db().scalar("SELECT count(*) FROM xsd_zb WHERE RQ = ?", {day}).toInteger();
+    for (auto _ : state) benchmark::DoNotOptimize(NextDocumentNumber(s.dm.db(), "xsd_zb", day));
+    state.counters["orders_of_day"] = double(ofDay);
+}
+BENCHMARK(BM_NextDocumentNumber)->Arg(0)->Arg(1)->ArgName("days_after_last")->Unit(benchmark::kMicrosecond);
+
+// For comparison: the count of all orders that the numbering does not need.
+void BM_CountAllOrders(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    for (auto _ : state) benchmark::DoNotOptimize(s.dm.db().scalar("SELECT count(id) AS iid FROM xsd_zb"));
+}
+BENCHMARK(BM_CountAllOrders)->Unit(benchmark::kMillisecond);
+
+void BM_LoadOrderByNumber(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    qsizetype i = 0, lines = 0;
+    for (auto _ : state) {
+        s.form->showOrder(s.numbers[i++ % s.numbers.size()]);
+        lines += s.form->lines().rowCount();
+    }
+    state.counters["lines_per_order"] = double(lines) / double(state.iterations());
+}
+BENCHMARK(BM_LoadOrderByNumber)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveOrderOf10Lines(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    TXSD& form = *s.form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString number = s.freshNumber();
+        form.showOrder(number);
+        for (const QString& code : s.codes) {
+            form.lines().append();
+            form.lines().setValue("BM", code);
+        }
+        state.ResumeTiming();
+        if (!form.bc()) state.SkipWithError(qPrintable(s.prompts.last));
+        state.PauseTiming();
+        s.dm.db().exec("DELETE FROM xsd_mx WHERE ID = ?", {number});
+        s.dm.db().exec("DELETE FROM xsd_zb WHERE ID = ?", {number});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveOrderOf10Lines)->Unit(benchmark::kMicrosecond);
+
+void BM_AddPackageOf10Items(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    TXSD& form = *s.form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.showOrder(s.freshNumber());
+        state.ResumeTiming();
+        form.addPackage(kPackage);
+        if (form.lines().rowCount() != 10) state.SkipWithError("the package did not add ten lines");
+    }
+}
+BENCHMARK(BM_AddPackageOf10Items)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--db" && i + 1 < argc) sourcePath = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--password" && i + 1 < argc) password = QString::fromLocal8Bit(argv[++i]);
+        else rest.push_back(argv[i]);
+    }
+    QTemporaryDir generated;
+    if (sourcePath.isEmpty()) {
+        sourcePath = generated.filePath("studio.db");
+        StudioOptions o;
+        o.password = password;
+        std::fprintf(stderr, "generating the studio database ...\n");
+        const StudioSummary sum = makeStudioDatabase(sourcePath, o);
+        std::fprintf(stderr, "%lld orders, %lld lines in %.1f s\n", (long long)sum.orders, (long long)sum.lines, sum.seconds);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    studio.reset();
+    return 0;
+}
