@@ -14,6 +14,7 @@
 #define QINGHE_HAS_RECEIPT 1
 #endif
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -288,6 +289,20 @@ void TXSD::buildWindow()
         const bool keep = changed_;
         try {
             lines_->post();
+        } catch (const DbError& e) {
+            dm().prompts().error(this, e.message());
+        }
+        changed_ = keep;
+    });
+
+    // Leaving the grid for another field of the form posts the line there, so that its totals are
+    // in place before the amount received is typed (and a later post cannot reset that amount).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!old || !now || !grid_->isAncestorOf(old) || grid_->isAncestorOf(now) || !isAncestorOf(now)) return;
+        if (!lines_->isOpen() || !lines_->isEditing() || (lines_->isAppending() && !lines_->isRowModified())) return;
+        const bool keep = changed_;
+        try {
+            if (grid_->commitEdit()) lines_->post();
         } catch (const DbError& e) {
             dm().prompts().error(this, e.message());
         }

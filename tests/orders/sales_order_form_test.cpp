@@ -4,6 +4,7 @@
 #include "orders/customer_picker.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
+#include "widgets/child_screen.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
 #include "widgets/data_grid.h"
@@ -567,6 +568,75 @@ TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
     p.prompts.clear();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
+{
+    open();
+    startWalkIn(QStringLiteral("郑一"));
+    addLine("B8");
+    addLine("C1");
+    addLine("A6");
+    child<QToolButton>("btnAddLine")->click();
+    EXPECT_EQ(edit("editDue")->text(), "84.00");
+
+    // A line deleted with the navigator leaves the totals at once.
+    form->lines().setCurrentRow(1);
+    child<QToolButton>("btnDeleteLine")->click();
+    EXPECT_EQ(edit("editDue")->text(), "54.00");
+    EXPECT_EQ(form->grid()->footerText("JE"), "54.00");
+
+    // A line without a product but with a price and quantity typed: the save drops it, and the
+    // header follows the lines that are stored.
+    child<QToolButton>("btnAddLine")->click();
+    cell(2, "DJ", "100");
+    cell(2, "SL", "2");
+    type(edit("editReceived"), "20");
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|54.00|0.00|2.00|16.20|37.80");
+    EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "540000|2");
+
+    // A quantity changed, then the amount received typed: leaving the grid posted the line first.
+    DataGrid* g = form->grid();
+    g->view()->setFocus();
+    g->setCurrentCell(0, "SL");
+    QTest::keyClick(g->view(), '2');
+    type(edit("editReceived"), "60");
+    EXPECT_EQ(edit("editDue")->text(), "102.00");
+    click("btnSave");
+    EXPECT_EQ(row("SELECT ZJE, SS, WF FROM xsd_zb"), "102.00|60.00|42.00");
+
+    // Amount received typed and saved at once (Alt+S without leaving the field): outstanding follows.
+    type(edit("editReceived"), "50");
+    click("btnSave");
+    EXPECT_EQ(row("SELECT ZJE, SS, WF FROM xsd_zb"), "102.00|50.00|52.00");
+    EXPECT_EQ(edit("editOutstanding")->text(), "52.00");
+}
+
+TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScreenSaver)
+{
+    open();
+    click("btnNew");
+    int screenSavers = 0;
+    QObject::connect(form.get(), &ChildScreen::screenSaverRequested, [&] { ++screenSavers; });
+    edit("editTime")->setFocus();
+    QTest::keyClick(edit("editTime"), Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), edit("editTime"));
+    EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(edit("editRemark"), Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(screenSavers, 1);
+    QTest::keyClick(edit("editRemark"), Qt::Key_0, Qt::ControlModifier);  // the main keyboard's 0 is not the key
+    EXPECT_EQ(screenSavers, 1);
+
+    // In the grid, Enter moves from cell to cell.
+    addLine("A6");
+    DataGrid* g = form->grid();
+    g->view()->setFocus();
+    g->setCurrentCell(0, "MC");
+    QTest::keyClick(g->view(), Qt::Key_Return);
+    EXPECT_EQ(g->currentField(), "DJ");
+    EXPECT_TRUE(g->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
