@@ -933,37 +933,29 @@ void TXSD::confirmPayment()
     }
 }
 
-void TXSD::withdrawPayment()
+void TXSD::transition(const QString& paid, const QString& pickedUp, const QString& success, const QString& failure)
 {
     if (!hasOrder_) return;
     try {
-        if (storeTransition(QStringLiteral("F"), header_.pickedUp))
-            dm().prompts().plain(this, QStringLiteral("收款反确认成功！"));
+        if (storeTransition(paid, pickedUp)) dm().prompts().plain(this, success);
     } catch (const std::exception&) {
-        dm().prompts().info(this, QStringLiteral("收款反确认失败！"));
+        dm().prompts().info(this, failure);
     }
+}
+
+void TXSD::withdrawPayment()
+{
+    transition(QStringLiteral("F"), header_.pickedUp, QStringLiteral("收款反确认成功！"), QStringLiteral("收款反确认失败！"));
 }
 
 void TXSD::confirmPickup()
 {
-    if (!hasOrder_) return;
-    try {
-        if (storeTransition(header_.paid, QStringLiteral("T")))
-            dm().prompts().plain(this, QStringLiteral("取相确认成功！"));
-    } catch (const std::exception&) {
-        dm().prompts().info(this, QStringLiteral("取相确认失败！"));
-    }
+    transition(header_.paid, QStringLiteral("T"), QStringLiteral("取相确认成功！"), QStringLiteral("取相确认失败！"));
 }
 
 void TXSD::withdrawPickup()
 {
-    if (!hasOrder_) return;
-    try {
-        if (storeTransition(header_.paid, QStringLiteral("F")))
-            dm().prompts().plain(this, QStringLiteral("取相反确认成功！"));
-    } catch (const std::exception&) {
-        dm().prompts().info(this, QStringLiteral("取相反确认失败！"));
-    }
+    transition(header_.paid, QStringLiteral("F"), QStringLiteral("取相反确认成功！"), QStringLiteral("取相反确认失败！"));
 }
 
 // ---- printing ----------------------------------------------------------------------------

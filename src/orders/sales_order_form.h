@@ -121,6 +121,8 @@ private:
     // A transition of the payment and pickup flags, stored by a save; on a failed save the
     // shown order goes back to its stored state.
     bool storeTransition(const QString& paid, const QString& pickedUp);
+    // A transition started by one of the buttons, with its success and failure messages.
+    void transition(const QString& paid, const QString& pickedUp, const QString& success, const QString& failure);
     bool writeOrder(bool dropEmptyLines);
     bool printReceipt(QString* error);
     void readPrintOptions();

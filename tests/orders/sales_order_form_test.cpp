@@ -614,6 +614,38 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     EXPECT_EQ(edit("editOutstanding")->text(), "52.00");
 }
 
+TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredState)
+{
+    open();
+    startWalkIn(QStringLiteral("冯二"));
+    addLine("A6");
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+    click("btnConfirmPayment");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("收款确认成功！")});
+
+    p.db().execScript("CREATE TEMP TRIGGER refuse_orders BEFORE UPDATE ON xsd_zb BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    p.prompts.clear();
+    click("btnWithdrawPayment");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "T");
+    // The window shows the stored state again: still paid.
+    EXPECT_EQ(form->header().paid, "T");
+    EXPECT_TRUE(enabled("btnWithdrawPayment"));
+    EXPECT_TRUE(enabled("btnConfirmPickup"));
+    EXPECT_FALSE(enabled("btnConfirmPayment"));
+    EXPECT_TRUE(form->grid()->isReadOnly());
+
+    // Yes on closing with a save that fails: the window stays open with the order.
+    type(edit("editRemark"), QStringLiteral("加急"));
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Yes);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("保存失败！")}));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(edit("editRemark")->text(), QStringLiteral("加急"));
+    p.db().execScript("DROP TRIGGER refuse_orders;");
+}
+
 TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScreenSaver)
 {
     open();
