@@ -1,6 +1,7 @@
 #include "masterdata/customers_screen.h"
 
 #include "core/data_module.h"
+#include "masterdata/code_list_spec.h"
 #include "spreadsheet/export_to_excel.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
@@ -25,7 +26,7 @@ MasterDataSpec TBM_KH::screenSpec()
     s.closeQuestion = true;
     s.filterColumns = {"bm", "mc"};
     s.saved = ScreenMessage::plain(QStringLiteral("保存成功！"));
-    s.failed = ScreenMessage::warning(QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+    s.failed = ScreenMessage::warning(duplicateCodeText());
     s.size = QSize(758, 465);
     s.columns = {{"BM", QStringLiteral("编码")},     {"MC", QStringLiteral("名称")},     {"LJ", QStringLiteral("年龄")},
                  {"XB", QStringLiteral("姓别")},     {"DH", QStringLiteral("电话")},     {"DW", QStringLiteral("单位名称")},
