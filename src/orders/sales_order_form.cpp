@@ -394,7 +394,9 @@ void TXSD::Edit_IDChange(const QString& number)
         RefreshConfirmButtons();
         ApplyLockState();
     } catch (const DbError&) {
-        // Loading errors are not reported; the form stays as far as it got.
+        // Loading errors are not reported. Half an order is not shown: nothing to save under this number.
+        setHasOrder(false);
+        applyButtons(ConfirmButtons{});
     }
 }
 
@@ -847,7 +849,7 @@ void TXSD::deleteOrder()
 bool TXSD::queryClose()
 {
     writePrintOptions();
-    grid_->commitEdit();
+    if (!grid_->commitEdit()) return false;  // the cell said why
     const bool pending = changed_ || headerTouched_ || (lines_->isOpen() && lines_->hasPendingChanges());
     if (!hasOrder_ || !pending) return true;
     const int answer = dm().prompts().ask(this, QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
