@@ -1,7 +1,7 @@
 #include "masterdata/customers_screen.h"
 
 #include "core/data_module.h"
-#include "masterdata/code_list_spec.h"
+#include "masterdata/code_list_screen.h"
 #include "spreadsheet/export_to_excel.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"

@@ -1,6 +1,6 @@
 #include "masterdata/employees_screen.h"
 
-#include "masterdata/code_list_spec.h"
+#include "masterdata/code_list_screen.h"
 
 MasterDataSpec TBM_YG::screenSpec()
 {
