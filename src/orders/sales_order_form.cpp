@@ -199,6 +199,7 @@ void TXSD::buildWindow()
     comboPackage_->setEditable(true);
     comboPackage_->setInsertPolicy(QComboBox::NoInsert);
     comboPackage_->setMinimumWidth(120);
+    comboPackage_->setEditText(QStringLiteral("套系选择"));
     editPickupDate_ = dateEdit(barBox_, "editPickupDate");
     editPickupTime_ = lineEdit(barBox_, "editPickupTime", 50);
     bar->addWidget(btnAddLine_);

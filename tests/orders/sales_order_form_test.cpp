@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -272,6 +273,70 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 0);
     EXPECT_EQ(edit("editId")->text(), QString());
     EXPECT_FALSE(form->hasOrder());
+}
+
+TEST_F(SalesOrderFormTest, WindowTextsButtonsAndLineColumns)
+{
+    open();
+    // The toolbar, left to right, with its Alt letters.
+    const QStringList toolbar = {"btnNew", "btnSave", "btnDelete", "btnDesign", "btnPrint", "btnExit"};
+    const QStringList captions = {QStringLiteral("新增[&A]"), QStringLiteral("保存[&S]"), QStringLiteral("删除[&D]"),
+                                  QStringLiteral("设计[&J]"), QStringLiteral("打印[&P]"), QStringLiteral("退出[&E]")};
+    for (int i = 0; i < toolbar.size(); ++i) {
+        auto* b = child<QPushButton>(toolbar[i].toLatin1().constData());
+        EXPECT_EQ(b->text(), captions[i]);
+        if (i > 0) {
+            EXPECT_LT(child<QPushButton>(toolbar[i - 1].toLatin1().constData())->x(), b->x()) << b->objectName().toStdString();
+        }
+    }
+    for (auto [name, text] : {std::pair{"btnConfirmPayment", "收款确认"}, {"btnWithdrawPayment", "收款反确认"},
+                              {"btnConfirmPickup", "取相确认"}, {"btnWithdrawPickup", "取相反确认"}})
+        EXPECT_EQ(child<QPushButton>(name)->text(), QString::fromUtf8(text)) << name;
+    for (auto [name, text] : {std::pair{"checkDirect", "不预览直接打印"}, {"checkPrintOnConfirm", "收款确认后打印"},
+                              {"checkReceipt", "使用小票打印格式"}})
+        EXPECT_EQ(child<QCheckBox>(name)->text(), QString::fromUtf8(text)) << name;
+
+    // Each label names its input.
+    auto buddyOf = [this](const QString& text) -> QWidget* {
+        for (QLabel* l : form->findChildren<QLabel*>())
+            if (l->text() == text) return l->buddy();
+        return nullptr;
+    };
+    const std::pair<const char*, const char*> labels[] = {
+        {"单号：", "editId"},           {"日期：", "editDate"},          {"时间：", "editTime"},
+        {"姓名：", "editCustomerCode"}, {"摄影师：", "comboPhotographer"}, {"备注：", "editRemark"},
+        {"套系选择：", "comboPackage"},  {"取相日期：", "editPickupDate"}, {"取相时间：", "editPickupTime"},
+        {"找零后实收：", "editReceived"}, {"应收：", "editDue"},           {"未结：", "editOutstanding"},
+    };
+    for (auto [text, name] : labels) {
+        QWidget* buddy = buddyOf(QString::fromUtf8(text));
+        EXPECT_EQ(buddy ? buddy->objectName() : QString(), QString::fromLatin1(name)) << text;
+    }
+    EXPECT_EQ(child<QComboBox>("comboPackage")->currentText(), QStringLiteral("套系选择"));
+    auto* level = child<QComboBox>("comboLevel");
+    QStringList levels;
+    for (int i = 0; i < level->count(); ++i) levels << level->itemText(i);
+    EXPECT_EQ(levels, QStringList({"0", "1", "2", "3", "4", "5"}));
+    EXPECT_EQ(level->currentText(), "0");
+
+    // The lines grid: six columns shown, four hidden, two amounts as "##0.00".
+    click("btnNew");
+    leave(edit("editCustomerCode"));
+    addLine("C1");
+    DataGrid* g = form->grid();
+    QStringList shown, titles;
+    for (int c = 0; c < g->model()->columnCount(); ++c) {
+        if (g->isColumnHidden(g->fieldAt(c))) continue;
+        shown << g->fieldAt(c).toUpper();
+        titles << g->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, QStringList({"BM", "MC", "DJ", "SL", "JE", "BZ"}));
+    EXPECT_EQ(titles, QStringList({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("单价"), QStringLiteral("数量"),
+                                   QStringLiteral("金额"), QStringLiteral("备注")}));
+    for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) EXPECT_TRUE(g->isColumnHidden(hidden)) << hidden;
+    cell(0, "DJ", "1234.5");
+    EXPECT_EQ(g->model()->index(0, g->columnOf("DJ")).data().toString(), "1234.50");
+    EXPECT_EQ(g->model()->index(0, g->columnOf("JE")).data().toString(), "1234.50");
 }
 
 TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
