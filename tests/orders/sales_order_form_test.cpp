@@ -339,6 +339,46 @@ TEST_F(SalesOrderFormTest, WindowTextsButtonsAndLineColumns)
     EXPECT_EQ(g->model()->index(0, g->columnOf("JE")).data().toString(), "1234.50");
 }
 
+TEST_F(SalesOrderFormTest, NewWithoutEmployeesOrPackagesAndPaymentWithoutAName)
+{
+    p.db().exec("UPDATE bm_yg SET MC = NULL");
+    p.db().exec("DROP TABLE bm_txlb");
+    open();
+    click("btnNew");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工")});
+    EXPECT_EQ(p.prompts.last()->title, Prompts::applicationTitle());
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::NoIcon);
+    // The rest of New went on.
+    EXPECT_EQ(edit("editCustomerCode")->text(), "999");
+    EXPECT_EQ(child<QComboBox>("comboPackage")->currentText(), QStringLiteral("您没有设置套系"));
+
+    // A payment cannot be confirmed without the customer's name; nothing changes.
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+    addLine("A6");
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("散客"));  // the walk-in customer's, then taken away
+    edit("editCustomerName")->clear();
+    p.prompts.clear();
+    click("btnConfirmPayment");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("请输入客户姓名!")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+    EXPECT_TRUE(enabled("btnConfirmPayment"));
+    EXPECT_FALSE(form->grid()->isReadOnly());
+
+    // Nor saved without a name, and an unknown product says so in a box of its own.
+    p.prompts.clear();
+    click("btnSave");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("请输入客户编码和姓名!")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
+    p.prompts.clear();
+    addLine("ZZ");
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("您输入的编码不存！")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
+}
+
 TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
 {
     open();
