@@ -136,7 +136,7 @@ void TBM_TX::loadPackages()
     }
     packages_->addItems(names);
     packages_->setCurrentIndex(-1);
-    if (names.isEmpty()) dm().prompts().info(this, QStringLiteral("请先在“基础资料-套系名称”中输入至少一个套系"));
+    if (names.isEmpty()) dm().prompts().plain(this, QStringLiteral("请先在“基础资料-套系名称”中输入至少一个套系"));
 }
 
 void TBM_TX::showItemColumns()

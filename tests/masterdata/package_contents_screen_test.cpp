@@ -94,6 +94,8 @@ TEST_F(PackageContentsScreenTest, WithoutPackagesTheScreenSaysWhereToEnterThem)
     p.db().exec("DELETE FROM bm_txlb");
     auto s = shown<TBM_TX>(p);
     EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("请先在“基础资料-套系名称”中输入至少一个套系")});
+    EXPECT_EQ(p.prompts.last()->title, Prompts::applicationTitle());  // a plain message
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::NoIcon);
     EXPECT_EQ(s->packageBox()->count(), 0);
     // An older database without the package tables says the same.
     p.prompts.clear();
