@@ -44,7 +44,6 @@ MasterDataScreen::MasterDataScreen(TDataModule2& dm, const MasterDataSpec& spec,
         top_->addWidget(filter_);
     }
     top_->addStretch();
-    buttonsAt_ = top_->count();
     save_ = new QPushButton(spec_.saveText, this);
     save_->setObjectName("saveButton");
     exit_ = new QPushButton(spec_.exitText, this);
@@ -85,7 +84,7 @@ MasterDataScreen::~MasterDataScreen()
 
 void MasterDataScreen::addButton(QWidget* button)
 {
-    top_->insertWidget(buttonsAt_++, button);
+    top_->insertWidget(top_->indexOf(exit_), button);
 }
 
 bool MasterDataScreen::load()

@@ -84,7 +84,7 @@ public:
     FilterBox* filterBox() const { return filter_; }          // nullptr when the screen has none
     QPushButton* saveButton() const { return save_; }         // objectName saveButton
     QPushButton* exitButton() const { return exit_; }         // objectName exitButton
-    // The row of buttons above the grid: a screen adds its own (export, print ...) before save.
+    // The row of buttons above the grid: a screen adds its own (export, print ...) between save and exit.
     void addButton(QWidget* button);
     QHBoxLayout* topBar() const { return top_; }
     // Under the grid, for a screen's own controls (counts, hints); empty and hidden by default.
@@ -128,6 +128,5 @@ private:
     QPushButton* exit_;
     QHBoxLayout* top_;
     QHBoxLayout* bottom_;
-    int buttonsAt_ = 0;
     bool changed_ = false;
 };

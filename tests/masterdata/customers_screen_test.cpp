@@ -45,6 +45,8 @@ TEST_F(CustomersScreenTest, OpensWithoutTheWalkInCustomerAndCountsHim)
     EXPECT_EQ(count->text(), "4");  // 0001, 0003, 0007 and the walk-in customer 999; not the one without a code
     for (auto [name, text] : {std::pair{"saveButton", "保存[&S]"}, {"exportButton", "导出[&O]"}, {"exitButton", "退出[&E]"}})
         EXPECT_EQ(buttonText(s.get(), name), QString::fromUtf8(text)) << name;
+    EXPECT_EQ(buttonsLeftToRight(s.get(), {"exitButton", "exportButton", "saveButton"}),
+              QStringList({QStringLiteral("保存[&S]"), QStringLiteral("导出[&O]"), QStringLiteral("退出[&E]")}));
     EXPECT_EQ(s->findChild<QPushButton*>("printButton"), nullptr);
     EXPECT_NE(labelled<QLineEdit>(s.get(), QStringLiteral("过滤：")), nullptr);
     EXPECT_FALSE(s->isChanged());

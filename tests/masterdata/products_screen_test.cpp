@@ -53,6 +53,8 @@ TEST_F(ProductsScreenTest, OpensWithItsColumnsFormatsAndTools)
     for (auto [name, text] : {std::pair{"saveButton", "保 存"}, {"exportButton", "导 出"}, {"printButton", "打 印"},
                               {"exitButton", "退 出"}})
         EXPECT_EQ(buttonText(s.get(), name), QString::fromUtf8(text)) << name;
+    EXPECT_EQ(buttonsLeftToRight(s.get(), {"exitButton", "printButton", "exportButton", "saveButton"}),
+              QStringList({QStringLiteral("保 存"), QStringLiteral("导 出"), QStringLiteral("打 印"), QStringLiteral("退 出")}));
     for (const char* nav : {"navFirst", "navPrior", "navNext", "navLast", "navInsert", "navDelete"})
         EXPECT_TRUE(s->findChild<QWidget*>(nav)->isVisible()) << nav;
     EXPECT_NE(labelled<QLineEdit>(s.get(), QStringLiteral("过滤：")), nullptr);

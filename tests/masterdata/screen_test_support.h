@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -58,6 +59,20 @@ inline QString buttonText(QWidget* screen, const char* objectName)
 {
     auto* b = screen->findChild<QAbstractButton*>(objectName);
     return b ? b->text() : QStringLiteral("<none>");
+}
+
+// The buttons named, as they stand from left to right.
+inline QStringList buttonsLeftToRight(QWidget* screen, const QStringList& objectNames)
+{
+    QList<QAbstractButton*> found;
+    for (const QString& name : objectNames)
+        if (auto* b = screen->findChild<QAbstractButton*>(name)) found << b;
+    std::sort(found.begin(), found.end(), [screen](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(screen, QPoint()).x() < b->mapTo(screen, QPoint()).x();
+    });
+    QStringList out;
+    for (QAbstractButton* b : found) out << b->text();
+    return out;
 }
 
 // The input a label names (its buddy).
