@@ -127,6 +127,45 @@ TEST_F(PickerTest, ProductPickerShowsThePriceOfTheOrdersLevelOnly)
     EXPECT_EQ(picker.filterBox()->text(), QStringLiteral("相框"));
 }
 
+TEST_F(PickerTest, CustomerPickerColumnsButtonsAndFilter)
+{
+    Txzkh picker(p.dm());
+    EXPECT_EQ(picker.size(), QSize(708, 465));
+    whenOpen<Txzkh>([](Txzkh* shown) {
+        DataGrid* g = shown->grid();
+        QStringList fields, titles;
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (g->isColumnHidden(g->fieldAt(c))) continue;
+            fields << g->fieldAt(c).toUpper();
+            titles << g->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        EXPECT_EQ(fields, QStringList({"BM", "MC", "DW", "JG", "BZ"}));
+        EXPECT_EQ(titles, QStringList({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("单位名称"),
+                                       QStringLiteral("适用价格"), QStringLiteral("备注")}));
+        for (const char* hidden : {"DH", "DZ", "SR", "SRBZ"}) {
+            EXPECT_GE(g->columnOf(hidden), 0) << hidden;  // present, not shown
+            EXPECT_TRUE(g->isColumnHidden(hidden)) << hidden;
+        }
+        EXPECT_EQ(g->pickList("JG"), QStringList({QStringLiteral("原价"), QStringLiteral("售价一"), QStringLiteral("售价二"),
+                                                 QStringLiteral("售价三"), QStringLiteral("售价四"), QStringLiteral("售价五")}));
+        EXPECT_EQ(shown->findChild<QPushButton*>("saveButton")->text(), QStringLiteral("保存[&S]"));
+        EXPECT_EQ(shown->findChild<QPushButton*>("exitButton")->text(), QStringLiteral("退出[&E]"));
+        for (const char* nav : {"navFirst", "navPrior", "navNext", "navLast", "navInsert", "navDelete"})
+            EXPECT_TRUE(shown->findChild<QWidget*>(nav)->isVisible()) << nav;
+        // The filter matches code or name, literally.
+        shown->filterBox()->setText(QStringLiteral("张"));
+        EXPECT_EQ(shown->customers().rowCount(), 1);
+        shown->filterBox()->setText("04");
+        EXPECT_EQ(shown->customers().rowCount(), 1);
+        shown->filterBox()->setText("0_");
+        EXPECT_EQ(shown->customers().rowCount(), 0);
+        shown->filterBox()->clear();
+        EXPECT_EQ(shown->customers().rowCount(), 3);
+        shown->reject();
+    });
+    EXPECT_FALSE(picker.choose());
+}
+
 TEST_F(PickerTest, CustomerPickerProposesCodesAndSavesHeldChanges)
 {
     Txzkh picker(p.dm());
