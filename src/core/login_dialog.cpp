@@ -45,6 +45,7 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     password_->setObjectName("password");
     password_->setGeometry(258, 60, 190, 22);
     password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*", not the style's dot
     passwordLabel->setBuddy(password_);
 
     remember_ = new QCheckBox(QStringLiteral("记住密码"), this);

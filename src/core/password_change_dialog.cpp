@@ -39,6 +39,7 @@ QLineEdit* Tggmm::passwordEdit(const QString& label, const char* name, int y)
     e->setObjectName(name);
     e->setGeometry(95, y, 130, 22);
     e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*", not the style's dot
     e->setMaxLength(kMaxPasswordLength);
     l->setBuddy(e);
     return e;

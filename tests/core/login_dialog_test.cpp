@@ -62,6 +62,9 @@ TEST(LoginDialog, LayoutCaptionAndDefaultsOfAFreshInstallation)
     EXPECT_EQ(d.loginNameEdit()->text(), "sa");
     EXPECT_EQ(d.passwordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(d.passwordEdit()->text(), "");
+    d.passwordEdit()->setText(QStringLiteral("密码a1"));
+    EXPECT_EQ(d.passwordEdit()->displayText(), "****");
+    d.passwordEdit()->clear();
     EXPECT_EQ(d.rememberBox()->text(), "记住密码");
     EXPECT_EQ(d.birthdayBox()->text(), "自动打开生日提醒");
     EXPECT_TRUE(d.rememberBox()->isChecked());

@@ -51,6 +51,7 @@ TEST(PasswordChangeDialog, WindowCaptionMasksAndLimits)
         e->clear();
         QTest::keyClicks(e, "abcdefghijklm");
         EXPECT_EQ(e->text(), "abcdefghijkl") << label;
+        EXPECT_EQ(e->displayText(), QString(12, '*')) << label;
     }
     QTest::mouseClick(w.exitButton(), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
