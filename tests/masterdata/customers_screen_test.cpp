@@ -207,6 +207,7 @@ TEST_F(CustomersScreenTest, ExportWritesTheRowsShownWithTheCaption)
     const QJsonObject sheet = XlsReader::read(path).value("sheets").toArray().at(0).toObject();
     EXPECT_EQ(XlsReader::cell(sheet, 0, 0).value("value").toString(), QStringLiteral("客户信息"));
     EXPECT_EQ(XlsReader::cell(sheet, 0, 0).value("font").toString(), QStringLiteral("黑体"));
+    EXPECT_EQ(XlsReader::cell(sheet, 0, 0).value("points").toDouble(), 18);
     EXPECT_EQ(XlsReader::cell(sheet, 1, 9).value("value").toString(), QStringLiteral("适用价格"));
     EXPECT_EQ(sheet.value("nrows").toInt(), 4);
     EXPECT_EQ(XlsReader::cell(sheet, 2, 0).value("value").toString(), "0001");
