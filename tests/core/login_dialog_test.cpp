@@ -479,6 +479,11 @@ TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
         EXPECT_EQ(first.icon, Prompts::Critical) << c.what;
         EXPECT_TRUE(first.text.contains(QString::fromUtf8(c.phrase))) << c.what << ": " << first.text.toStdString();
         EXPECT_TRUE(run.dialog.isVisible());
+        // An empty name is refused before the connection is tried again.
+        p.prompts.clear();
+        run.logIn("", "123");
+        ASSERT_EQ(p.prompts.records.size(), 1) << c.what;
+        EXPECT_EQ(p.prompts.last()->text, kEmptyName) << c.what;
         for (int attempt = 0; attempt < 4; ++attempt) {
             p.prompts.clear();
             run.logIn("sa", "123");
