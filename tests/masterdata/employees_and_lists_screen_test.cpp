@@ -112,12 +112,16 @@ template <class Screen> void checkList(TempProgramDir& p, const ListCase& c)
     typeInto(s->grid(), 2, "MC", "c");
     press(s.get(), "saveButton");  // writes the row being edited
     EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(p.prompts.last()->title, Prompts::applicationTitle());
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::NoIcon);
     EXPECT_EQ(rows(), QStringList({"01:a", "02:b", "03:c"}));
 
     p.prompts.clear();
     typeInto(s->grid(), 2, "BM", "01");
     press(s.get(), "saveButton");
     EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("编码存在重复无法保存，请删除重复后重试")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Warning);
     EXPECT_EQ(rows(), QStringList({"01:a", "02:b", "03:c"}));
     s->rows().cancel();
 

@@ -183,6 +183,8 @@ TEST_F(PickerTest, CustomerPickerProposesCodesAndSavesHeldChanges)
         EXPECT_TRUE(shown->changed());
         EXPECT_TRUE(shown->save());
         EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
+        EXPECT_EQ(p.prompts.last()->title, Prompts::applicationTitle());
+        EXPECT_EQ(p.prompts.last()->icon, Prompts::NoIcon);
 
         // A duplicate code: rolled back, a warning, the change kept for correcting.
         p.prompts.clear();
