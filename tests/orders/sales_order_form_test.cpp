@@ -129,6 +129,10 @@ protected:
 
 TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
 {
+    // The confirmations, refusals and deletions are plain messages titled with the application's title.
+    auto lastIsPlain = [this] {
+        return p.prompts.last() && p.prompts.last()->title == Prompts::applicationTitle() && p.prompts.last()->icon == Prompts::NoIcon;
+    };
     open();
     EXPECT_FALSE(edit("editCustomerCode")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("btnCustomer")->isEnabled());
@@ -223,6 +227,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     p.prompts.clear();
     click("btnConfirmPayment");
     EXPECT_EQ(messages(), QStringList({QStringLiteral("尚未提供"), QStringLiteral("收款确认成功！")}));
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|F");
     EXPECT_FALSE(enabled("btnConfirmPayment"));
     EXPECT_TRUE(enabled("btnWithdrawPayment"));
@@ -236,12 +241,14 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     p.prompts.clear();
     click("btnDelete");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("当前单据已“收款确认”不能删除！")});
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 4);
 
     p.prompts.clear();
     click("btnConfirmPickup");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("取相确认成功！")});
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|T");
     EXPECT_TRUE(edit("editReceived")->isReadOnly());
     EXPECT_FALSE(enabled("btnConfirmPickup"));
@@ -251,6 +258,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     p.prompts.clear();
     click("btnWithdrawPickup");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("取相反确认成功！")});
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(row("SELECT SH, QX FROM xsd_zb WHERE ID = ?", {number}), "T|F");
     EXPECT_FALSE(edit("editReceived")->isReadOnly());
     EXPECT_TRUE(form->grid()->isReadOnly());
@@ -259,6 +267,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     p.prompts.clear();
     click("btnWithdrawPayment");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("收款反确认成功！")});
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(row("SELECT SH, QX, SS, WF FROM xsd_zb WHERE ID = ?", {number}), "F|F|50.00|30.00");
     EXPECT_FALSE(form->grid()->isReadOnly());
     EXPECT_TRUE(edit("editCustomerName")->isEnabled());
@@ -269,6 +278,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     p.prompts.clear();
     click("btnDelete");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("删除成功!")});
+    EXPECT_TRUE(lastIsPlain());
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 0);
     EXPECT_EQ(edit("editId")->text(), QString());
