@@ -389,6 +389,20 @@ TEST_F(SalesOrderFormTest, NewWithoutEmployeesOrPackagesAndPaymentWithoutAName)
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
 }
 
+TEST_F(SalesOrderFormTest, WithoutPickupDaysTheNewOrderIsCollectedTheSameDay)
+{
+    p.db().exec("UPDATE bm_gsxx SET QXTS = NULL");
+    open();
+    click("btnNew");
+    EXPECT_TRUE(form->hasOrder());
+    EXPECT_EQ(child<QDateEdit>("editDate")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QDateEdit>("editPickupDate")->date(), QDate::currentDate());
+    EXPECT_EQ(edit("editPickupTime")->text(), QStringLiteral("下午"));
+    EXPECT_EQ(form->header().paid, "F");
+    EXPECT_EQ(form->header().pickedUp, "F");
+    EXPECT_TRUE(enabled("btnConfirmPayment"));
+}
+
 TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
 {
     open();
