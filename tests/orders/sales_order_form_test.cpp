@@ -671,6 +671,7 @@ TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
     EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
     EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
     EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
     EXPECT_EQ(p.dm().settings().readString("xsd", "yl"), "F");  // written also when the close is cancelled
     EXPECT_EQ(p.dm().settings().readString("xsd", "skdy"), "T");
     EXPECT_EQ(p.dm().settings().readString("xsd", "gdxp"), "F");
