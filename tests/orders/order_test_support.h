@@ -40,3 +40,13 @@ inline void doubleClickRow(DataGrid* grid, const QString& field, const QString& 
         }
     ADD_FAILURE() << "no row with " << value.toStdString();
 }
+
+// The columns a grid shows, in order: "FIELD:title" each.
+inline QStringList shownColumns(DataGrid* grid)
+{
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(grid->fieldAt(c)))
+            out << grid->fieldAt(c).toUpper() + ':' + grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}

@@ -133,15 +133,8 @@ TEST_F(PickerTest, CustomerPickerColumnsButtonsAndFilter)
     EXPECT_EQ(picker.size(), QSize(708, 465));
     whenOpen<Txzkh>([](Txzkh* shown) {
         DataGrid* g = shown->grid();
-        QStringList fields, titles;
-        for (int c = 0; c < g->model()->columnCount(); ++c) {
-            if (g->isColumnHidden(g->fieldAt(c))) continue;
-            fields << g->fieldAt(c).toUpper();
-            titles << g->model()->headerData(c, Qt::Horizontal).toString();
-        }
-        EXPECT_EQ(fields, QStringList({"BM", "MC", "DW", "JG", "BZ"}));
-        EXPECT_EQ(titles, QStringList({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("单位名称"),
-                                       QStringLiteral("适用价格"), QStringLiteral("备注")}));
+        EXPECT_EQ(shownColumns(g), QStringList({QStringLiteral("BM:编码"), QStringLiteral("MC:名称"), QStringLiteral("DW:单位名称"),
+                                                QStringLiteral("JG:适用价格"), QStringLiteral("BZ:备注")}));
         for (const char* hidden : {"DH", "DZ", "SR", "SRBZ"}) {
             EXPECT_GE(g->columnOf(hidden), 0) << hidden;  // present, not shown
             EXPECT_TRUE(g->isColumnHidden(hidden)) << hidden;

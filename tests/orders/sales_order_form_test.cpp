@@ -334,15 +334,8 @@ TEST_F(SalesOrderFormTest, WindowTextsButtonsAndLineColumns)
     leave(edit("editCustomerCode"));
     addLine("C1");
     DataGrid* g = form->grid();
-    QStringList shown, titles;
-    for (int c = 0; c < g->model()->columnCount(); ++c) {
-        if (g->isColumnHidden(g->fieldAt(c))) continue;
-        shown << g->fieldAt(c).toUpper();
-        titles << g->model()->headerData(c, Qt::Horizontal).toString();
-    }
-    EXPECT_EQ(shown, QStringList({"BM", "MC", "DJ", "SL", "JE", "BZ"}));
-    EXPECT_EQ(titles, QStringList({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("单价"), QStringLiteral("数量"),
-                                   QStringLiteral("金额"), QStringLiteral("备注")}));
+    EXPECT_EQ(shownColumns(g), QStringList({QStringLiteral("BM:编码"), QStringLiteral("MC:名称"), QStringLiteral("DJ:单价"),
+                                            QStringLiteral("SL:数量"), QStringLiteral("JE:金额"), QStringLiteral("BZ:备注")}));
     for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) EXPECT_TRUE(g->isColumnHidden(hidden)) << hidden;
     cell(0, "DJ", "1234.5");
     EXPECT_EQ(g->model()->index(0, g->columnOf("DJ")).data().toString(), "1234.50");
