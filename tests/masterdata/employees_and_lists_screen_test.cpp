@@ -101,7 +101,9 @@ template <class Screen> void checkList(TempProgramDir& p, const ListCase& c)
     EXPECT_EQ(s->initialSize(), c.size);
     EXPECT_EQ(titles(s->grid()), c.titles);
     for (int i = 0; i < c.widths.size(); ++i) {
-        if (c.widths[i]) EXPECT_EQ(s->grid()->view()->columnWidth(i), c.widths[i]);
+        if (c.widths[i]) {
+            EXPECT_EQ(s->grid()->view()->columnWidth(i), c.widths[i]);
+        }
     }
     EXPECT_EQ(buttonText(s.get(), "saveButton"), QStringLiteral("保存[&S]"));
     EXPECT_EQ(buttonText(s.get(), "exitButton"), QStringLiteral("退出[&E]"));
