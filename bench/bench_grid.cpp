@@ -6,8 +6,9 @@
 #include "db/schema.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
-#include "widgets/prompts.h"
 #include "widgets/row_set_model.h"
+
+#include "silent_prompts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,17 +19,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-class SilentPrompts : public Prompts {
-public:
-    int message(QWidget*, const QString&, const QString&, Icon, int buttons) override
-    {
-        return (buttons & Yes) ? Yes : Ok;
-    }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 // One database with kRows products, made once.
 struct Products {

@@ -10,7 +10,8 @@
 #include "db/row_set.h"
 #include "orders/document_number.h"
 #include "orders/sales_order_form.h"
-#include "widgets/prompts.h"
+
+#include "silent_prompts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,19 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentPrompts : public Prompts {
-public:
-    int message(QWidget*, const QString&, const QString& text, Icon, int buttons) override
-    {
-        last = text;
-        return (buttons & No) ? No : Ok;
-    }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString last;
-};
 
 QString sourcePath;
 QString password;
@@ -62,7 +50,7 @@ struct Studio {
     QString freshNumber() { return kLastDay.addDays(2).toString("yyyyMMdd") + QString::number(++fresh).rightJustified(5, '0'); }
 
     QTemporaryDir dir;
-    SilentPrompts prompts;
+    SilentPrompts prompts{Prompts::No};
     MemoryCredentialStore credentials;
     TDataModule2 dm;
     std::unique_ptr<TXSD> form;

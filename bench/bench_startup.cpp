@@ -6,7 +6,8 @@
 #include "core/login_service.h"
 #include "core/main_window.h"
 #include "platform/desktop_services.h"
-#include "widgets/prompts.h"
+
+#include "silent_prompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,17 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class SilentPrompts : public Prompts {
-public:
-    int message(QWidget*, const QString&, const QString&, Icon, int buttons) override
-    {
-        return (buttons & Yes) ? Yes : Ok;
-    }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 class NoDesktop : public DesktopServices {
 public:

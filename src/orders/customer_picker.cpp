@@ -2,6 +2,7 @@
 
 #include "core/data_module.h"
 #include "db/row_set.h"
+#include "masterdata/code_list_screen.h"
 #include "masterdata/customer_code_proposal.h"
 #include "orders/order_pricing.h"
 #include "widgets/data_grid.h"
@@ -30,7 +31,7 @@ MasterDataSpec pickerSpec()
     s.closeQuestion = false;
     s.filterColumns = {"bm", "mc"};
     s.saved = ScreenMessage::plain(QStringLiteral("保存成功！"));
-    s.failed = ScreenMessage::warning(QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+    s.failed = ScreenMessage::warning(duplicateCodeText());
     s.size = QSize(708, 465);
     s.columns = {{"BM", QStringLiteral("编码")},
                  {"MC", QStringLiteral("名称")},
