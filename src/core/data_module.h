@@ -3,6 +3,7 @@
 
 #include "core/credential_store.h"
 #include "core/ini_file.h"
+#include "core/print_hooks.h"
 #include "core/program_dir.h"
 #include "db/database.h"
 
@@ -29,6 +30,8 @@ public:
     const ProgramDir& dir() const { return dir_; }
     Prompts& prompts() { return prompts_; }
     CredentialStore& credentials() { return credentials_; }
+    // Set by the report module at start-up; empty hooks make the print calls say "尚未提供".
+    PrintHooks& printHooks() { return printHooks_; }
 
     CurrentOperator& currentOperator() { return operator_; }
     const CurrentOperator& currentOperator() const { return operator_; }
@@ -53,4 +56,5 @@ private:
     IniFile settings_;
     Database db_;
     CurrentOperator operator_;
+    PrintHooks printHooks_;
 };
