@@ -601,15 +601,18 @@ TEST_F(SalesOrderFormTest, NumberFieldShowsStoredOrdersAndStartsNewOnes)
     EXPECT_FALSE(form->grid()->isReadOnly());
     EXPECT_TRUE(enabled("btnWithdrawPickup"));  // the buttons follow the stored flags
 
-    // New twice without saving gives the same number; the second starts afresh.
+    // New twice without saving gives the same number; the second asks about the line, then starts afresh.
     click("btnNew");
     EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
     leave(edit("editCustomerCode"));
     addLine("A6");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    p.prompts.answer(Prompts::No);
     click("btnNew");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
     EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
     EXPECT_EQ(form->lines().rowCount(), 0);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);
 }
 
 TEST_F(SalesOrderFormTest, NewRefusedWhenTheDayIsFull)
@@ -710,14 +713,14 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     EXPECT_EQ(form->grid()->footerText("JE"), "54.00");
 
     // A line without a product but with a price and quantity typed: the save drops it, and the
-    // header follows the lines that are stored.
+    // header follows the lines that are stored; the amount received typed afterwards stays.
     child<QToolButton>("btnAddLine")->click();
     cell(2, "DJ", "100");
     cell(2, "SL", "2");
     type(edit("editReceived"), "20");
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
-    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|54.00|0.00|2.00|16.20|37.80");
+    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|20.00|34.00|2.00|16.20|37.80");
     EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "540000|2");
 
     // A quantity changed, then the amount received typed: leaving the grid posted the line first.
