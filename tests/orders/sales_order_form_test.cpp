@@ -122,6 +122,7 @@ protected:
     }
     qint64 count(const QString& sql, const QList<Value>& params = {}) { return p.db().scalar(sql, params).toInteger(); }
     QStringList messages() const { return p.prompts.texts(); }
+    QString tables();
 
     TempProgramDir p;
     std::unique_ptr<TXSD> form;
@@ -613,6 +614,164 @@ TEST_F(SalesOrderFormTest, NumberFieldShowsStoredOrdersAndStartsNewOnes)
     EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
     EXPECT_EQ(form->lines().rowCount(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);
+}
+
+// Both tables of the order: every header as "ID|KHMC|SH" and every line as "ID:BM", in ID order.
+QString SalesOrderFormTest::tables()
+{
+    QStringList zb, mx;
+    Query q = p.db().query("SELECT ID, KHMC, SH FROM xsd_zb ORDER BY ID, rowid");
+    while (q.next()) zb << (q.value(0).isNull() ? QStringLiteral("null") : q.text(0)) + '|' + q.text(1) + '|' + q.text(2);
+    Query l = p.db().query("SELECT ID, BM FROM xsd_mx ORDER BY ID, rowid");
+    while (l.next()) mx << (l.value(0).isNull() ? QStringLiteral("null") : l.text(0)) + ':' + l.text(1);
+    return zb.join(' ') + " / " + mx.join(' ');
+}
+
+TEST_F(SalesOrderFormTest, NumberFieldCasesAcrossTheCommandsThatWrite)
+{
+    const QString stored = todaysNumber(20);   // a stored order with a line
+    const QString noLines = todaysNumber(30);  // a stored header without lines
+    const QString typed = todaysNumber(40);    // not stored
+    const QString before = stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|李四|F / ") + stored + ":A6";
+    enum Command { Save, CloseYes, Delete, ConfirmPayment };
+    const char* names[] = {"保存", "close 是", "删除", "收款确认"};
+    const QString noNumber = QStringLiteral("请先输入单号或按新增");
+    const QString question = QStringLiteral("当前还没有保存，是否现在保存？");
+    struct Case {
+        const char* name;
+        QString number;  // typed into the field after New; empty: the stored order's number is cleared
+        QStringList messages[4];
+        QString after[4];
+    };
+    const Case cases[] = {
+        {"empty field",
+         {},
+         {{noNumber}, {question, noNumber}, {noNumber}, {noNumber}},
+         {before, before, before, before}},
+        {"typed new number",
+         typed,
+         {{QStringLiteral("保存成功！")}, {question}, {QStringLiteral("删除成功!")}, {QStringLiteral("收款确认成功！")}},
+         {before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|F / ") + stored + ":A6 " + typed + ":B8",
+          before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|F / ") + stored + ":A6 " + typed + ":B8", before,
+          before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|T / ") + stored + ":A6 " + typed + ":B8"}},
+        {"stored without lines",
+         noLines,
+         {{QStringLiteral("保存成功！")}, {question}, {QStringLiteral("删除成功!")}, {QStringLiteral("收款确认成功！")}},
+         {stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|F / ") + stored + ":A6 " + noLines + ":B8",
+          stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|F / ") + stored + ":A6 " + noLines + ":B8",
+          stored + QStringLiteral("|张三|F / ") + stored + ":A6",
+          stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|T / ") + stored + ":A6 " + noLines + ":B8"}},
+    };
+    for (const Case& c : cases)
+        for (int command : {Save, CloseYes, Delete, ConfirmPayment}) {
+            SCOPED_TRACE(std::string(c.name) + " × " + names[command]);
+            p.db().exec("DELETE FROM xsd_zb");
+            p.db().exec("DELETE FROM xsd_mx");
+            p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, SH, QX) VALUES (?, '0001', ?, 'F', 'F'), (?, '0002', ?, 'F', 'T')",
+                        {stored, QStringLiteral("张三"), noLines, QStringLiteral("李四")});
+            p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', ?, 1, ?)", {stored, Decimal(6), Decimal(6)});
+            ASSERT_EQ(tables(), before);
+            open();
+            child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+            if (c.number.isEmpty()) {
+                type(edit("editId"), stored);
+                ASSERT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三"));
+                edit("editId")->clear();
+            } else {
+                click("btnNew");
+                type(edit("editId"), c.number);
+                ASSERT_EQ(edit("editId")->text(), c.number);
+                type(edit("editCustomerCode"), "999");
+                leave(edit("editCustomerCode"));
+                type(edit("editCustomerName"), QStringLiteral("王五"));
+                addLine("B8");
+            }
+            p.prompts.clear();
+            switch (command) {
+            case Save: click("btnSave"); break;
+            case CloseYes:
+                p.prompts.answer(Prompts::Yes);
+                EXPECT_EQ(form->close(), !c.number.isEmpty());
+                break;
+            case Delete: click("btnDelete"); break;
+            case ConfirmPayment: click("btnConfirmPayment"); break;
+            }
+            EXPECT_EQ(messages(), c.messages[command]);
+            EXPECT_EQ(tables(), c.after[command]);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_zb WHERE ID IS NULL OR ID = ''"), 0);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID IS NULL OR ID = ''"), 0);
+            form.reset();
+        }
+}
+
+TEST_F(SalesOrderFormTest, TheAmountReceivedTypedByTheClerkSurvivesEveryPathThatSaves)
+{
+    enum Command { Save, ConfirmPayment, ConfirmPickup };
+    const char* names[] = {"保存", "收款确认", "取相确认"};
+    const QString disagreeing = todaysNumber(50);
+    // Leaves the grid for the amount received, as the clerk does, and types it.
+    auto typeReceived = [this](const QString& text) {
+        form->grid()->view()->setFocus();
+        type(edit("editReceived"), text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* stored;  // SS|WF|ZJE
+    };
+    const Case cases[] = {
+        {"nothing else", [&] { startWalkIn(QStringLiteral("钱七")); addLine("B8"); addLine("C1"); typeReceived("50"); }, "50.00|28.00|78.00"},
+        {"empty + line",
+         [&] {
+             startWalkIn(QStringLiteral("钱七"));
+             addLine("B8");
+             addLine("C1");
+             child<QToolButton>("btnAddLine")->click();
+             typeReceived("50");
+         },
+         "50.00|28.00|78.00"},
+        {"package", [&] { startWalkIn(QStringLiteral("钱七")); choosePackage(QStringLiteral("婚纱套系")); typeReceived("50"); },
+         "50.00|10.00|60.00"},
+        {"line deleted",
+         [&] {
+             startWalkIn(QStringLiteral("钱七"));
+             addLine("B8");
+             addLine("C1");
+             addLine("A6");
+             typeReceived("50");
+             child<QToolButton>("btnDeleteLine")->click();
+         },
+         "50.00|28.00|78.00"},
+        {"stored totals that disagree",
+         [&] {
+             p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, ZJE, SS, WF, SH, QX) VALUES (?, '999', ?, ?, ?, ?, 'F', 'F')",
+                         {disagreeing, QStringLiteral("钱七"), Decimal(50), Decimal(20), Decimal(30)});
+             p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'a', ?, 1, ?), (?, 'B8', 'b', ?, 1, ?)",
+                         {disagreeing, Decimal(6), Decimal(6), disagreeing, Decimal(48), Decimal(48)});
+             type(edit("editId"), disagreeing);
+         },
+         "20.00|34.00|54.00"},
+    };
+    for (const Case& c : cases)
+        for (int command : {Save, ConfirmPayment, ConfirmPickup}) {
+            SCOPED_TRACE(std::string(c.name) + " × " + names[command]);
+            p.db().exec("DELETE FROM xsd_zb");
+            p.db().exec("DELETE FROM xsd_mx");
+            open();
+            child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+            c.setUp();
+            p.prompts.clear();
+            click(command == Save ? "btnSave" : "btnConfirmPayment");
+            if (command == ConfirmPickup) click("btnConfirmPickup");
+            EXPECT_EQ(messages().last(), command == Save             ? QStringLiteral("保存成功！")
+                                         : command == ConfirmPayment ? QStringLiteral("收款确认成功！")
+                                                                     : QStringLiteral("取相确认成功！"));
+            EXPECT_EQ(row("SELECT SS, WF, ZJE FROM xsd_zb"), c.stored);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
+            EXPECT_EQ(edit("editReceived")->text(), QString(c.stored).section('|', 0, 0));
+            EXPECT_EQ(edit("editOutstanding")->text(), QString(c.stored).section('|', 1, 1));
+            form.reset();
+        }
 }
 
 TEST_F(SalesOrderFormTest, NewRefusedWhenTheDayIsFull)
