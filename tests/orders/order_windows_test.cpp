@@ -58,6 +58,15 @@ TEST(OrderWindows, PhotoOrderButtonOpensTheOneFormAndOtherScreensShowStoredOrder
     EXPECT_EQ(form->findChild<QLineEdit*>("editCustomerName")->text(), QStringLiteral("陈一"));
     EXPECT_EQ(form->lines().rowCount(), 1);
 
+    // Another screen asking for another order while this one holds an edit: the question first, 取消 keeps it.
+    form->findChild<QLineEdit*>("editRemark")->setText(QStringLiteral("加急"));
+    run.p.prompts.answer(Prompts::Cancel);
+    EXPECT_EQ(OpenSalesOrder(run.window, "2024030900009"), form);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(form->findChild<QLineEdit*>("editId")->text(), number);
+    EXPECT_EQ(form->findChild<QLineEdit*>("editRemark")->text(), QStringLiteral("加急"));
+    form->findChild<QLineEdit*>("editRemark")->clear();
+
     // The form uses the main window's pickers, which live on after it closes.
     EXPECT_EQ(form->customerPicker(), OrderWindows::customerPicker(run.window));
     EXPECT_EQ(form->productPicker(), OrderWindows::productPicker(run.window));

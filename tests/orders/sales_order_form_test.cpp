@@ -541,6 +541,58 @@ TEST_F(SalesOrderFormTest, CustomerLookupOnLeavingTheCode)
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
 }
 
+TEST_F(SalesOrderFormTest, AnotherNumberOrARenamedCustomerIsNeverLostSilently)
+{
+    const QString other = todaysNumber(60);
+    p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, SH, QX) VALUES (?, '999', ?, 'F', 'F')", {other, QStringLiteral("陈一")});
+    p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', ?, 1, ?)", {other, Decimal(6), Decimal(6)});
+    open();
+    click("btnNew");
+    type(edit("editCustomerCode"), "0001");
+    leave(edit("editCustomerCode"));
+    addLine("B8");
+    click("btnSave");
+    const QString mine = todaysNumber(61);
+    ASSERT_EQ(row("SELECT KHMC FROM xsd_zb WHERE ID = ?", {mine}), QStringLiteral("张三"));
+
+    // The customer was renamed meanwhile: tabbing through the code shows the new name, which counts as a change.
+    p.db().exec("UPDATE bm_kh SET MC = ? WHERE BM = '0001'", {QStringLiteral("张三丰")});
+    EXPECT_FALSE(form->unsavedChanges());
+    leave(edit("editCustomerCode"));
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三丰"));
+    EXPECT_TRUE(form->unsavedChanges());
+
+    // Another number typed over it: the question first; 取消 keeps the order and its number.
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Cancel);
+    type(edit("editId"), other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(edit("editId")->text(), mine);
+    EXPECT_EQ(form->header().id, mine);
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三丰"));
+    EXPECT_EQ(form->lines().rowCount(), 1);
+
+    // 是 stores it, then shows the other order.
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Yes);
+    edit("editId")->setText(other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(row("SELECT KHMC FROM xsd_zb WHERE ID = ?", {mine}), QStringLiteral("张三丰"));
+    EXPECT_EQ(edit("editId")->text(), other);
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("陈一"));
+
+    // An order only looked at is left without a question; 否 leaves edits unstored.
+    p.prompts.clear();
+    edit("editId")->setText(mine);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    type(edit("editRemark"), QStringLiteral("加急"));
+    p.prompts.answer(Prompts::No);
+    edit("editId")->setText(other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(row("SELECT BZ FROM xsd_zb WHERE ID = ?", {mine}), "null");
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("陈一"));
+}
+
 TEST_F(SalesOrderFormTest, CustomerPickerSetsCodeNameAndLevel)
 {
     open();
