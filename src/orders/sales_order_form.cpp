@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -303,12 +304,23 @@ void TXSD::buildWindow()
 
     editCustomerCode_->installEventFilter(this);
     editReceived_->installEventFilter(this);
+    grid_->view()->installEventFilter(this);
     comboLevel_->installEventFilter(this);
     comboLevel_->lineEdit()->installEventFilter(this);
 }
 
 bool TXSD::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grid_->view() && event->type() == QEvent::KeyPress) {
+        // A character typed into the empty grid starts the first line with it.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !key->text().isEmpty() && key->text().at(0).isPrint() && hasOrder() && !grid_->isReadOnly()
+            && lines().isOpen() && lines().rowCount() == 0) {
+            appendLine();
+            if (lines().rowCount() > 0) grid_->setCurrentCell(0, QStringLiteral("BM"));
+        }
+    }
     if (leftByUser(event)) {
         if (watched == editCustomerCode_) lookupCustomer();
         else if (watched == editReceived_) computeOutstanding();

@@ -998,6 +998,21 @@ TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScre
     QTest::keyClick(edit("editRemark"), Qt::Key_0, Qt::ControlModifier);  // the main keyboard's 0 is not the key
     EXPECT_EQ(screenSavers, 1);
 
+    // A code typed straight into the empty grid starts the first line.
+    DataGrid* empty = form->grid();
+    ASSERT_EQ(form->lines().rowCount(), 0);
+    empty->view()->setFocus();
+    // Each key goes where the focus is, as on a keyboard.
+    typeText(empty->view(), "A");
+    typeText(QApplication::focusWidget(), "6");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(form->lines().rowCount(), 1);
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "A6");
+    EXPECT_EQ(form->lines().value(0, "MC").toText(), QStringLiteral("6寸相片"));
+    form->lines().setCurrentRow(0);
+    child<QToolButton>("btnDeleteLine")->click();
+    ASSERT_EQ(form->lines().rowCount(), 0);
+
     // In the grid, Enter moves from cell to cell.
     addLine("A6");
     DataGrid* g = form->grid();
