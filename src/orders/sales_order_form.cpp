@@ -141,6 +141,10 @@ void TXSD::buildWindow()
     comboLevel_->setInsertPolicy(QComboBox::NoInsert);
     comboLevel_->addItems({"0", "1", "2", "3", "4", "5"});
     comboLevel_->setCurrentIndex(0);
+    // Wide enough for its text next to the drop-down arrow.
+    comboLevel_->setMinimumContentsLength(3);
+    comboLevel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboLevel_->setToolTip(QStringLiteral("价格等级：0 原价，1-5 售价一至售价五"));
     comboPhotographer_ = new QComboBox(headerBox_);
     comboPhotographer_->setObjectName(QStringLiteral("comboPhotographer"));
     comboPhotographer_->setEditable(true);
@@ -162,7 +166,9 @@ void TXSD::buildWindow()
     hg->addWidget(label(QStringLiteral("日期："), editDate_), 0, 0);
     hg->addWidget(editDate_, 0, 1);
     hg->addWidget(label(QStringLiteral("时间："), editTime_), 0, 2);
-    hg->addWidget(editTime_, 0, 3);
+    // A time is short: its field does not stretch across the form.
+    editTime_->setMaximumWidth(editTime_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) * 2);
+    hg->addWidget(editTime_, 0, 3, Qt::AlignLeft);
     auto* customerRow = new QHBoxLayout;
     customerRow->addWidget(editCustomerCode_);
     customerRow->addWidget(btnCustomer_);

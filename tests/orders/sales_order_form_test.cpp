@@ -983,6 +983,76 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     p.db().execScript("DROP TRIGGER refuse_orders;");
 }
 
+TEST_F(SalesOrderFormTest, TheStateStandsNextToTheNumberAndWhatItLocksIsGreyed)
+{
+    open();
+    auto* state = child<QLabel>("labelState");
+    EXPECT_EQ(state->text(), QString());
+    auto* level = child<QComboBox>("comboLevel");
+    EXPECT_GE(level->width(), level->minimumSizeHint().width());
+    EXPECT_GE(level->width(), level->fontMetrics().horizontalAdvance("0") * 3);
+    QLineEdit* time = edit("editTime");
+    EXPECT_LE(time->width(), time->fontMetrics().horizontalAdvance("00:00:00") * 2);
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance("00:00:00"));
+
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+    startWalkIn(QStringLiteral("褚三"));
+    addLine("A6");
+    EXPECT_EQ(state->text(), QStringLiteral("未收款"));
+    EXPECT_GT(state->x(), edit("editId")->x());
+    EXPECT_LT(std::abs(state->geometry().center().y() - edit("editId")->geometry().center().y()), 4);
+    auto base = [this] { return form->grid()->view()->palette().color(QPalette::Base); };
+    const QColor unlocked = base();
+
+    struct Step { const char* button; const char* state; bool nameEnabled; bool gridGrey; bool receivedEnabled; } steps[] = {
+        {"btnConfirmPayment", "已收款", false, true, true},
+        {"btnConfirmPickup", "已取相", false, true, false},
+        {"btnWithdrawPickup", "已收款", false, true, true},
+        {"btnWithdrawPayment", "未收款", true, false, true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.button);
+        click(st.button);
+        EXPECT_EQ(state->text(), QString::fromUtf8(st.state));
+        EXPECT_EQ(edit("editCustomerName")->isEnabled(), st.nameEnabled);
+        EXPECT_EQ(base() != unlocked, st.gridGrey);
+        EXPECT_EQ(edit("editReceived")->isEnabled(), st.receivedEnabled);
+    }
+    // A stored paid order loaded in a fresh window says so at once.
+    const QString number = edit("editId")->text();
+    click("btnConfirmPayment");
+    form.reset();
+    open();
+    edit("editId")->setText(number);
+    EXPECT_EQ(child<QLabel>("labelState")->text(), QStringLiteral("已收款"));
+}
+
+TEST_F(SalesOrderFormTest, AfterDeleteTheKeyboardStillReachesTheToolbar)
+{
+    open();
+    startWalkIn(QStringLiteral("卫四"));
+    addLine("A6");
+    click("btnSave");
+    // A button's Alt key clicks it a moment later, as on screen.
+    auto altKey = [this](Qt::Key key, const std::function<bool()>& done) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(focus->isEnabled());
+        EXPECT_TRUE(form->isAncestorOf(focus));
+        QTest::keyClick(focus, key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor(done, 2000));
+    };
+    // Alt+D from inside the header, whose fields the deletion disables.
+    edit("editRemark")->setFocus();
+    altKey(Qt::Key_D, [this] { return !messages().isEmpty() && messages().last() == QStringLiteral("删除成功!"); });
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+    altKey(Qt::Key_A, [this] { return form->hasOrder(); });
+    EXPECT_EQ(edit("editId")->text(), todaysNumber(1));
+    EXPECT_EQ(edit("editCustomerCode")->text(), "999");
+    click("btnDelete");
+    altKey(Qt::Key_E, [this] { return !form->isVisible(); });
+}
+
 TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScreenSaver)
 {
     open();
@@ -1059,7 +1129,9 @@ TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
     p.prompts.clear();
     click("btnConfirmPayment");
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("无法打开小票打印机"))) << messages().first().toStdString();
+    EXPECT_EQ(messages().first(), QStringLiteral("无法打开小票打印机“%1”：No such file or directory\n"
+                                                 "请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”")
+                                      .arg(QDir::toNativeSeparators(p.file("missing-printer"))));
     EXPECT_EQ(messages().last(), QStringLiteral("收款失败！"));
     EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "F");
     EXPECT_TRUE(enabled("btnConfirmPayment"));
