@@ -389,3 +389,16 @@ TEST(JetImport, TheOrderFormShowsAnImportedOrder)
     EXPECT_EQ(form.lines().value(1, "JE").toDecimal(), Decimal::of("97.13"));
     EXPECT_EQ(form.findChild<QLineEdit*>("editDue")->text(), "108.13");
 }
+
+TEST(JetImport, TheNewDatabaseTakesTheInstallationsPassword)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("new.db");
+    StudioJetSource source = studioSource();
+    JetImport::run(source, target, QStringLiteral("影楼密码"));
+    Database plain;
+    EXPECT_THROW(plain.open(target, {}), DbError);
+    Database keyed;
+    keyed.open(target, QStringLiteral("影楼密码"));
+    EXPECT_EQ(keyed.scalar("SELECT COUNT(*) FROM xsd_mx").toInteger(), 2);
+}
