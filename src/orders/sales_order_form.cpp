@@ -113,7 +113,11 @@ TXSD::TXSD(TDataModule2& dm, QWidget* parent)
     clearOrder();
 }
 
-TXSD::~TXSD() = default;
+TXSD::~TXSD()
+{
+    // The focus moves while the children go; the form's handler must not run on a half-destroyed form.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TXSD::buildWindow()
 {

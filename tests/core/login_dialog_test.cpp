@@ -422,7 +422,8 @@ TEST(LoginDialog, DefaultIniFullOfGarbageOrInGbk)
 {
     {
         TempProgramDir p;
-        QByteArray junk("\x00\xff\xfe[dl\r\n=\r\n[]]\r\nuser\r\n\x81\x30\x89\x38==\r\n", 34);
+        static const char kStart[] = "\x00\xff\xfe[dl\r\n=\r\n[]]\r\nuser\r\n\x81\x30\x89\x38==\r\n";
+        QByteArray junk(kStart, sizeof kStart - 1);  // the leading NUL counts, the final one not
         for (int i = 0; i < 2000; ++i) junk.append(char((i * 7919) % 256));
         p.writeFile("Default.ini", junk);
         LoginRun run(p.dm());
