@@ -132,6 +132,8 @@ TForm1::TForm1(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     auto* keys = new WindowKeys(this);
     keys->setScreenSaverKey(true);
     keys->setScreenSaverAction([this] { startScreenSaver(); });
+    // Inside a child screen the screen decides: some pass the key on, some (and grids) do not.
+    keys->leaveAlone(mdi_);
 }
 
 TForm1::~TForm1() = default;

@@ -409,6 +409,7 @@ public:
         setModel(table->model());
         setSelectionModel(table->selectionModel());
         setItemDelegate(table->itemDelegate());
+        QObject::disconnect(table->itemDelegate(), nullptr, this, nullptr);  // editors are the table's
         setEditTriggers(NoEditTriggers);
         setAutoScroll(false);
         setWordWrap(false);

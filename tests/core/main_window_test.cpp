@@ -7,6 +7,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 #include "widgets/child_screen.h"
+#include "widgets/window_keys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -343,6 +344,11 @@ TEST(MainWindow, ScreenSaverFromKeypadZeroButtonsMenuAndScreens)
     QTest::keyClick(&run.window, Qt::Key_0, Qt::KeypadModifier);
     EXPECT_EQ(count, 1);
     auto* screen = static_cast<ProbeScreen*>(run.window.openScreen("销售单"));
+    // A child screen that does not pass the key on keeps it: nothing starts.
+    QTest::keyClick(screen->edit, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(count, 1);
+    screen->keys().setScreenSaverKey(true);
+    screen->edit->clear();
     QTest::keyClick(screen->edit, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(screen->edit->text(), "");

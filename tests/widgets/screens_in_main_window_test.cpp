@@ -1,0 +1,175 @@
+// The screens as a clerk reaches them inside the main window: what the grids show, where the
+// focus goes, which keys work.
+#include "app/screens.h"
+#include "core/login_test_support.h"
+#include "core/main_window.h"
+#include "db/database.h"
+#include "db/row_set.h"
+#include "masterdata/screen_test_support.h"
+#include "orders/sales_order_form.h"
+#include "support/recording_desktop_services.h"
+#include "widgets/data_navigator.h"
+#include "widgets/filter_box.h"
+#include "widgets/master_data_screen.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+struct MainRun {
+    MainRun() : window(p.dm(), desktop)
+    {
+        window.setLoginStep([this] { return logInDirectly(p.dm(), "sa", "123"); });
+        registerScreens(window);
+        EXPECT_TRUE(window.start());
+        window.showNormal();
+        window.resize(1024, 768);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+    template <class T = ChildScreen> T* open(const char* entry)
+    {
+        window.menuEntry(QString::fromUtf8(entry))->trigger();
+        auto* screen = qobject_cast<T*>(window.openedScreen(QString::fromUtf8(entry)));
+        EXPECT_NE(screen, nullptr) << entry;
+        if (screen) screen->parentWidget()->activateWindow();
+        QApplication::processEvents();
+        return screen;
+    }
+    TempProgramDir p;
+    RecordingDesktopServices desktop;
+    TForm1 window;
+};
+
+// The grid columns from the first up to `last` lie inside the grid's visible area.
+QStringList columnsOutOfView(DataGrid* grid, const QStringList& fields)
+{
+    QStringList out;
+    const int visible = grid->view()->viewport()->width();
+    for (const QString& f : fields) {
+        const int c = grid->columnOf(f);
+        const int right = grid->view()->columnViewportPosition(c) + grid->view()->columnWidth(c);
+        if (c < 0 || grid->view()->isColumnHidden(c) || right > visible) out << f;
+    }
+    return out;
+}
+
+// Types key by key into whatever has the focus, as a clerk does (the first key opens the cell).
+void typeAtFocus(const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QStringList titles(DataGrid* grid, const QStringList& fields)
+{
+    QStringList out;
+    for (const QString& f : fields) out << grid->model()->headerData(grid->columnOf(f), Qt::Horizontal).toString();
+    return out;
+}
+
+}  // namespace
+
+TEST(ScreensInMainWindow, OrderFormAtItsOpeningSizeShowsCodeThroughAmount)
+{
+    MainRun run;
+    auto* form = run.open<TXSD>("销售单");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->size(), form->initialSize());
+    form->findChild<QPushButton*>("btnNew")->click();
+    DataGrid* grid = form->grid();
+    const QStringList fields = {"BM", "MC", "DJ", "SL", "JE"};
+    EXPECT_EQ(titles(grid, fields), QStringList({"编码", "名称", "单价", "数量", "金额"}));
+    EXPECT_EQ(columnsOutOfView(grid, fields), QStringList());
+}
+
+TEST(ScreensInMainWindow, MasterDataGridsShowCodeNameAndTheFirstFigures)
+{
+    MainRun run;
+    run.p.db().exec("INSERT INTO bm_txlb (BM, MC) VALUES ('T01', ?)", {QStringLiteral("婚纱套系")});
+    run.p.db().exec("INSERT INTO bm_tx (BM, MC, SL, LB) VALUES ('A6', ?, ?, 'T01')",
+                    {QStringLiteral("6寸相片"), Decimal(2)});
+    struct Case { const char* entry; const char* grid; QStringList fields; };
+    const Case cases[] = {
+        {"商品（尺寸）设置", "", {"BM", "CC", "JJ", "DJ", "SJ1"}},
+        {"客户资料", "", {"BM", "MC"}},
+        {"套系明细", "itemGrid", {"BM", "MC", "SL"}},
+        {"套系明细", "productGrid", {"BM", "CC", "DJ"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto* screen = run.open(c.entry);
+        ASSERT_NE(screen, nullptr);
+        auto* grid = *c.grid ? screen->findChild<DataGrid*>(QString::fromLatin1(c.grid)) : screen->findChild<DataGrid*>();
+        ASSERT_NE(grid, nullptr);
+        if (auto* packages = screen->findChild<QComboBox*>(); packages && packages->count() > 0) {
+            packages->setCurrentIndex(0);
+            Q_EMIT packages->activated(0);
+        }
+        EXPECT_EQ(columnsOutOfView(grid, c.fields), QStringList());
+    }
+}
+
+TEST(ScreensInMainWindow, TypedTextLandsInTheNewRowAfterPlusAndInTheRowAfterSave)
+{
+    struct Case { const char* entry; const char* code; const char* nameField; };
+    const Case cases[] = {{"商品（尺寸）设置", "BM", "CC"}, {"客户资料", "BM", "MC"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        MainRun run;
+        auto* screen = run.open<MasterDataScreen>(c.entry);
+        ASSERT_NE(screen, nullptr);
+        QTest::mouseClick(screen->navigator()->button(DataNavigator::Insert), Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus, screen->grid()->view());
+        typeAtFocus("01");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        typeAtFocus(QStringLiteral("五寸"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        RowSet& rows = screen->rows();
+        const int row = rows.rowCount() - 1;
+        EXPECT_EQ(rows.value(row, c.code).toText(), "01");
+        EXPECT_EQ(rows.value(row, c.nameField).toText(), QStringLiteral("五寸"));
+
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(run.p.db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BM = '01'")
+                                        .arg(screen->spec().table)).toInteger(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), screen->grid()->view());
+        EXPECT_EQ(screen->grid()->currentField().toUpper(), "BM");
+    }
+}
+
+TEST(ScreensInMainWindow, ScreenSaverKeyWhereTheScreenPassesItOn)
+{
+    // Ctrl + keypad 0: the order form and the products screen pass it on, but not from the products
+    // grid; the customers screen keeps it.
+    struct Case { const char* entry; const char* where; int started; };
+    const Case cases[] = {
+        {"销售单", "editRemark", 1},
+        {"商品（尺寸）设置", "filter", 1},
+        {"商品（尺寸）设置", "grid", 0},
+        {"客户资料", "filter", 0},
+        {"客户资料", "grid", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.where);
+        MainRun run;
+        ChildScreen* screen = run.open(c.entry);
+        ASSERT_NE(screen, nullptr);
+        QWidget* target = nullptr;
+        if (QString(c.where) == "grid") target = screen->findChild<DataGrid*>()->view();
+        else if (QString(c.where) == "filter") target = screen->findChild<FilterBox*>()->edit();
+        else target = screen->findChild<QWidget*>(c.where);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(target, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_EQ(run.desktop.screenSavers, c.started);
+    }
+}
