@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils
   fonts-wqy-microhei
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

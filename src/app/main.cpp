@@ -2,6 +2,7 @@
 #include "app/screens.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "core/desktop_language.h"
 #include "core/main_window.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/single_instance.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());
     QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
+    // File dialogs, context menus and standard buttons speak the desktop's language, else Chinese.
+    DesktopLanguage::install(app, DesktopLanguage::systemLanguages());
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());
