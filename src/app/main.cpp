@@ -7,6 +7,7 @@
 #include "platform/keychain_credential_store.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
+#include "widgets/full_width_keys.h"
 #include "widgets/prompts.h"
 #include "widgets/qt_prompts.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
     // File dialogs, context menus and standard buttons speak the desktop's language, else Chinese.
     DesktopLanguage::install(app, DesktopLanguage::systemLanguages());
+    // Full-width figures of a Chinese input method reach date and number boxes as ASCII.
+    FullWidthKeys::install();
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());

@@ -13,6 +13,8 @@
 #include "widgets/master_data_screen.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -171,5 +173,82 @@ TEST(ScreensInMainWindow, ScreenSaverKeyWhereTheScreenPassesItOn)
         QApplication::processEvents();
         QTest::keyClick(target, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
         EXPECT_EQ(run.desktop.screenSavers, c.started);
+    }
+}
+
+TEST(ScreensInMainWindow, FullWidthFiguresCountAsTheirAsciiFormsAndBadOnesGetOneMessage)
+{
+    MainRun run;
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES ('A6', ?, ?, ?)",
+                    {QStringLiteral("6寸相片"), Decimal(1), Decimal(6)});
+    auto* form = run.open<TXSD>("销售单");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QPushButton*>("btnNew")->click();
+    form->findChild<QToolButton*>("btnAddLine")->click();
+    DataGrid* grid = form->grid();
+    typeInto(grid, 0, "BM", "A6");
+    typeInto(grid, 0, "DJ", QStringLiteral("２５．５"));
+    typeInto(grid, 0, "SL", QStringLiteral("２"));
+    EXPECT_EQ(form->lines().value(0, "DJ").toDecimal(), Decimal::of("25.5"));
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(51));
+    auto* received = form->findChild<QLineEdit*>("editReceived");
+    received->setFocus();
+    received->selectAll();
+    typeText(received, QStringLiteral("２５．５"));
+    form->findChild<QLineEdit*>("editRemark")->setFocus();
+    EXPECT_EQ(form->findChild<QLineEdit*>("editOutstanding")->text(), "25.50");
+    form->findChild<QPushButton*>("btnSave")->click();
+    Query q = run.p.db().query("SELECT ZJE, SS, WF FROM xsd_zb");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.decimal(0), Decimal(51));
+    EXPECT_EQ(q.decimal(1), Decimal::of("25.5"));
+    EXPECT_EQ(q.decimal(2), Decimal::of("25.5"));
+    EXPECT_EQ(run.p.db().scalar("SELECT DJ FROM xsd_mx").toDecimal(), Decimal::of("25.5"));
+
+    // One twenty-digit figure: the same words in the order form and in the products grid.
+    const QString huge = "99999999999999999999";
+    run.p.prompts.clear();
+    received->setFocus();
+    received->selectAll();
+    typeText(received, huge);
+    form->findChild<QLineEdit*>("editRemark")->setFocus();
+    ASSERT_FALSE(run.p.prompts.records.isEmpty());
+    EXPECT_EQ(run.p.prompts.last()->text, QStringLiteral("“找零后实收”的数值太大：“%1”").arg(huge));
+    auto* products = run.open<MasterDataScreen>("商品（尺寸）设置");
+    ASSERT_NE(products, nullptr);
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::Ok);
+    typeInto(products->grid(), 0, "DJ", huge);
+    ASSERT_FALSE(run.p.prompts.records.isEmpty());
+    EXPECT_EQ(run.p.prompts.records.first().text, QStringLiteral("“原价”的数值太大：“%1”").arg(huge));
+}
+
+TEST(ScreensInMainWindow, FullWidthDateTypedIntoTheOrderDate)
+{
+    MainRun run;
+    auto* form = run.open<TXSD>("销售单");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QPushButton*>("btnNew")->click();
+    auto* date = form->findChild<QDateEdit*>("editDate");
+    ASSERT_NE(date, nullptr);
+    // Typed key by key as an input method in full-width mode sends it, and as one committed text.
+    struct Case { const char* how; QString typed; QDate shown; };
+    const Case cases[] = {
+        {"keys", QStringLiteral("２０２４０３０７"), QDate(2024, 3, 7)},
+        {"committed", QStringLiteral("２０２３１２３１"), QDate(2023, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        date->setFocus();
+        date->setSelectedSection(QDateTimeEdit::YearSection);
+        if (QString(c.how) == "keys") {
+            typeText(date, c.typed);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.typed);
+            QApplication::sendEvent(date, &commit);
+        }
+        form->findChild<QLineEdit*>("editRemark")->setFocus();
+        EXPECT_EQ(date->date().toString("yyyy-MM-dd"), c.shown.toString("yyyy-MM-dd"));
     }
 }
