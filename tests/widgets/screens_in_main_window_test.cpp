@@ -13,6 +13,7 @@
 #include "widgets/master_data_screen.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QHeaderView>
@@ -251,4 +252,54 @@ TEST(ScreensInMainWindow, FullWidthDateTypedIntoTheOrderDate)
         form->findChild<QLineEdit*>("editRemark")->setFocus();
         EXPECT_EQ(date->date().toString("yyyy-MM-dd"), c.shown.toString("yyyy-MM-dd"));
     }
+}
+
+// The order form, the products screen and the customers screen as a 1024×768 counter shows them,
+// with a few rows. With QINGHE_SCREENSHOT_DIR set (scripts/screenshots.sh) the pictures are kept there.
+TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
+{
+    MainRun run;
+    Database& db = run.p.db();
+    const QString add = "INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1, SJ2, SJ3, SJ4, SJ5, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    auto d = [](const char* s) { return Value(Decimal::of(s)); };
+    db.exec(add, {"A6", QStringLiteral("6寸相片"), d("1.2"), d("6"), d("5"), d("4.5"), d("4"), d("3.5"), d("3"), QStringLiteral("光面")});
+    db.exec(add, {"B12", QStringLiteral("12寸水晶相框"), d("45"), d("12800"), d("11800"), d("10800"), d("9800"), d("8800"),
+                  d("7800"), QStringLiteral("含框")});
+    db.exec(add, {"C30", QStringLiteral("婚纱相册（30页）"), d("380"), d("99999.99"), d("88888"), d("77777"), d("66666"),
+                  d("55555"), d("44444"), QString()});
+    db.exec("INSERT INTO bm_kh (BM, MC, DH, JG, SR) VALUES ('0001', ?, '13800138000', ?, '1990-05-03'), "
+            "('0002', ?, '13912345678', ?, '1985-11-20')",
+            {QStringLiteral("张三"), QStringLiteral("售价一"), QStringLiteral("李四"), QStringLiteral("原价")});
+    const QString dir = qEnvironmentVariable("QINGHE_SCREENSHOT_DIR");
+
+    auto shoot = [&](const char* entry, const QString& file, const std::function<void(ChildScreen*)>& fill) {
+        ChildScreen* screen = run.open(entry);
+        ASSERT_NE(screen, nullptr) << entry;
+        if (fill) fill(screen);
+        QApplication::processEvents();
+        const QImage picture = run.window.grab().toImage();
+        EXPECT_EQ(picture.size(), QSize(1024, 768));
+        if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file.toStdString();
+        if (QString::fromUtf8(entry) == "销售单") run.p.prompts.answer(Prompts::No);  // the order shown is not kept
+        screen->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(run.p.prompts.pendingAnswers(), 0);
+    };
+    shoot("销售单", "order-form.png", [](ChildScreen* s) {
+        auto* form = qobject_cast<TXSD*>(s);
+        form->findChild<QPushButton*>("btnNew")->click();
+        for (const char* code : {"A6", "B12", "C30"}) {
+            form->findChild<QToolButton*>("btnAddLine")->click();
+            typeInto(form->grid(), form->lines().currentRow(), "BM", code);
+        }
+    });
+    shoot("商品（尺寸）设置", "products.png", {});
+    shoot("商品（尺寸）设置", "products-scrolled-right.png", [](ChildScreen* s) {
+        auto* grid = s->findChild<DataGrid*>();
+        QApplication::processEvents();
+        grid->setCurrentCell(1, "BZ");
+        QApplication::processEvents();
+        EXPECT_TRUE(grid->frozenView()->isVisible());
+    });
+    shoot("客户资料", "customers.png", {});
 }
