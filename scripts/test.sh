@@ -16,6 +16,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 "$here/scripts/setup.sh" "$build" "${cmake_args[@]}"
+# Jet files written by Access for the import tests (the tests say so when they are missing).
+"$here/scripts/fetch_jet_fixtures.sh" "$build/jet-fixtures" || echo "Jet test files could not be fetched"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

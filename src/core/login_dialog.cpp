@@ -3,6 +3,7 @@
 #include "core/app_info.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "jet/jet_import_offer.h"
 #include "platform/desktop_services.h"
 #include "widgets/prompts.h"
 #include "widgets/window_keys.h"
@@ -109,6 +110,12 @@ void Tdl::prepare()
         remember_->setToolTip(QStringLiteral("这台电脑没有可用的密码保存服务（钥匙环），无法记住密码"));
     }
 
+    // An Access/Jet file is converted first, or the start-up ends.
+    const JetImportOffer::Outcome jet = JetImportOffer::offer(this, dm_);
+    if (jet == JetImportOffer::Outcome::Declined || jet == JetImportOffer::Outcome::Failed) {
+        abandoned_ = true;
+        return;
+    }
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
 
@@ -118,6 +125,7 @@ void Tdl::prepare()
 bool Tdl::run()
 {
     if (!prepared_) prepare();
+    if (abandoned_) return false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
