@@ -12,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -105,4 +107,13 @@ TEST(DesktopLanguageTest, ExportSaveDialogShowsChineseButtonsUnderAChineseDeskto
     EXPECT_TRUE(buttons.filter(QStringLiteral("保存")).size() == 1) << buttons.join('|').toStdString();
     EXPECT_TRUE(buttons.filter(QStringLiteral("取消")).size() == 1) << buttons.join('|').toStdString();
     EXPECT_TRUE(buttons.filter(QStringLiteral("Save")).isEmpty());
+
+    // The context menu of every text field, too.
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->text().remove('&').section('\t', 0, 0);
+    for (const QString& wanted : {QStringLiteral("撤消"), QStringLiteral("复制"), QStringLiteral("粘贴")})
+        EXPECT_FALSE(entries.filter(wanted).isEmpty()) << wanted.toStdString() << ": " << entries.join('|').toStdString();
 }
