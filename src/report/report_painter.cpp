@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
 #include <QSaveFile>
@@ -46,6 +47,7 @@ public:
     struct Entry {
         QFont font;
         QFontMetricsF metrics;
+        QRawFont raw;  // the first family alone, for texts all of whose characters it has
     };
     const Entry& get(const PreparedFont& f)
     {
@@ -58,7 +60,7 @@ public:
             }
         }
         const QFont font = ReportFonts::font(f);
-        entries_.emplace_back(f, std::make_unique<Entry>(Entry{font, QFontMetricsF(font)}));
+        entries_.emplace_back(f, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
         lastKey_ = f;
         last_ = entries_.back().second.get();
         return *last_;
@@ -80,17 +82,45 @@ void draw(QPainter& p, const PreparedText& t, FontCache& fonts)
         p.drawText(r, t.alignment | (t.wordWrap ? Qt::TextWordWrap : 0), t.text);
         return;
     }
-    // One line: placed on its base line without a layout of its own.
+    // One line: placed on its base line without a layout of its own; when the font has every
+    // character, as glyphs straight from the font (no shaping is needed for these texts).
     const QFontMetricsF& m = f.metrics;
+    QList<quint32> glyphs;
+    bool direct = f.raw.isValid();
+    if (direct) {
+        glyphs = f.raw.glyphIndexesForString(t.text);
+        direct = !glyphs.isEmpty() && !glyphs.contains(0u);
+    }
+    QList<QPointF> positions;
+    double w = -1;
+    if (direct) {
+        const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
+        positions.reserve(advances.size());
+        double at = 0;
+        for (const QPointF& a : advances) {
+            positions << QPointF(at, 0);
+            at += a.x();
+        }
+        w = at;
+    }
     double x = r.left();
     if (t.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-        const double w = m.horizontalAdvance(t.text);
+        if (w < 0) w = m.horizontalAdvance(t.text);
         x = t.alignment & Qt::AlignRight ? r.right() - w : r.left() + (r.width() - w) / 2;
     }
     double y = r.top() + m.ascent();
     if (t.alignment & Qt::AlignBottom) y = r.bottom() - m.descent();
     else if (t.alignment & Qt::AlignVCenter) y = r.top() + (r.height() - m.height()) / 2 + m.ascent();
-    p.drawText(QPointF(x, y), t.text);
+    if (!direct) {
+        p.drawText(QPointF(x, y), t.text);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(t.font.underline);
+    p.drawGlyphRun(QPointF(x, y), run);
 }
 
 void draw(QPainter& p, const PreparedLine& l)
