@@ -266,4 +266,25 @@ TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
     }
 }
 
+TEST_F(ReportPreparerTest, ChineseFontNamesPrintInTheSerifAndSansCjkFonts)
+{
+    ReportBand* title = band(ReportBand::Type::ReportTitle, 20);
+    addText(title, QStringLiteral("宋体的字"), 6)->fontName = QStringLiteral("宋体");
+    TextObject* sans = addText(title, QStringLiteral("黑体的字"), 6);
+    sans->fontName = QStringLiteral("黑体");
+    sans->setY(7);
+    TextObject* latin = addText(title, QStringLiteral("Arial 页"), 6);
+    latin->fontName = "Arial";
+    latin->setY(14);
+    const QString pdf = dir.filePath("fonts.pdf");
+    QString error;
+    ASSERT_TRUE(ReportPainter::writePdf(run(), pdf, &error)) << error.toStdString();
+    const QString fonts = ReportTest::runTool("pdffonts", {pdf});
+    EXPECT_TRUE(fonts.contains("NotoSerifCJK")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("NotoSansCJK")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("LiberationSans") || fonts.contains("DejaVuSans")) << fonts.toStdString();
+    EXPECT_EQ(ReportTest::squeezed(ReportTest::pdfText(pdf)).split('\n', Qt::SkipEmptyParts).mid(0, 3),
+              QStringList({QStringLiteral("宋体的字"), QStringLiteral("黑体的字"), QStringLiteral("Arial页")}));
+}
+
 }  // namespace
