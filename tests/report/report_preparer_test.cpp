@@ -245,6 +245,26 @@ TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
     EXPECT_EQ(page.pixelColor(110, 20), QColor(Qt::black));
     EXPECT_EQ(page.pixelColor(150, 20), QColor(Qt::white));
     EXPECT_EQ(page.pixelColor(110, 60), QColor(Qt::white));
+    // The title text stays inside its 90 mm box; a text too wide for its box is cut at the box.
+    auto inkRight = [](const QImage& img, int top, int bottom) {
+        int right = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) right = qMax(right, x);
+        return right;
+    };
+    PreparedReport narrow;
+    narrow.pages.push_back(PreparedPage{QSizeF(100, 50), {}});
+    narrow.pages[0].items.push_back(PreparedText{QRectF(10, 10, 15, 6), QString(QStringLiteral("很长")).repeated(8),
+                                                 PreparedFont{QStringLiteral("宋体"), 12}, Qt::AlignLeft | Qt::AlignVCenter});
+    QImage cut(200, 100, QImage::Format_RGB32);
+    cut.fill(Qt::white);
+    QPainter cutter(&cut);
+    ReportPainter::paint(narrow, 0, cutter);
+    cutter.end();
+    const int right = inkRight(cut, 20, 32);
+    EXPECT_GT(right, 30);
+    EXPECT_LE(right, 50);  // 25 mm = 50 pixels
 
     QBuffer file;
     file.open(QIODevice::ReadWrite);
