@@ -12,8 +12,9 @@ packages=(
   libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils sqlcipher
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk
   qt6-translations-l10n
+  libqrencode-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "core/main_window.h"
 #include "jet/jet_import_command.h"
 #include "platform/keychain_credential_store.h"
+#include "report/report_object_kinds.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
 #include "widgets/full_width_keys.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     DesktopLanguage::install(app, DesktopLanguage::systemLanguages());
     // Full-width figures of a Chinese input method reach date and number boxes as ASCII.
     FullWidthKeys::install();
+
+    // The object kinds report templates may hold.
+    ReportObjectKinds::registerStandardKinds();
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());
