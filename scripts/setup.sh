@@ -11,7 +11,8 @@ packages=(
   libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk
+  libqrencode-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "core/data_module.h"
 #include "core/main_window.h"
 #include "platform/keychain_credential_store.h"
+#include "report/report_object_kinds.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
 #include "widgets/prompts.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());
     QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
+
+    // The object kinds report templates may hold.
+    ReportObjectKinds::registerStandardKinds();
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());
