@@ -34,3 +34,21 @@ QStringList unknownNames(const QString& text, const ReportDataSets& sets);
 bool usesTotalPages(const QString& text);
 
 }  // namespace ReportExpression
+
+namespace ReportExpression {
+
+// While one lives, aggregates (SUM ...) are computed once per text and kept: the preparer holds one
+// so that a SUM in a band printed for each of 10,000 rows does not read the rows 10,000 times.
+class AggregateCache {
+public:
+    AggregateCache();
+    ~AggregateCache();
+    AggregateCache(const AggregateCache&) = delete;
+    AggregateCache& operator=(const AggregateCache&) = delete;
+
+private:
+    QHash<QString, Value> values_;
+    QHash<QString, Value>* previous_;
+};
+
+}  // namespace ReportExpression
