@@ -1,0 +1,78 @@
+// Preparing and previewing reports.
+#include "report/report_running.h"
+
+#include "report/report_preparer.h"
+#include "report/report_preview.h"
+#include "report/report_template.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+namespace ReportRunning {
+
+namespace {
+std::function<void(ReportPreview&)>& previewHook()
+{
+    static std::function<void(ReportPreview&)> hook;
+    return hook;
+}
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void setPreviewHook(std::function<void(ReportPreview&)> hook) { previewHook() = std::move(hook); }
+
+PreparedReport busy(const std::function<PreparedReport()>& work)
+{
+    BusyCursor cursor;
+    return work();
+}
+
+std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
+                                      const QString& baseDir)
+{
+    BusyCursor cursor;
+    QProgressDialog progress(QStringLiteral("正在准备报表…"), QStringLiteral("取消"), 0, 100, parent);
+    progress.setObjectName(QStringLiteral("reportProgress"));
+    progress.setWindowTitle(QStringLiteral("准备报表"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QElapsedTimer since;
+    since.start();
+    PrepareOptions options;
+    options.baseDir = baseDir;
+    options.progress = [&](int done, int total) {
+        if (total > 0) {
+            progress.setMaximum(total);
+            progress.setValue(std::min(done, total));
+        }
+        if (since.elapsed() > 50) {
+            QApplication::processEvents();
+            since.restart();
+        }
+        return !progress.wasCanceled();
+    };
+    PreparedReport report = ::prepare(t, sets, options);
+    if (report.cancelled || progress.wasCanceled()) return std::nullopt;
+    return report;
+}
+
+bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
+             const std::function<void(ReportPreview&)>& adjust)
+{
+    if (report.isEmpty()) return false;
+    ReportPreview window(prompts, std::move(report), title, parent);
+    if (adjust) adjust(window);
+    if (previewHook()) previewHook()(window);
+    window.exec();
+    return true;
+}
+
+}  // namespace ReportRunning
