@@ -115,13 +115,13 @@ private:
     NodePtr expr(int depth)
     {
         if (deep(depth)) return nullptr;
-        NodePtr left = term(depth + 1);
+        NodePtr left = term(depth);
         while (left && peek().kind == Token::Op && (peek().text == "+" || peek().text == "-")) {
             auto n = std::make_unique<Node>();
             n->kind = Node::Binary;
             n->op = take().text[0];
             n->args.push_back(std::move(left));
-            NodePtr right = term(depth + 1);
+            NodePtr right = term(depth);
             if (!right) return nullptr;
             n->args.push_back(std::move(right));
             left = std::move(n);
@@ -131,13 +131,13 @@ private:
 
     NodePtr term(int depth)
     {
-        NodePtr left = unary(depth + 1);
+        NodePtr left = unary(depth);
         while (left && peek().kind == Token::Op && (peek().text == "*" || peek().text == "/")) {
             auto n = std::make_unique<Node>();
             n->kind = Node::Binary;
             n->op = take().text[0];
             n->args.push_back(std::move(left));
-            NodePtr right = unary(depth + 1);
+            NodePtr right = unary(depth);
             if (!right) return nullptr;
             n->args.push_back(std::move(right));
             left = std::move(n);
@@ -157,7 +157,7 @@ private:
             n->args.push_back(std::move(inner));
             return n;
         }
-        return primary(depth + 1);
+        return primary(depth);
     }
 
     NodePtr primary(int depth)
