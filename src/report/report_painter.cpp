@@ -2,7 +2,12 @@
 
 #include "report/report_fonts.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QSet>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -78,6 +83,96 @@ QPageLayout layoutOf(const PreparedPage& page)
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+// Qt's PDF writer names each glyph by the smallest character that maps to it. The CJK fonts share
+// glyphs between characters (radicals U+2F00.. and 青, 戶 and 户), so the text would read back wrong.
+// For each character the report uses: the character Qt names its glyph by, when that differs.
+QHash<uint, uint> sharedGlyphNames(const PreparedReport& report)
+{
+    QSet<uint> used;
+    QList<PreparedFont> fonts;
+    for (const PreparedPage& p : report.pages) {
+        for (const PreparedItem& item : p.items) {
+            const auto* t = std::get_if<PreparedText>(&item);
+            if (!t) continue;
+            for (QChar c : t->text)
+                if (c.unicode() >= 0x2E80) used.insert(c.unicode());
+            PreparedFont f = t->font;
+            f.pointSize = 10;
+            f.underline = false;
+            if (!fonts.contains(f)) fonts << f;
+        }
+    }
+    QHash<uint, uint> out;
+    if (used.isEmpty()) return out;
+    static QString bmp;
+    if (bmp.isEmpty())
+        for (uint c = 1; c < 0xD800; ++c) bmp += QChar(char16_t(c));
+    static QHash<QString, QHash<quint32, uint>> smallestOfFont;
+    for (const PreparedFont& f : fonts) {
+        const QRawFont raw = QRawFont::fromFont(ReportFonts::font(f));
+        if (!raw.isValid()) continue;
+        const QString key = raw.familyName() + raw.styleName();
+        auto it = smallestOfFont.find(key);
+        if (it == smallestOfFont.end()) {
+            QHash<quint32, uint> smallest;
+            const QList<quint32> glyphs = raw.glyphIndexesForString(bmp);
+            for (qsizetype i = glyphs.size() - 1; i >= 0; --i)
+                if (glyphs[i]) smallest.insert(glyphs[i], uint(i + 1));
+            it = smallestOfFont.insert(key, smallest);
+        }
+        for (uint u : used) {
+            const QList<quint32> g = raw.glyphIndexesForString(QString(QChar(char16_t(u))));
+            const uint named = g.isEmpty() ? 0 : it->value(g[0], 0);
+            if (named && named != u && !out.contains(named)) out.insert(named, u);
+        }
+    }
+    return out;
+}
+
+// Rewrites those characters in the ToUnicode maps (same length, so no offset changes).
+void fixToUnicode(QByteArray& pdf, const QHash<uint, uint>& table)
+{
+    if (table.isEmpty()) return;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("begincmap", at)) >= 0) {
+        const qsizetype end = pdf.indexOf("endcmap", at);
+        if (end < 0) return;
+        bool inRange = false, inChar = false;
+        qsizetype line = at;
+        while (line < end) {
+            qsizetype next = pdf.indexOf('\n', line);
+            if (next < 0 || next > end) next = end;
+            const QByteArray text = pdf.mid(line, next - line).trimmed();
+            if (text.endsWith("beginbfrange")) inRange = true;
+            else if (text.startsWith("endbfrange")) inRange = false;
+            else if (text.endsWith("beginbfchar")) inChar = true;
+            else if (text.startsWith("endbfchar")) inChar = false;
+            else if (inRange || inChar) {
+                // Skip the source codes: two of a range, one of a single character.
+                int skip = inRange ? 2 : 1;
+                for (qsizetype i = line; i < next; ++i) {
+                    if (pdf[i] != '<') continue;
+                    const qsizetype close = pdf.indexOf('>', i);
+                    if (close < 0 || close > next) break;
+                    if (skip > 0) {
+                        --skip;
+                    } else if (close - i == 5) {
+                        bool ok = false;
+                        const uint c = pdf.mid(i + 1, 4).toUInt(&ok, 16);
+                        if (ok && table.contains(c)) {
+                            const QByteArray hex = QByteArray::number(table.value(c), 16).toUpper().rightJustified(4, '0');
+                            pdf.replace(i + 1, 4, hex);
+                        }
+                    }
+                    i = close;
+                }
+            }
+            line = next + 1;
+        }
+        at = end;
+    }
+}
+
 }  // namespace
 
 void paint(const PreparedReport& report, int page, QPainter& painter, const QRectF& target)
@@ -99,7 +194,9 @@ void paint(const PreparedReport& report, int page, QPainter& painter, const QRec
 
 bool writePdf(const PreparedReport& report, const QString& path, QString* error, const QString& title)
 {
-    QPdfWriter writer(path);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(600);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("青禾影楼收费管理系统"));
@@ -117,8 +214,12 @@ bool writePdf(const PreparedReport& report, const QString& path, QString* error,
         const QRectF full = writer.pageLayout().fullRectPixels(writer.resolution());
         paint(report, i, painter, QRectF(QPointF(0, 0), full.size()));
     }
-    if (!painter.end()) {
-        if (error) *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(path).fileName());
+    painter.end();
+    QByteArray pdf = buffer.data();
+    fixToUnicode(pdf, sharedGlyphNames(report));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), file.errorString());
         return false;
     }
     return true;
