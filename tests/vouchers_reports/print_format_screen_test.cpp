@@ -63,6 +63,7 @@ TEST_F(PrintFormatScreenTest, ShowsTheOneRowOfTheCodeWithItsToolbar)
 
 TEST_F(PrintFormatScreenTest, AFileChosenInAnotherFolderIsStoredByItsNameOnly)
 {
+    const QString delivered = stored("zcd");
     open("zcd");
     p.prompts.answerFile("/home/studio/templates/新收支单.frf");
     clickEllipsis();
@@ -73,7 +74,7 @@ TEST_F(PrintFormatScreenTest, AFileChosenInAnotherFolderIsStoredByItsNameOnly)
     EXPECT_EQ(p.prompts.lastFilter, "*.frf (*.frf)");
     EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("新收支单.frf"));
     EXPECT_TRUE(screen->isChanged());
-    EXPECT_EQ(stored("zcd"), "");  // held until saved
+    EXPECT_EQ(stored("zcd"), delivered);  // held until saved
 
     press(screen.get(), "saveButton");
     ASSERT_EQ(p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
