@@ -14,6 +14,7 @@
 #include "report/report_test_support.h"
 #include "report/template_file.h"
 #include "report/text_object.h"
+#include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 
