@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
 #include <QSaveFile>
@@ -39,11 +41,86 @@ QPen pen(const QColor& c, double widthMm, Qt::PenStyle style = Qt::SolidLine)
     return p;
 }
 
-void draw(QPainter& p, const PreparedText& t)
+// Fonts and their metrics of one painting, so that a page of cells does not look them up per cell.
+class FontCache {
+public:
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+        QRawFont raw;  // the first family alone, for texts all of whose characters it has
+    };
+    const Entry& get(const PreparedFont& f)
+    {
+        if (last_ && lastKey_ == f) return *last_;
+        for (const auto& [key, entry] : entries_) {
+            if (key == f) {
+                lastKey_ = f;
+                last_ = entry.get();
+                return *last_;
+            }
+        }
+        const QFont font = ReportFonts::font(f);
+        entries_.emplace_back(f, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
+        lastKey_ = f;
+        last_ = entries_.back().second.get();
+        return *last_;
+    }
+
+private:
+    std::vector<std::pair<PreparedFont, std::unique_ptr<Entry>>> entries_;
+    PreparedFont lastKey_;
+    const Entry* last_ = nullptr;
+};
+
+void draw(QPainter& p, const PreparedText& t, FontCache& fonts)
 {
-    p.setFont(ReportFonts::font(t.font));
-    p.setPen(t.color);
-    p.drawText(units(t.rect), t.alignment | (t.wordWrap ? Qt::TextWordWrap : 0), t.text);
+    const FontCache::Entry& f = fonts.get(t.font);
+    if (p.font() != f.font) p.setFont(f.font);
+    if (p.pen().color() != t.color || p.pen().style() != Qt::SolidLine) p.setPen(t.color);
+    const QRectF r = units(t.rect);
+    if (t.wordWrap || t.text.contains('\n')) {
+        p.drawText(r, t.alignment | (t.wordWrap ? Qt::TextWordWrap : 0), t.text);
+        return;
+    }
+    // One line: placed on its base line without a layout of its own; when the font has every
+    // character, as glyphs straight from the font (no shaping is needed for these texts).
+    const QFontMetricsF& m = f.metrics;
+    QList<quint32> glyphs;
+    bool direct = f.raw.isValid();
+    if (direct) {
+        glyphs = f.raw.glyphIndexesForString(t.text);
+        direct = !glyphs.isEmpty() && !glyphs.contains(0u);
+    }
+    QList<QPointF> positions;
+    double w = -1;
+    if (direct) {
+        const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
+        positions.reserve(advances.size());
+        double at = 0;
+        for (const QPointF& a : advances) {
+            positions << QPointF(at, 0);
+            at += a.x();
+        }
+        w = at;
+    }
+    double x = r.left();
+    if (t.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        if (w < 0) w = m.horizontalAdvance(t.text);
+        x = t.alignment & Qt::AlignRight ? r.right() - w : r.left() + (r.width() - w) / 2;
+    }
+    double y = r.top() + m.ascent();
+    if (t.alignment & Qt::AlignBottom) y = r.bottom() - m.descent();
+    else if (t.alignment & Qt::AlignVCenter) y = r.top() + (r.height() - m.height()) / 2 + m.ascent();
+    if (!direct) {
+        p.drawText(QPointF(x, y), t.text);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(t.font.underline);
+    p.drawGlyphRun(QPointF(x, y), run);
 }
 
 void draw(QPainter& p, const PreparedLine& l)
@@ -188,7 +265,13 @@ void paint(const PreparedReport& report, int page, QPainter& painter, const QRec
     painter.translate(t.topLeft());
     painter.scale(t.width() / (p.size.width() * U), t.height() / (p.size.height() * U));
     painter.setClipRect(QRectF(0, 0, p.size.width() * U, p.size.height() * U));
-    for (const PreparedItem& item : p.items) std::visit([&](const auto& x) { draw(painter, x); }, item);
+    FontCache fonts;
+    for (const PreparedItem& item : p.items) {
+        std::visit([&](const auto& x) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, PreparedText>) draw(painter, x, fonts);
+            else draw(painter, x);
+        }, item);
+    }
     painter.restore();
 }
 

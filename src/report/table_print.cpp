@@ -107,11 +107,25 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
     return l;
 }
 
-void addCell(PreparedPage& p, const QRectF& r, const QString& text, const PreparedFont& font, int align, double frame)
+void addCell(PreparedPage& p, const QRectF& r, const QString& text, const PreparedFont& font, int align)
 {
-    p.items.push_back(PreparedFrame{r, Qt::white, ReportStyle::AllSides, frame, Qt::black});
     if (!text.isEmpty())
         p.items.push_back(PreparedText{r.adjusted(kPadX, 0, -kPadX, 0), text, font, align, false, Qt::black});
+}
+
+// The frames of all cells between top and bottom: one line per row and column border.
+void addRules(PreparedPage& p, const std::vector<double>& widths, const std::vector<double>& rows, double frame)
+{
+    if (rows.size() < 2) return;
+    double right = 0;
+    for (double w : widths) right += w;
+    for (double y : rows) p.items.push_back(PreparedLine{QPointF(0, y), QPointF(right, y), frame, Qt::black});
+    double x = 0;
+    p.items.push_back(PreparedLine{QPointF(0, rows.front()), QPointF(0, rows.back()), frame, Qt::black});
+    for (double w : widths) {
+        x += w;
+        p.items.push_back(PreparedLine{QPointF(x, rows.front()), QPointF(x, rows.back()), frame, Qt::black});
+    }
 }
 
 }  // namespace
@@ -137,16 +151,20 @@ PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& o)
 
     PreparedReport out;
     double y = 0;
+    std::vector<double> borders;  // row borders of the current page
     auto header = [&](PreparedPage& p) {
         double x = 0;
         for (size_t c = 0; c < l.widths.size(); ++c) {
             addCell(p, QRectF(x, y, l.widths[c], l.headerHeight), l.labels.at(qsizetype(c)), l.fonts.header,
-                    Qt::AlignCenter, l.fonts.frame);
+                    Qt::AlignCenter);
             x += l.widths[c];
         }
+        borders = {y};
         y += l.headerHeight;
+        borders.push_back(y);
     };
     auto open = [&] {
+        if (!out.pages.empty()) addRules(out.pages.back(), l.widths, borders, l.fonts.frame);
         out.pages.push_back(PreparedPage{size, {}});
         PreparedPage& p = out.pages.back();
         y = 0;
@@ -169,12 +187,13 @@ PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& o)
         PreparedPage& p = out.pages.back();
         double x = 0;
         for (size_t c = 0; c < l.widths.size(); ++c) {
-            addCell(p, QRectF(x, y, l.widths[c], l.rowHeight), line.at(qsizetype(c)), l.fonts.body, l.alignments[c],
-                    l.fonts.frame);
+            addCell(p, QRectF(x, y, l.widths[c], l.rowHeight), line.at(qsizetype(c)), l.fonts.body, l.alignments[c]);
             x += l.widths[c];
         }
         y += l.rowHeight;
+        borders.push_back(y);
     }
+    addRules(out.pages.back(), l.widths, borders, l.fonts.frame);
     ReportExpression::Context ctx;
     ctx.totalPages = out.pageCount();
     for (int i = 0; i < out.pageCount(); ++i) {

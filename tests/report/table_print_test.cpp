@@ -163,7 +163,7 @@ double tableRight(const PreparedReport& r)
 {
     double right = 0;
     for (const PreparedItem& item : r.pages[0].items)
-        if (const auto* f = std::get_if<PreparedFrame>(&item)) right = qMax(right, f->rect.right());
+        if (const auto* l = std::get_if<PreparedLine>(&item)) right = qMax(right, qMax(l->from.x(), l->to.x()));
     return right;
 }
 
