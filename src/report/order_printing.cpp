@@ -15,7 +15,9 @@ namespace OrderPrinting {
 std::unique_ptr<RowSet> headerRows(TXSD& form)
 {
     auto header = std::make_unique<RowSet>(form.dm().db());
-    header->openQuery(QStringLiteral("SELECT * FROM xsd_zb WHERE ID = ?"), {form.number()});
+    // With the customer's telephone, which the delivered template prints.
+    header->openQuery(QStringLiteral("SELECT z.*, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?"),
+                      {form.number()});
     return header;
 }
 

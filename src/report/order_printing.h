@@ -12,7 +12,8 @@ class TXSD;
 
 namespace OrderPrinting {
 
-// The order's header row (read from xsd_zb by the number shown) as a row set. Throws DbError.
+// The order's header row (read from xsd_zb by the number shown, with the customer's DH) as a row set.
+// Throws DbError.
 std::unique_ptr<RowSet> headerRows(TXSD& form);
 // "header" and "lines" over the form's order.
 QList<ReportSource> sources(TXSD& form, RowSet& header);

@@ -109,6 +109,43 @@ TEST_F(OrderPrintingTest, PrintSavesTheOrderAndPreviewsHeaderLinesInGridOrderAnd
     EXPECT_EQ(form->lines().currentRow(), 0);
 }
 
+// The template delivered with a new installation, as the registry of a new database names it.
+TEST_F(OrderPrintingTest, TheDeliveredTemplatePrintsTheOrderAsTheStudioHandsItOver)
+{
+    QFile::remove(run.p.file("PrintFormat/xsd.frf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/xsd.frf"), run.p.file("PrintFormat/xsd.frf")));
+    run.p.db().exec("UPDATE gg_dj SET DZ = 'xsd.frf' WHERE DM = 'xsd'");
+    run.p.db().exec("INSERT INTO bm_kh (BM, MC, DH, JG) VALUES ('0007', ?, '13800001111', ?)",
+                    {QStringLiteral("林小姐"), QStringLiteral("原价")});
+    click("btnNew");
+    auto* code = child<QLineEdit>("editCustomerCode");
+    code->setFocus();
+    code->selectAll();
+    typeText(code, "0007");
+    form->lookupCustomer();  // as leaving the field does
+    ASSERT_EQ(child<QLineEdit>("editCustomerName")->text(), QStringLiteral("林小姐"));
+    for (const char* c : {"B8", "A6"}) {
+        click("btnAddLine");
+        DataGrid* g = form->grid();
+        ASSERT_TRUE(g->model()->setData(g->model()->index(form->lines().currentRow(), g->columnOf("BM")), QString::fromLatin1(c)));
+    }
+    const QString pdf = run.p.file("delivered.pdf");
+    PdfPrinter printer(pdf);
+    PreviewCloser closer([](ReportPreview& preview) {
+        printWithoutDialog(preview);
+        preview.printReport();
+    });
+    click("btnPrint");
+    ASSERT_EQ(closer.shown, 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印成功")});
+    const QString text = pdfWords(pdf);
+    for (const QString& part : {QStringLiteral("青禾影楼"), QStringLiteral("0755-1234567"), todaysNumber(1), QStringLiteral("林小姐"),
+                                QStringLiteral("13800001111"), QStringLiteral("8寸水晶相框"), QStringLiteral("48.00"),
+                                QStringLiteral("6寸相片"), QStringLiteral("54.00"), QStringLiteral("伍拾肆元整")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("8寸水晶相框")), text.indexOf(QStringLiteral("6寸相片")));
+}
+
 TEST_F(OrderPrintingTest, DirectPrintAndTheReceiptOptionChooseTheWay)
 {
     run.p.writeFile("PrintFormat/xpjqh.piv", QStringLiteral("[Title]\r\nCount=1\r\nT0=小票[id]\r\n").toUtf8());
