@@ -18,6 +18,12 @@ std::function<void(ReportPreview&)>& previewHook()
     return hook;
 }
 
+int& progressDelay()
+{
+    static int ms = 500;
+    return ms;
+}
+
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
@@ -25,6 +31,7 @@ struct BusyCursor {
 }  // namespace
 
 void setPreviewHook(std::function<void(ReportPreview&)> hook) { previewHook() = std::move(hook); }
+void setProgressDelay(int ms) { progressDelay() = ms; }
 
 PreparedReport busy(const std::function<PreparedReport()>& work)
 {
@@ -40,12 +47,13 @@ std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, 
     progress.setObjectName(QStringLiteral("reportProgress"));
     progress.setWindowTitle(QStringLiteral("准备报表"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    progress.setMinimumDuration(progressDelay());
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    QElapsedTimer since;
-    since.start();
+    QElapsedTimer started;
+    started.start();
+    QElapsedTimer since;  // invalid until the first call: events are let through at once
     PrepareOptions options;
     options.baseDir = baseDir;
     options.progress = [&](int done, int total) {
@@ -53,7 +61,8 @@ std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, 
             progress.setMaximum(total);
             progress.setValue(std::min(done, total));
         }
-        if (since.elapsed() > 50) {
+        if (!progress.isVisible() && started.elapsed() >= progressDelay()) progress.show();
+        if (!since.isValid() || since.elapsed() > 50) {
             QApplication::processEvents();
             since.restart();
         }

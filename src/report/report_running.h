@@ -25,6 +25,9 @@ PreparedReport busy(const std::function<PreparedReport()>& work);
 bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
              const std::function<void(ReportPreview&)>& adjust = {});
 
+// How long a preparation runs before its progress dialog shows (500 ms; tests show it at once).
+void setProgressDelay(int ms);
+
 // Runs on every preview before it is shown (tests close it or print from it); empty = none.
 void setPreviewHook(std::function<void(ReportPreview&)> hook);
 

@@ -193,10 +193,19 @@ TEST_F(ReportDesignerTest, AMissingFileOpensABlankTemplateNeverTheOneDesignedBef
     EXPECT_FALSE(designer->undoStack().canUndo());
     EXPECT_EQ(canvas()->selectedObject(), nullptr);
 
-    // And the saved one opens as it was saved.
+    // Its preview has nothing to show.
+    PreviewCloser closer;
+    act("previewTemplate");
+    EXPECT_EQ(closer.shown, 0);
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("模板没有可打印的内容。")});
+
+    // The saved one opens as it was saved, and previews from the designer.
     ASSERT_TRUE(designer->openFile(p.file("PrintFormat/一.frf")));
     ASSERT_TRUE(band(ReportBand::Type::ReportTitle));
     EXPECT_EQ(band(ReportBand::Type::ReportTitle)->objects().size(), 1u);
+    act("previewTemplate");
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(closer.titles, QStringList{QStringLiteral("预览 - 一")});
 }
 
 TEST_F(ReportDesignerTest, ClosingWithChangesAsksAndABadFileIsRefused)

@@ -1,3 +1,4 @@
+#include "report/memory_data_set.h"
 #include "report/report_page_view.h"
 #include "report_windows_support.h"
 
@@ -5,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QWheelEvent>
 
@@ -193,6 +195,39 @@ TEST_F(ReportPreviewTest, PrintsThroughThePrintDialogAndClosesWithItsCommand)
     act("closePreview");
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(preview->result(), QDialog::Accepted);
+}
+
+TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderTheBusyCursor)
+{
+    ReportObjectKinds::registerStandardKinds();
+    MemoryDataSet rows(QStringLiteral("rows"), {ReportField{"MC", QStringLiteral("名称")}});
+    for (int i = 0; i < 3000; ++i) rows.addRow({QStringLiteral("行%1").arg(i)});
+    auto t = ReportTemplate::blank();
+    ReportBand* master = t->ensureBand(ReportBand::Type::MasterData);
+    master->dataSet = "rows";
+    addText(master, "[rows.MC]", 0, 0);
+    ReportRunning::setProgressDelay(0);
+    QString dialogText;
+    bool busy = false;
+    QTimer::singleShot(0, [&] {
+        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+                dialogText = d->labelText();
+                d->cancel();
+            }
+    });
+    const std::optional<PreparedReport> cancelled = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    ReportRunning::setProgressDelay(500);
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(dialogText, QStringLiteral("正在准备报表…"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Not cancelled: the whole report.
+    const std::optional<PreparedReport> whole = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    ASSERT_TRUE(whole);
+    EXPECT_GT(whole->pageCount(), 10);
 }
 
 TEST(ReportPreviewRunning, NoPreviewForAReportWithoutPages)
