@@ -928,7 +928,7 @@ void DataGrid::emitEllipsis(const QModelIndex& index)
 bool DataGrid::canAppend() const
 {
     RowSet* rs = rowSet();
-    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && isEnabled();
+    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && isEnabled();
 }
 
 void DataGrid::appendRow()
@@ -953,7 +953,7 @@ void DataGrid::appendRow()
 void DataGrid::deleteRowAsked()
 {
     RowSet* rs = rowSet();
-    if (!rs || readOnly_ || rs->isReadOnly() || !isEnabled() || rs->currentRow() < 0) return;
+    if (!rs || readOnly_ || rowsFixed_ || rs->isReadOnly() || !isEnabled() || rs->currentRow() < 0) return;
     if (openEditor_) view_->dropEditor(openEditor_);
     if (prompts_.ask(this, QStringLiteral("是否删除当前记录？"), QStringLiteral("提示"), Prompts::Yes | Prompts::No)
         != Prompts::Yes)

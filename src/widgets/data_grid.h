@@ -54,6 +54,8 @@ public:
     // No editing, appending or deleting from the grid.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    // Cells stay editable, but the grid adds and deletes no rows (Insert, Ctrl+Del, past the last row).
+    void setRowsFixed(bool fixed) { rowsFixed_ = fixed; }
 
     // One footer row under the columns: a fixed text or the sum of the rows shown, in the
     // column's display format. Hidden columns may carry sums too (read them with footerText).
@@ -146,6 +148,7 @@ private:
     QSet<QString> ellipsis_;
     QSet<QString> hidden_;
     bool readOnly_ = false;
+    bool rowsFixed_ = false;
     bool following_ = false;   // the grid moves because the row set moved
     bool moving_ = false;      // the row set moves because the grid moved
     bool inMessage_ = false;
