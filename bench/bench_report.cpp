@@ -13,6 +13,7 @@
 #include "report/table_print.h"
 #include "report/template_file.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -125,6 +126,38 @@ void BM_OrderFormToPdf(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_OrderFormToPdf)->Unit(benchmark::kMillisecond);
+
+// The delivered order list over the same 10,000 orders: expressions evaluated for every cell.
+void BM_OrderListTemplateToPdf(benchmark::State& state)
+{
+    Database db;
+    db.open(databasePath, QString());
+    RowSet rows(db);
+    rows.openQuery("SELECT * FROM xsd_zb ORDER BY ID LIMIT ?", {qint64(kRows)});
+    const RowSetDataSet set("rows", rows);
+    const QueryDataSet company("company", db, "SELECT * FROM bm_gsxx");
+    QString error;
+    const auto t = TemplateFile::load(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/bb_xsd.frf"), &error);
+    if (!t) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    QTemporaryDir out;
+    const QString path = out.filePath("bb_xsd.pdf");
+    int pages = 0;
+    double prepareMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const PreparedReport r = prepare(*t, {&set, &company});
+        prepareMs = double(timer.nsecsElapsed()) / 1e6;
+        pages = r.pageCount();
+        if (!ReportPainter::writePdf(r, path, &error)) state.SkipWithError(qPrintable(error));
+    }
+    state.counters["pages"] = pages;
+    state.counters["prepare_ms"] = prepareMs;
+}
+BENCHMARK(BM_OrderListTemplateToPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -518,7 +518,8 @@ int closingBracket(const QString& text, int open)
 
 bool numericFormat(const QString& f)
 {
-    return !f.isEmpty() && f.contains(QRegularExpression("^[^0#]*[0#][0#.,]*[^0#]*$"));
+    static const QRegularExpression pattern("^[^0#]*[0#][0#.,]*[^0#]*$");
+    return !f.isEmpty() && f.contains(pattern);
 }
 
 QString formatted(const Value& v, const QString& format)
@@ -542,12 +543,31 @@ QString plain(const Value& v)
 
 thread_local QHash<QString, Value>* tCache = nullptr;
 
+// Parsed expressions by their text: a band printed for every row parses its texts once.
+struct Parsed {
+    std::shared_ptr<const Node> node;  // null when the expression does not parse
+    QString format;
+};
+
+Parsed parsedOf(const QString& inner)
+{
+    thread_local QHash<QString, Parsed> cache;
+    auto it = cache.constFind(inner);
+    if (it != cache.cend()) return *it;
+    if (cache.size() > 4096) cache.clear();
+    Parsed p;
+    QString expr, error;
+    splitFormat(inner, &expr, &p.format);
+    p.node = parseExpression(expr, &error);
+    cache.insert(inner, p);
+    return p;
+}
+
 QString expandOne(const QString& inner, const Context& ctx)
 {
-    QString expr, format;
-    splitFormat(inner, &expr, &format);
-    QString error;
-    const NodePtr n = parseExpression(expr, &error);
+    const Parsed parsed = parsedOf(inner);
+    const Node* n = parsed.node.get();
+    const QString& format = parsed.format;
     if (!n) return {};
     if (format.isEmpty() && n->kind == Node::Field) {
         // A field alone prints as the screen shows it.

@@ -82,45 +82,42 @@ void draw(QPainter& p, const PreparedText& t, FontCache& fonts)
         p.drawText(r, t.alignment | (t.wordWrap ? Qt::TextWordWrap : 0), t.text);
         return;
     }
-    // One line: placed on its base line without a layout of its own; when the font has every
-    // character, as glyphs straight from the font (no shaping is needed for these texts).
-    const QFontMetricsF& m = f.metrics;
+    // One line whose font has every character: glyphs straight from the font, placed on the base
+    // line without a layout of its own (no shaping is needed for these texts).
     QList<quint32> glyphs;
-    bool direct = f.raw.isValid();
-    if (direct) {
-        glyphs = f.raw.glyphIndexesForString(t.text);
-        direct = !glyphs.isEmpty() && !glyphs.contains(0u);
+    if (f.raw.isValid()) glyphs = f.raw.glyphIndexesForString(t.text);
+    if (glyphs.isEmpty() || glyphs.contains(0u)) {
+        p.drawText(r, t.alignment, t.text);
+        return;
     }
+    const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
     QList<QPointF> positions;
-    double w = -1;
-    if (direct) {
-        const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
-        positions.reserve(advances.size());
-        double at = 0;
-        for (const QPointF& a : advances) {
-            positions << QPointF(at, 0);
-            at += a.x();
-        }
-        w = at;
+    positions.reserve(advances.size());
+    double w = 0;
+    for (const QPointF& a : advances) {
+        positions << QPointF(w, 0);
+        w += a.x();
     }
+    const QFontMetricsF& m = f.metrics;
     double x = r.left();
-    if (t.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-        if (w < 0) w = m.horizontalAdvance(t.text);
-        x = t.alignment & Qt::AlignRight ? r.right() - w : r.left() + (r.width() - w) / 2;
-    }
+    if (t.alignment & Qt::AlignRight) x = r.right() - w;
+    else if (t.alignment & Qt::AlignHCenter) x = r.left() + (r.width() - w) / 2;
     double y = r.top() + m.ascent();
     if (t.alignment & Qt::AlignBottom) y = r.bottom() - m.descent();
     else if (t.alignment & Qt::AlignVCenter) y = r.top() + (r.height() - m.height()) / 2 + m.ascent();
-    if (!direct) {
-        p.drawText(QPointF(x, y), t.text);
-        return;
-    }
     QGlyphRun run;
     run.setRawFont(f.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     run.setUnderline(t.font.underline);
+    // A text wider than its box is cut at the box and does not run into the next cell.
+    const bool overflows = w > r.width() + 0.5;
+    if (overflows) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+    }
     p.drawGlyphRun(QPointF(x, y), run);
+    if (overflows) p.restore();
 }
 
 void draw(QPainter& p, const PreparedLine& l)

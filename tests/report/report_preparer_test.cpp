@@ -245,6 +245,26 @@ TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
     EXPECT_EQ(page.pixelColor(110, 20), QColor(Qt::black));
     EXPECT_EQ(page.pixelColor(150, 20), QColor(Qt::white));
     EXPECT_EQ(page.pixelColor(110, 60), QColor(Qt::white));
+    // The title text stays inside its 90 mm box; a text too wide for its box is cut at the box.
+    auto inkRight = [](const QImage& img, int top, int bottom) {
+        int right = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) right = qMax(right, x);
+        return right;
+    };
+    PreparedReport narrow;
+    narrow.pages.push_back(PreparedPage{QSizeF(100, 50), {}});
+    narrow.pages[0].items.push_back(PreparedText{QRectF(10, 10, 15, 6), QString(QStringLiteral("很长")).repeated(8),
+                                                 PreparedFont{QStringLiteral("宋体"), 12}, Qt::AlignLeft | Qt::AlignVCenter});
+    QImage cut(200, 100, QImage::Format_RGB32);
+    cut.fill(Qt::white);
+    QPainter cutter(&cut);
+    ReportPainter::paint(narrow, 0, cutter);
+    cutter.end();
+    const int right = inkRight(cut, 20, 32);
+    EXPECT_GT(right, 30);
+    EXPECT_LE(right, 50);  // 25 mm = 50 pixels
 
     QBuffer file;
     file.open(QIODevice::ReadWrite);
@@ -264,6 +284,27 @@ TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
         EXPECT_TRUE(error == QStringLiteral("这个文件不是保存的报表。") || error == QStringLiteral("保存的报表已损坏。")) << error.toStdString();
         EXPECT_TRUE(kept == r);  // a failed read keeps what was shown
     }
+}
+
+TEST_F(ReportPreparerTest, ChineseFontNamesPrintInTheSerifAndSansCjkFonts)
+{
+    ReportBand* title = band(ReportBand::Type::ReportTitle, 20);
+    addText(title, QStringLiteral("宋体的字"), 6)->fontName = QStringLiteral("宋体");
+    TextObject* sans = addText(title, QStringLiteral("黑体的字"), 6);
+    sans->fontName = QStringLiteral("黑体");
+    sans->setY(7);
+    TextObject* latin = addText(title, QStringLiteral("Arial 页"), 6);
+    latin->fontName = "Arial";
+    latin->setY(14);
+    const QString pdf = dir.filePath("fonts.pdf");
+    QString error;
+    ASSERT_TRUE(ReportPainter::writePdf(run(), pdf, &error)) << error.toStdString();
+    const QString fonts = ReportTest::runTool("pdffonts", {pdf});
+    EXPECT_TRUE(fonts.contains("NotoSerifCJK")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("NotoSansCJK")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("LiberationSans") || fonts.contains("DejaVuSans")) << fonts.toStdString();
+    EXPECT_EQ(ReportTest::squeezed(ReportTest::pdfText(pdf)).split('\n', Qt::SkipEmptyParts).mid(0, 3),
+              QStringList({QStringLiteral("宋体的字"), QStringLiteral("黑体的字"), QStringLiteral("Arial页")}));
 }
 
 }  // namespace

@@ -121,6 +121,26 @@ TEST_F(TemplateFileTest, BadFilesGiveAClearMessage)
     for (const Case& c : cases) EXPECT_TRUE(readError(c.xml).startsWith(c.message)) << readError(c.xml).toStdString();
 }
 
+TEST_F(TemplateFileTest, EveryCutOrDamagedDeliveredFileIsRefusedOrPrintsWithoutCrashing)
+{
+    QFile f(QString(QINGHE_SOURCE_DIR) + "/resources/program/PrintFormat/xsd.frf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    MemoryDataSet lines("lines", {{"MC", "名称", FieldType::Text}});
+    lines.addRow({QStringLiteral("5寸")});
+    for (qsizetype cut = 0; cut < whole.size(); cut += 37) {
+        for (const QByteArray& bad : {whole.left(cut), QByteArray(whole).replace(cut, 1, "\"<")}) {
+            QString error;
+            const auto t = TemplateFile::read(bad, &error);
+            if (!t) {
+                EXPECT_TRUE(error.startsWith(QStringLiteral("打印格式文件"))) << cut << error.toStdString();
+                continue;
+            }
+            prepare(*t, {&lines});
+        }
+    }
+}
+
 TEST_F(TemplateFileTest, FileFaultsNameTheFile)
 {
     QString error;
