@@ -193,6 +193,21 @@ TEST_F(ReportDesignerTest, AMissingFileOpensABlankTemplateNeverTheOneDesignedBef
     EXPECT_FALSE(designer->undoStack().canUndo());
     EXPECT_EQ(canvas()->selectedObject(), nullptr);
 
+    // A band is made taller by dragging its bottom edge; undo takes it back.
+    ASSERT_TRUE(designer->openFile(p.file("PrintFormat/一.frf")));
+    ReportBand* title = band(ReportBand::Type::ReportTitle);
+    const double height = title->height;
+    const QPoint edge = QPointF(canvas()->bandRect(title).center().x(), canvas()->bandRect(title).bottom()).toPoint();
+    const QPoint lower = edge + QPoint(0, int(std::round(5 * canvas()->scale())));
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(canvas(), lower);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, lower);
+    EXPECT_NEAR(title->height, height + 5, 0.01);
+    EXPECT_EQ(canvas()->selectedBand(), title);
+    act("undo");
+    EXPECT_NEAR(title->height, height, 0.01);
+    ASSERT_TRUE(designer->openFile(p.file("PrintFormat/二.frf")));
+
     // Its preview has nothing to show.
     PreviewCloser closer;
     act("previewTemplate");
