@@ -11,6 +11,7 @@
 #include "orders/package_contents_screen.h"
 #include "orders/package_list_screen.h"
 #include "vouchers_reports/voucher_items_screen.h"
+#include "vouchers_reports/query_windows.h"
 
 void registerScreens(TForm1& main)
 {
@@ -24,6 +25,8 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("套系明细"), [](TDataModule2& dm, TForm1&) { return new TBM_TX(dm); });
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
     main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
+
+    QueryWindows::registerScreens(main);
 
     main.registerAction(QStringLiteral("密码设置"), [&main] {
         QWidget* w = main.keptWindow(QStringLiteral("密码设置"), [&main] { return new Tggmm(main.dm(), &main); });
@@ -39,4 +42,6 @@ void createLongLivedWindows(TForm1& main)
     // 数据分析工具, 初始化, 账套升级, 客户选择, 生日提醒, 项目选择.
     OrderWindows::productPicker(main);
     OrderWindows::customerPicker(main);
+    QueryWindows::birthdayReminder(main);
+    QueryWindows::itemChooser(main);
 }

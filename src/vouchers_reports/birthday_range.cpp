@@ -1,0 +1,17 @@
+#include "vouchers_reports/birthday_range.h"
+
+BirthdayRange BirthdayRange::of(QDate today, int days)
+{
+    const QString f = QStringLiteral("MM-dd");
+    return {today.toString(f), today.addDays(days - 1).toString(f)};
+}
+
+QString BirthdayRange::condition(const QString& column) const
+{
+    const QString md = QStringLiteral("format(%1, 'mm-dd')").arg(column);
+    const QString pattern = wrapsYearEnd() ? QStringLiteral("(%1 >= ? OR (%1 >= '01-01' AND %1 <= ?))")
+                                           : QStringLiteral("(%1 >= ? AND %1 <= ?)");
+    return pattern.arg(md);
+}
+
+QList<Value> BirthdayRange::params() const { return {from, to}; }
