@@ -10,6 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace {
+QString reportStatement()
+{
+    QStringList names{"YG", "RQ"};
+    for (const AttendanceEvent& e : Attendance::events()) names << e.column << e.timeColumn;
+    return QStringLiteral("SELECT %1 FROM yg_qd WHERE YG = ? AND RQ BETWEEN ? AND ? ORDER BY RQ, YG").arg(names.join(", "));
+}
+}  // namespace
+
 Tygqd_mx::Tygqd_mx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiteral("员工签到明细表"), parent)
 {
     setObjectName(QStringLiteral("Tygqd_mx"));
@@ -53,6 +62,7 @@ Tygqd_mx::Tygqd_mx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
         columns << c << QueryColumn(e.timeColumn, e.timeTitle);
     }
     setColumns(columns);
+    showEmpty([](RowSet& r) { r.openQuery(reportStatement(), {Value(), Value(), Value()}); });
 
     try {
         employee_->addItems(Attendance::employeeNames(dm.db()));
@@ -62,11 +72,10 @@ Tygqd_mx::Tygqd_mx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
     employee_->setCurrentText(dm.currentOperator().name);
 }
 
+
 void Tygqd_mx::query()
 {
-    QStringList names{"YG", "RQ"};
-    for (const AttendanceEvent& e : Attendance::events()) names << e.column << e.timeColumn;
-    const QString sql = QStringLiteral("SELECT %1 FROM yg_qd WHERE YG = ? AND RQ BETWEEN ? AND ? ORDER BY RQ, YG").arg(names.join(", "));
+    const QString sql = reportStatement();
     const QString employee = employee_->currentText();
     const QDate a = from(), b = to();
     if (!replaceRows([&](RowSet& r) { r.openQuery(sql, {employee, a, b}); })) return;

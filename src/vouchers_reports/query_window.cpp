@@ -159,12 +159,19 @@ bool QueryWindow::replaceRows(const std::function<void(RowSet&)>& open)
     grid_->setRowSet(rows_.get());
     if (filter_) filter_->setRowSet(rows_.get(), filterColumns_);
     applyColumns();
+    read_ = true;
     return true;
+}
+
+void QueryWindow::showEmpty(const std::function<void(RowSet&)>& open)
+{
+    replaceRows(open);
+    read_ = false;
 }
 
 bool QueryWindow::ensureOpen()
 {
-    if (rows_->isOpen() || !initial_) return true;
+    if (read_ || !initial_) return true;
     return replaceRows(initial_);
 }
 
@@ -177,7 +184,7 @@ void QueryWindow::exportRows()
 void QueryWindow::printTable(int paperCode)
 {
     if (!grid_->commitEdit()) return;
-    if (!rows_->isOpen()) {
+    if (!read_) {
         dm().prompts().error(this, QStringLiteral("数据集没有打开"));
         return;
     }

@@ -71,6 +71,8 @@ protected:
     // Editable grid: rows opened with openTable are written in immediate mode.
     void setEditable(bool editable);
 
+    // Shows the columns without rows until the first run; the rows count as not read yet.
+    void showEmpty(const std::function<void(RowSet&)>& open);
     // The statement the rows hold before the first run, read by export or template print.
     void setInitialStatement(std::function<void(RowSet&)> open) { initial_ = std::move(open); }
     // Opens the initial statement when nothing was read yet; false (error shown) when it fails.
@@ -98,5 +100,6 @@ private:
     QVBoxLayout* bottom_;
     QList<QueryColumn> columns_;
     bool editable_ = false;
+    bool read_ = false;
     std::function<void(RowSet&)> initial_;
 };

@@ -12,6 +12,7 @@ Tbbxsdhz::Tbbxsdhz(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
     setColumns({QueryColumn("BM", "编码", 92).footer(QStringLiteral("合计:")), QueryColumn("MC", "名称", 100),
                 QueryColumn("SL", "数量").sum(), QueryColumn("JE", "金额", 0, "##0.00").sum()});
     setInitialStatement([](RowSet& r) { r.openQuery(SalesReports::initialSummaryStatement(), {}, SalesReports::summaryTypes()); });
+    showEmpty([](RowSet& r) { r.openQuery(SalesReports::summaryStatement(), {Value(), Value()}, SalesReports::summaryTypes()); });
 }
 
 void Tbbxsdhz::query()
@@ -34,6 +35,7 @@ Tbbxsdmx::Tbbxsdmx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
                 QueryColumn("SL", "数量", 45).sum(), QueryColumn("JE", "金额", 46, "#0.00").sum(),
                 QueryColumn("BZ", "备注", 154)});
     setInitialStatement([](RowSet& r) { r.openQuery(SalesReports::initialDetailStatement()); });
+    showEmpty([](RowSet& r) { r.openQuery(SalesReports::detailStatement(), {Value(), Value()}); });
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());
     });

@@ -227,7 +227,8 @@ bool TZCD::takeFields()
     if (!takeAmount(false)) return false;
     const QString amount = editAmount_->text().trimmed();
     QString error;
-    const bool ok = voucher_->setValue(QStringLiteral("ID"), editId_->text(), &error)
+    // The number the voucher was loaded under: the field may already hold the next one.
+    const bool ok = voucher_->setValue(QStringLiteral("ID"), shownNumber_, &error)
         && voucher_->setValue(QStringLiteral("XM"), editItem_->text(), &error)
         && voucher_->setValue(QStringLiteral("RQ"), editDate_->date(), &error)
         && voucher_->setValue(QStringLiteral("JE"), amount.isEmpty() ? Value() : Value(*Decimal::parse(amount)), &error)

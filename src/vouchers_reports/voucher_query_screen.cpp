@@ -29,6 +29,7 @@ Tbbzcd::Tbbzcd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
                 QueryColumn("RQ", "日期", 60, "yyyy-MM-dd"), QueryColumn("JE", "金额", 52, "##0.00").sum(),
                 QueryColumn("BZ", "备注", 161)});
     setInitialStatement([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb")); });
+    showEmpty([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), QStringLiteral("0")); });
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openVoucher) openVoucher(rows().value(row, QStringLiteral("ID")).toText());
     });
