@@ -11,8 +11,9 @@
 
 #include <QPlainTextEdit>
 
+#include "support/sqlcipher_shell.h"
+
 #include <QFileInfo>
-#include <QProcess>
 
 struct MainRun {
     // reminder: the login's "自动打开生日提醒" box.
@@ -122,19 +123,10 @@ struct PrintRecorder {
     }
 };
 
-// Runs SQL through the sqlcipher command-line shell on the database file; its output lines.
+// What the sqlcipher shell prints for the statements, one line per row.
 inline QStringList shell(const QString& file, const QString& sql)
 {
-    QProcess p;
-    p.start("sqlcipher", {file});
-    p.waitForStarted();
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    if (!err.isEmpty()) lines << QStringLiteral("ERROR: ") + err;
-    return lines;
+    return SqlcipherShell::run(file, sql).split('\n', Qt::SkipEmptyParts);
 }
 
 inline QStringList shown(const RowSet& rows, const char* field)

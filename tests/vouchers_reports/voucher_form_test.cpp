@@ -103,8 +103,8 @@ TEST(VoucherForm, NewVoucherIsCheckedColouredAndSavedAndTheShellReadsIt)
     EXPECT_EQ(run.p.prompts.last()->title, QStringLiteral("提示"));
     EXPECT_EQ(run.p.prompts.last()->icon, Prompts::NoIcon);
     EXPECT_FALSE(run.form->unsavedChanges());
-    EXPECT_EQ(shell(run.p.db().path(), "SELECT ID, XM, RQ, BZ FROM zcd_zb WHERE XM = '快递费';"),
-              QStringList{"2026010600002|快递费|2026-01-06|顺丰"});
+    EXPECT_EQ(shell(run.p.db().path(), "SELECT ID, XM, RQ, BZ, JE FROM zcd_zb WHERE XM = '快递费';"),
+              QStringList{"2026010600002|快递费|2026-01-06|顺丰|30"});
     Query q = run.p.db().query("SELECT JE FROM zcd_zb WHERE ID = ?", {"2026010600002"});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.decimal(0), Decimal::of("30"));
@@ -114,13 +114,14 @@ TEST(VoucherForm, AVoucherEnteredWithTheShellLoadsAndAFailedSaveKeepsTheChanges)
 {
     VoucherRun run;
     ASSERT_NE(run.form, nullptr);
-    EXPECT_EQ(shell(run.p.db().path(), "INSERT INTO zcd_zb (ID, XM, RQ, BZ) VALUES ('2026030100001', '押金', '2026-03-01', "
-                                       "'shell');"),
+    EXPECT_EQ(shell(run.p.db().path(), "INSERT INTO zcd_zb (ID, XM, RQ, JE, BZ) VALUES ('2026030100001', '押金', '2026-03-01', "
+                                       "-12.5, 'shell');"),
               QStringList{});
     run.form->showVoucher("2026030100001");
     EXPECT_EQ(run.form->itemField()->text(), QStringLiteral("押金"));
     EXPECT_EQ(run.form->dateField()->date(), QDate(2026, 3, 1));
-    EXPECT_TRUE(run.form->amountField()->text().isEmpty());
+    EXPECT_EQ(run.form->amountField()->text(), QStringLiteral("-12.50"));
+    EXPECT_TRUE(isRed(run.form->amountField()));
     EXPECT_EQ(run.form->remarkField()->toPlainText(), QStringLiteral("shell"));
 
     run.p.db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON zcd_zb BEGIN SELECT RAISE(ABORT, 'refused'); END");
