@@ -8,7 +8,8 @@ BirthdayRange BirthdayRange::of(QDate today, int days)
 
 QString BirthdayRange::condition(const QString& column) const
 {
-    const QString md = QStringLiteral("format(%1, 'mm-dd')").arg(column);
+    // Month and day as the database writes them; a text that is no date gives null and is not listed.
+    const QString md = QStringLiteral("strftime('%m-%d', %1)").arg(column);
     const QString pattern = wrapsYearEnd() ? QStringLiteral("(%1 >= ? OR (%1 >= '01-01' AND %1 <= ?))")
                                            : QStringLiteral("(%1 >= ? AND %1 <= ?)");
     return pattern.arg(md);
