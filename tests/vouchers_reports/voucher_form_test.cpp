@@ -96,6 +96,10 @@ TEST(VoucherForm, NewVoucherIsCheckedColouredAndSavedAndTheShellReadsIt)
 
     run.form->remarkField()->setFocus();
     typeText(run.form->remarkField(), QStringLiteral("顺丰"));
+    // Enter moves on and never starts a new line.
+    QTest::keyClick(run.form->remarkField(), Qt::Key_Return);
+    EXPECT_EQ(run.form->remarkField()->toPlainText(), QStringLiteral("顺丰"));
+    EXPECT_FALSE(run.form->remarkField()->hasFocus());
     run.p.prompts.clear();
     press(run.form, "btnSave");
     ASSERT_EQ(run.p.prompts.records.size(), 1);
