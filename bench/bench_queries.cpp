@@ -219,6 +219,16 @@ void runAll(Studio& s, const char* label)
             return w.rows().rowCount();
         }();
         std::printf("%-44s program %9.1f ms   (%d rows listed, goal < 50 ms)\n", "filter keystroke", median(t), listed);
+        // The row set's part of it: the filter alone, without the grid.
+        QList<double> f;
+        for (int i = 0; i <= runs; ++i) {
+            w.rows().setFilter({}, {"ID", "KHMC", "BZ"});
+            QElapsedTimer e;
+            e.start();
+            w.rows().setFilter(QStringLiteral("7"), {"ID", "KHMC", "BZ"});
+            if (i > 0) f << e.nsecsElapsed() / 1e6;
+        }
+        std::printf("%-44s row set  %9.1f ms\n", "  of which the row set's filter", median(f));
     }
 }
 
