@@ -181,6 +181,10 @@ void runAll(Studio& s, const char* label)
         report("voucher query, one year", program,
                timeShell(s.file, s.password, {literal(QStringLiteral("SELECT rowid, * FROM zcd_zb WHERE RQ BETWEEN ? AND ?"), year)}),
                QStringLiteral("%1 rows").arg(w.rows().rowCount()));
+        RowSet bare(s.dm.db());
+        const double read = timeProgram([&] { bare.openTable(QStringLiteral("zcd_zb"), QStringLiteral("RQ BETWEEN ? AND ?"), {}, year); });
+        std::printf("%-44s row set  %9.1f ms   (%.0f %% of the window's time)\n", "  of which reading the rows", read,
+                    program > 0 ? 100 * read / program : 0.0);
     }
     if (wanted("birthday query, 7 days")) {
         TSRTX w(s.dm);

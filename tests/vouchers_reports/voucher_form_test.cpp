@@ -186,6 +186,12 @@ TEST(VoucherForm, UnsavedChangesAreAskedAboutBeforeAnotherNumberAndOnClosing)
     EXPECT_EQ(run.form->numberField()->text(), QStringLiteral("2026010600001"));
     EXPECT_EQ(run.form->itemField()->text(), QStringLiteral("房租"));
 
+    // The main window closing asks the form first; 取消 keeps everything open.
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::Cancel);
+    EXPECT_FALSE(run.window.close());
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"当前还没有保存，是否现在保存？"});
+
     // 是 with an empty item: the form stays open.
     run.form->itemField()->clear();
     run.p.prompts.clear();

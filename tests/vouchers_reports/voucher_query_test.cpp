@@ -77,6 +77,17 @@ TEST(VoucherQuery, AnAmountChangedInTheGridIsStoredWhenTheCursorLeavesTheRow)
     ASSERT_NE(form, nullptr);
     form->numberField()->setText("2026013100001");
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("250.00"));
+
+    // Ctrl+Del asks the grid's question, then deletes the voucher from the table.
+    run.window.trigger(QStringLiteral("收支单查找"));
+    const int zero = shown(run.w->rows(), "ID").indexOf("2026011500001");
+    run.w->grid()->setCurrentCell(zero, "XM");
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::Yes);
+    QTest::keyClick(run.w->grid()->view(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"是否删除当前记录？"});
+    EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM zcd_zb WHERE ID = ?", {"2026011500001"}).toInteger(), 0);
+    EXPECT_FALSE(shown(run.w->rows(), "ID").contains("2026011500001"));
 }
 
 TEST(VoucherQuery, DoubleClickOpensTheVoucherAndAsksFirstWhenTheFormHoldsChanges)
