@@ -286,3 +286,37 @@ TEST(OrderQuery, DoubleClickOpensTheOrderInTheSalesOrderForm)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrderQuery, OrdersLinesAndVouchersEnteredWithTheShellAddUpInTheProgram)
+{
+    OrderQueryRun run;
+    EXPECT_EQ(shell(run.p.db().path(),
+                    "INSERT INTO xsd_zb (ID, KHBM, KHMC, RQ, SL, ZCB, ZJE, SS, WF, ML, SH, QX) VALUES "
+                    "('2026040100001', '999', '壳', '2026-04-01', 2, 8.25, 12.5, 10, 2.5, 4.25, 'T', 'F');"
+                    "INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES ('2026040100001', 'S1', '壳照', 6.25, 2, 12.5);"
+                    "INSERT INTO zcd_zb (ID, XM, RQ, JE) VALUES ('2026040200001', '壳费', '2026-04-02', -1.5);"),
+              QStringList{});
+    Tbbxsd* w = run.open();
+    ASSERT_NE(w, nullptr);
+    OrderQueryRun::range(w, "2026-04-01", "2026-04-30");
+    press(w, "queryButton");
+    EXPECT_EQ(shown(w->rows(), "ID"), QStringList{"2026040100001"});
+    EXPECT_EQ(w->grid()->footerText("ZJE"), QStringLiteral("12.50"));
+    EXPECT_EQ(w->grid()->footerText("WF"), QStringLiteral("2.50"));
+    EXPECT_EQ(w->marginBox()->text(), QStringLiteral("4.25"));
+    EXPECT_EQ(w->voucherTotalBox()->text(), QStringLiteral("-1.50"));
+    EXPECT_EQ(w->grandTotalBox()->text(), QStringLiteral("2.75"));
+
+    run.window.trigger(QStringLiteral("销售汇总表"));
+    auto* sum = qobject_cast<QueryWindow*>(run.window.openedScreen(QStringLiteral("销售汇总表")));
+    ASSERT_NE(sum, nullptr);
+    sum->fromDate()->setDate(QDate(2026, 4, 1));
+    sum->toDate()->setDate(QDate(2026, 4, 1));
+    press(sum, "queryButton");
+    EXPECT_EQ(sum->grid()->footerText("JE"), QStringLiteral("12.50"));
+    EXPECT_EQ(cellText(sum->grid(), 0, "MC"), QStringLiteral("壳照"));
+}
+
+}  // namespace
