@@ -398,7 +398,10 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    // Every screen agreed already: destroy them without asking again.
+    // Every screen agreed already: only now drop what was not to be saved, then destroy them
+    // without asking again.
+    for (QMdiSubWindow* frame : frames)
+        if (auto* screen = qobject_cast<ChildScreen*>(frame->widget())) screen->discardChanges();
     for (QMdiSubWindow* frame : frames) delete frame;
     for (auto& [key, w] : kept_)
         if (w) w->hide();

@@ -57,7 +57,11 @@ TBM_CC::TBM_CC(TDataModule2& dm, QWidget* parent) : MasterDataScreen(dm, screenS
     levelLabel->setBuddy(level_);
     factor_ = new QLineEdit;
     factor_->setObjectName("factorEdit");
-    factor_->setMaximumWidth(70);
+    // The factor multiplies the price: say so, or 9 gets typed for 九折.
+    factor_->setPlaceholderText(QStringLiteral("0.9 = 九折"));
+    factor_->setToolTip(QStringLiteral("0.9 = 九折"));
+    factor_->setMinimumWidth(factor_->fontMetrics().horizontalAdvance(factor_->placeholderText()) + 16);
+    factor_->setMaximumWidth(qMax(90, factor_->minimumWidth()));
     auto* factorLabel = new QLabel(QStringLiteral("折扣："));
     factorLabel->setBuddy(factor_);
     generate_ = new QPushButton(QStringLiteral("生 成"));

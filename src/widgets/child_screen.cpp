@@ -17,6 +17,7 @@ void ChildScreen::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    discardChanges();
     // A screen that closes itself takes its child-window frame along (a frame already closing ignores this).
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
 }

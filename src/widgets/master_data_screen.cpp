@@ -159,6 +159,12 @@ bool MasterDataScreen::exit()
     return close();
 }
 
+void MasterDataScreen::discardChanges()
+{
+    if (rows_.isOpen()) rows_.cancelUpdates();
+    changed_ = false;
+}
+
 bool MasterDataScreen::queryClose()
 {
     if (!grid_->commitEdit()) return false;
@@ -185,11 +191,8 @@ bool MasterDataScreen::queryClose()
         tellFailure(error);
         return false;
     }
-    if (answer == Prompts::No) {
-        rows_.cancelUpdates();
-        changed_ = false;
-        return true;
-    }
+    // No: the changes are dropped by discardChanges() once the window really closes.
+    if (answer == Prompts::No) return true;
     return false;
 }
 

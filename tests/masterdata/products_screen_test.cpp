@@ -68,6 +68,8 @@ TEST_F(ProductsScreenTest, OpensWithItsColumnsFormatsAndTools)
                                   QStringLiteral("售价四"), QStringLiteral("售价五")}));
     ASSERT_EQ(labelled<QLineEdit>(s.get(), QStringLiteral("折扣：")), s->factorEdit());
     EXPECT_TRUE(s->factorEdit()->text().isEmpty());
+    EXPECT_EQ(s->factorEdit()->placeholderText(), QStringLiteral("0.9 = 九折"));
+    EXPECT_GE(s->factorEdit()->width(), s->factorEdit()->fontMetrics().horizontalAdvance(QStringLiteral("0.9 = 九折")));
     EXPECT_EQ(buttonText(s.get(), "generateButton"), QStringLiteral("生 成"));
 }
 
