@@ -84,6 +84,10 @@ TSRTX::TSRTX(TDataModule2& dm, QWidget* parent)
     connect(run, &QPushButton::clicked, this, &TSRTX::query);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     connect(days_, &QLineEdit::textChanged, this, &TSRTX::checkDays);
+    // A customer deleted or added in the grid changes the count shown.
+    const auto recount = [this](int) { count_->setText(QString::number(rows_->rowCount())); };
+    connect(rows_, &RowSet::rowRemoved, this, recount);
+    connect(rows_, &RowSet::rowInserted, this, recount);
     query();
 }
 

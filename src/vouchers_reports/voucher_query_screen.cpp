@@ -1,8 +1,11 @@
 #include "vouchers_reports/voucher_query_screen.h"
 
+#include "widgets/data_grid.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTableView>
 
 Tbbzcd::Tbbzcd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiteral("收支单查询"), parent)
 {
@@ -25,6 +28,8 @@ Tbbzcd::Tbbzcd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     criteriaBar()->insertWidget(at + 1, kind_);
     addFilter({"ID", "XM", "BZ"});
     setEditable(true);
+    // A double click opens the voucher; cells are edited by typing or F2.
+    grid()->view()->setEditTriggers(grid()->view()->editTriggers() & ~QAbstractItemView::DoubleClicked);
     setColumns({QueryColumn("ID", "单号", 93).footer(QStringLiteral("合计：")), QueryColumn("XM", "项目", 226),
                 QueryColumn("RQ", "日期", 60, "yyyy-MM-dd"), QueryColumn("JE", "金额", 52, "##0.00").sum(),
                 QueryColumn("BZ", "备注", 161)});

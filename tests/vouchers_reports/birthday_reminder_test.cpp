@@ -152,6 +152,15 @@ TEST(BirthdayReminder, BirthdaysEnteredWithTheShellAreFound)
     EXPECT_EQ(shell(run.p.db().path(), "INSERT INTO bm_kh (BM, MC, SR) VALUES ('0100', 'shell', '1970-07-04');"), QStringList{});
     run.ask(QDate(2026, 7, 3), "2");
     EXPECT_EQ(shown(run.w->rows(), "MC"), QStringList{"shell"});
+    EXPECT_EQ(run.w->countBox()->text(), "1");
+
+    // Ctrl+Del deletes the customer after the grid's question; the count follows.
+    run.w->grid()->setCurrentCell(0, "MC");
+    run.p.prompts.answer(Prompts::Yes);
+    QTest::keyClick(run.w->grid()->view(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(run.w->rows().rowCount(), 0);
+    EXPECT_EQ(run.w->countBox()->text(), "0");
+    EXPECT_EQ(shell(run.p.db().path(), "SELECT count(*) FROM bm_kh WHERE BM = '0100';"), QStringList{"0"});
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ TEST(VoucherQuery, DoubleClickOpensTheVoucherAndAsksFirstWhenTheFormHoldsChanges
     doubleClickRow(run.w->grid(), row);
     EXPECT_EQ(form->numberField()->text(), QStringLiteral("2026010600001"));
     EXPECT_EQ(form->itemField()->text(), QStringLiteral("房租"));
+    EXPECT_FALSE(run.w->grid()->isEditorOpen());
     EXPECT_EQ(tableRows(run.p.db(), "SELECT XM FROM zcd_zb WHERE ID = ?", {"2026020200001"}), QStringList{"水电费"});
 }
 
