@@ -4,6 +4,7 @@
 #include "masterdata/price_generation.h"
 #include "spreadsheet/export_to_excel.h"
 #include "widgets/data_grid.h"
+#include "widgets/print_calls.h"
 #include "widgets/prompts.h"
 
 #include <QComboBox>
@@ -123,6 +124,11 @@ void TBM_CC::exportRows()
 void TBM_CC::printRows()
 {
     if (!grid()->commitEdit()) return;
-    // PrintAsTable(caption, no header, no footer, rows, paper 9 (A4), portrait, left, left) once table printing exists.
-    dm().prompts().plain(this, QStringLiteral("尚未提供"));
+    TablePrintOptions options;
+    options.title = windowTitle();
+    options.paperCode = 9;  // A4
+    options.portrait = true;
+    options.titleAlignment = 0;
+    options.pageHeaderAlignment = 0;
+    PrintAsTable(this, dm(), rows(), options);
 }

@@ -102,6 +102,7 @@ TXSD::~TXSD()
 {
     // The application-wide focus signal must not reach a half-destroyed form.
     disconnect(focusConnection_);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnect(&doc_, nullptr, this, nullptr);
 }
 

@@ -338,8 +338,17 @@ void TZCD::deleteVoucher()
 
 void TZCD::design()
 {
+    if (hasVoucher_ && !takeFields()) return;
+    try {
+        company_->openTable(QStringLiteral("bm_gsxx"));
+    } catch (const DbError& e) {
+        dm().prompts().error(this, e.message());
+        return;
+    }
+    // Modal: the data sets stay open while the template is designed.
     ShowFormatSetup(this, dm(), QStringLiteral("zcd"), true,
                     {{QStringLiteral("header"), voucher_}, {QStringLiteral("company"), company_}});
+    company_->close();
 }
 
 void TZCD::print()

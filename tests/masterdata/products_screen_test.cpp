@@ -126,9 +126,10 @@ TEST_F(ProductsScreenTest, BadFactorOrLevelChangesNothing)
     QSignalSpy reloads(&s->rows(), &RowSet::reset);
     struct Case { const char* level; const char* factor; const char* message; };
     const Case cases[] = {
-        {"售价二", "", "折扣“”不是有效的数字"},
-        {"售价二", "abc", "折扣“abc”不是有效的数字"},
-        {"售价二", "90%", "折扣“90%”不是有效的数字"},
+        {"售价二", "", "请先输入“折扣”"},
+        {"售价二", "abc", "“折扣”只能输入数字，“abc”不是有效的数值"},
+        {"售价二", "90%", "“折扣”只能输入数字，“90%”不是有效的数值"},
+        {"售价二", "99999999999999999999", "“折扣”的数值太大：“99999999999999999999”"},
         {"售价二", "100000000000000", "折扣“100000000000000”太大，生成的售价超出了可以保存的范围"},
         {"售价六", "0.5", nullptr},  // a level typed into the box selects nothing
         {"原价", "0.5", nullptr},

@@ -451,7 +451,7 @@ TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)
     // Letters in the amount received.
     type(edit("editReceived"), "abc");
     leave(edit("editReceived"));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“abc”不是有效的数字！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("“找零后实收”只能输入数字，“abc”不是有效的数值")});
     EXPECT_EQ(edit("editReceived")->text(), "48.00");
     EXPECT_EQ(edit("editOutstanding")->text(), "0.00");
 
@@ -459,7 +459,7 @@ TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)
     p.prompts.clear();
     type(edit("editReceived"), "12元");
     click("btnSave");
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“12元”不是有效的数字！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("“找零后实收”只能输入数字，“12元”不是有效的数值")});
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
 
     // A quantity of "abc" typed into the grid is refused by the cell.

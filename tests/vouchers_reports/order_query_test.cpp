@@ -263,6 +263,7 @@ TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
 TEST(OrderQuery, WithoutTheReportModulePrintAndDesignSayNotProvidedOnce)
 {
     OrderQueryRun run;
+    run.p.dm().printHooks() = PrintHooks{};
     Tbbxsd* w = run.open("销售单查找");
     ASSERT_NE(w, nullptr);
     press(w, "printButton");

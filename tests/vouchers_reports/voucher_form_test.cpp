@@ -91,7 +91,7 @@ TEST(VoucherForm, NewVoucherIsCheckedColouredAndSavedAndTheShellReadsIt)
     typeText(run.form->amountField(), "3O");
     run.form->remarkField()->setFocus();
     ASSERT_EQ(run.p.prompts.records.size(), 1);
-    EXPECT_EQ(run.p.prompts.last()->text, QStringLiteral("金额“3O”不是有效的数字！"));
+    EXPECT_EQ(run.p.prompts.last()->text, QStringLiteral("“金额”只能输入数字，“3O”不是有效的数值"));
     EXPECT_EQ(run.form->amountField()->text(), QStringLiteral("30.00"));
 
     run.form->remarkField()->setFocus();
