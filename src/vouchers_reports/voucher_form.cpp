@@ -360,10 +360,10 @@ void TZCD::print()
         dm().prompts().error(this, e.message());
         return;
     }
-    const bool printed = PrintByFormat(this, dm(), QStringLiteral("zcd"), PrintMode::Preview,
-                                       {{QStringLiteral("header"), voucher_}, {QStringLiteral("company"), company_}});
+    // The report module says "打印成功" when something was printed, and why not otherwise.
+    PrintByFormat(this, dm(), QStringLiteral("zcd"), PrintMode::Preview,
+                  {{QStringLiteral("header"), voucher_}, {QStringLiteral("company"), company_}});
     company_->close();
-    if (printed) dm().prompts().plain(this, QStringLiteral("打印成功"));
 }
 
 void TZCD::chooseItem()

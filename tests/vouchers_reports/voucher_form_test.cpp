@@ -224,18 +224,13 @@ TEST(VoucherForm, PrintOffersTheVoucherAsShownAndTheCompanyDesignIsModal)
     EXPECT_TRUE(rec.calls[0].modal);  // preview
     EXPECT_EQ(rec.calls[0].sources, QStringList({"header:1", "company:1"}));
     EXPECT_EQ(rec.calls[0].firstColumn, QStringList{"房租二月"});
-    EXPECT_EQ(run.p.prompts.texts(), QStringList{"打印成功"});
     EXPECT_EQ(tableRows(run.p.db(), "SELECT XM FROM zcd_zb"), QStringList{"房租"});  // printing does not save
-
-    rec.templateResult = false;
-    run.p.prompts.clear();
-    press(run.form, "btnPrint");
-    EXPECT_TRUE(run.p.prompts.texts().isEmpty());  // nothing printed: no success message
     press(run.form, "btnDesign");
-    ASSERT_EQ(rec.calls.size(), 3);
-    EXPECT_EQ(rec.calls[2].kind, "setup");
-    EXPECT_EQ(rec.calls[2].code, "zcd");
-    EXPECT_TRUE(rec.calls[2].modal);
+    ASSERT_EQ(rec.calls.size(), 2);
+    EXPECT_EQ(rec.calls[1].kind, "setup");
+    EXPECT_EQ(rec.calls[1].code, "zcd");
+    EXPECT_TRUE(rec.calls[1].modal);
+    EXPECT_EQ(rec.calls[1].sources, QStringList({"header:1", "company:1"}));
 }
 
 TEST(VoucherForm, TheItemChooserFillsTheItemAndKeepsItsFilterBetweenShowings)
