@@ -14,6 +14,7 @@
 #include "report/order_printing.h"
 #include "report/report_module.h"
 #include "vouchers_reports/voucher_items_screen.h"
+#include "vouchers_reports/query_windows.h"
 
 void registerScreens(TForm1& main)
 {
@@ -35,6 +36,8 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
     main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
 
+    QueryWindows::registerScreens(main);
+
     main.registerAction(QStringLiteral("密码设置"), [&main] {
         QWidget* w = main.keptWindow(QStringLiteral("密码设置"), [&main] { return new Tggmm(main.dm(), &main); });
         w->show();
@@ -50,4 +53,6 @@ void createLongLivedWindows(TForm1& main)
     OrderWindows::productPicker(main);
     ReportModule::registry(main);
     OrderWindows::customerPicker(main);
+    QueryWindows::birthdayReminder(main);
+    QueryWindows::itemChooser(main);
 }
