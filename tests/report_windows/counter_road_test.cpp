@@ -1,0 +1,165 @@
+// One photo order taken at the counter from 照相开单 to 取相确认, then found again in the queries and
+// their export, with the products and packages a technician entered through the sqlcipher shell.
+#include "orders/sales_order_form.h"
+#include "report_windows_support.h"
+#include "spreadsheet/xls_reader.h"
+#include "support/sqlcipher_shell.h"
+#include "vouchers_reports/order_query_screen.h"
+#include "vouchers_reports/query_window.h"
+#include "widgets/data_grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace ReportWindowsTest;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString("yyyyMMdd"); }
+
+// Types into a cell as a clerk does (editor opened, text typed) and presses Enter.
+void typeInto(DataGrid* grid, int row, const char* field, const QString& text)
+{
+    grid->setCurrentCell(row, field);
+    grid->view()->edit(grid->view()->currentIndex());
+    QWidget* editor = grid->editor();
+    ASSERT_NE(editor, nullptr) << field;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr) << field;
+    line->selectAll();
+    typeText(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
+void press(QWidget* screen, const char* objectName)
+{
+    auto* b = screen->findChild<QAbstractButton*>(objectName);
+    ASSERT_NE(b, nullptr) << objectName;
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << objectName;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QStringList shellRows(const QString& file, const QString& sql) { return SqlcipherShell::run(file, sql).split('\n', Qt::SkipEmptyParts); }
+
+TEST(CounterRoad, OnePhotoOrderFromTheCounterToTheQueriesAndTheirExport)
+{
+    MainRun run;
+    run.window.activateWindow();
+    Database& db = run.p.db();
+    db.exec("UPDATE bm_gsxx SET GSMC = ?, DH = ?", {QStringLiteral("青禾影楼"), "0755-1234567"});
+    // The technician's rows, in natural units.
+    ASSERT_EQ(shellRows(db.path(),
+                        "INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1) VALUES ('S1', '证件照', 5, 20, 18);"
+                        "INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1) VALUES ('A6', '6寸相片', 1.5, 6, 5);"
+                        "INSERT INTO bm_txlb (BM, MC) VALUES ('T01', '婚纱套系');"
+                        "INSERT INTO bm_tx (BM, MC, SL, LB) VALUES ('A6', '6寸相片', 2, 'T01');"
+                        "INSERT INTO bm_kh (BM, MC, DH, JG) VALUES ('0007', '林小姐', '13800001111', '原价');"),
+              QStringList{});
+    QFile::remove(run.p.file("PrintFormat/xsd.frf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/xsd.frf"), run.p.file("PrintFormat/xsd.frf")));
+    db.exec("UPDATE gg_dj SET DZ = 'xsd.frf' WHERE DM = 'xsd'");
+
+    run.window.findChild<QPushButton*>("btnXsd")->click();  // 照相开单
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(QStringLiteral("销售单")));
+    ASSERT_NE(form, nullptr);
+    form->parentWidget()->activateWindow();
+    QApplication::processEvents();
+    press(form, "btnNew");
+    auto* code = form->findChild<QLineEdit*>("editCustomerCode");
+    code->setFocus();
+    code->selectAll();
+    typeText(code, "0007");
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(form->findChild<QLineEdit*>("editCustomerName")->text(), QStringLiteral("林小姐"));
+
+    // A line by its code with a quantity, then the package.
+    press(form, "btnAddLine");
+    typeInto(form->grid(), 0, "BM", "S1");
+    typeInto(form->grid(), 0, "SL", "2");
+    EXPECT_EQ(form->lines().value(0, "MC").toText(), QStringLiteral("证件照"));
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(40));
+    auto* package = form->findChild<QComboBox*>("comboPackage");
+    const int p = package->findText(QStringLiteral("婚纱套系"));
+    ASSERT_GE(p, 0);
+    package->setCurrentIndex(p);
+    Q_EMIT package->activated(p);
+    ASSERT_EQ(form->lines().rowCount(), 2);
+    EXPECT_EQ(form->lines().value(1, "JE").toDecimal(), Decimal(12));
+    EXPECT_EQ(form->grid()->footerText("JE"), QStringLiteral("52.00"));
+
+    auto* received = form->findChild<QLineEdit*>("editReceived");
+    received->setFocus();
+    received->selectAll();
+    typeText(received, "50");
+    form->findChild<QLineEdit*>("editRemark")->setFocus();
+    EXPECT_EQ(form->findChild<QLineEdit*>("editOutstanding")->text(), "2.00");
+    press(form, "btnSave");
+    const QString id = today() + "00001";
+    EXPECT_EQ(shellRows(db.path(), "SELECT ID, KHBM, KHMC, ZJE, SS, WF, ML, SH, QX FROM xsd_zb;"),
+              QStringList{id + "|0007|林小姐|52|50|2|39|F|F"});
+    EXPECT_EQ(shellRows(db.path(), "SELECT BM, DJ, SL, JE, CBE FROM xsd_mx ORDER BY BM DESC;"),
+              QStringList({"S1|20|2|40|10", "A6|6|2|12|3"}));
+
+    // 收款确认 with "收款确认后打印": the template printed into a PDF, then the payment confirmed.
+    const QString pdf = run.p.file("road.pdf");
+    PdfPrinter printer(pdf);
+    PreviewCloser closer([](ReportPreview& preview) {
+        printWithoutDialog(preview);
+        preview.printReport();
+    });
+    form->findChild<QCheckBox*>("checkPrintOnConfirm")->setChecked(true);
+    run.p.prompts.clear();
+    press(form, "btnConfirmPayment");
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList({QStringLiteral("打印成功"), QStringLiteral("收款确认成功！")}));
+    const QString text = pdfWords(pdf);
+    for (const QString& part : {QStringLiteral("青禾影楼"), id, QStringLiteral("林小姐"), QStringLiteral("证件照"),
+                                QStringLiteral("40.00"), QStringLiteral("52.00"), QStringLiteral("伍拾贰元整")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    run.p.prompts.clear();
+    press(form, "btnConfirmPickup");
+    EXPECT_EQ(shellRows(db.path(), "SELECT SH, QX FROM xsd_zb;"), QStringList{"T|T"});
+
+    // 销售单查询 / 利润查询: the footers and the profit panel.
+    run.window.trigger(QStringLiteral("利润查询"));
+    auto* query = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_NE(query, nullptr);
+    press(query, "queryButton");
+    ASSERT_EQ(query->rows().rowCount(), 1);
+    EXPECT_EQ(query->grid()->footerText("ZJE"), QStringLiteral("52.00"));
+    EXPECT_EQ(query->grid()->footerText("SS"), QStringLiteral("50.00"));
+    EXPECT_EQ(query->grid()->footerText("WF"), QStringLiteral("2.00"));
+    EXPECT_EQ(query->marginBox()->text(), QStringLiteral("39.00"));
+    EXPECT_EQ(query->grandTotalBox()->text(), QStringLiteral("39.00"));
+    const QString xls = run.p.file("orders.xls");
+    run.p.prompts.answerFile(xls);
+    press(query, "exportButton");
+    const QJsonObject sheet = XlsReader::read(xls).value("sheets").toArray().at(0).toObject();
+    ASSERT_EQ(sheet.value("nrows").toInt(), 3);
+    EXPECT_EQ(XlsReader::cell(sheet, 2, 0).value("value").toString(), id);
+    EXPECT_EQ(XlsReader::cell(sheet, 2, 1).value("value").toString(), QStringLiteral("林小姐"));
+    EXPECT_EQ(XlsReader::cell(sheet, 2, 9).value("value").toDouble(), 52.0);
+    EXPECT_EQ(XlsReader::cell(sheet, 2, 12).value("value").toDouble(), 39.0);
+
+    // The sales summary and detail of today.
+    struct Report { const char* entry; const char* field; const char* footer; };
+    const Report reports[] = {{"销售汇总表", "JE", "52.00"}, {"销售明细表", "JE", "52.00"}};
+    for (const Report& r : reports) {
+        SCOPED_TRACE(r.entry);
+        run.window.trigger(QString::fromUtf8(r.entry));
+        auto* w = qobject_cast<QueryWindow*>(run.window.openedScreen(QString::fromUtf8(r.entry)));
+        ASSERT_NE(w, nullptr);
+        press(w, "queryButton");
+        EXPECT_EQ(w->grid()->footerText(r.field), QString::fromLatin1(r.footer));
+    }
+}
+
+}  // namespace
