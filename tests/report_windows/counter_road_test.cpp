@@ -6,10 +6,13 @@
 #include "support/sqlcipher_shell.h"
 #include "vouchers_reports/order_query_screen.h"
 #include "vouchers_reports/query_window.h"
+#include "vouchers_reports/voucher_form.h"
+#include "vouchers_reports/voucher_query_screen.h"
 #include "widgets/data_grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <functional>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -160,6 +163,123 @@ TEST(CounterRoad, OnePhotoOrderFromTheCounterToTheQueriesAndTheirExport)
         press(w, "queryButton");
         EXPECT_EQ(w->grid()->footerText(r.field), QString::fromLatin1(r.footer));
     }
+}
+
+}  // namespace
+
+namespace {
+
+QWidget* focus() { return QApplication::focusWidget(); }
+void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focus(), k, m); }
+// Types key by key into whatever has the focus (the first key opens a cell).
+void typeAtFocus(const QString& text)
+{
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+// An Alt key clicks its button a moment later, as on screen.
+void altKey(Qt::Key k, const std::function<bool()>& done)
+{
+    key(k, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(done, 2000)) << QTest::toString(QKeySequence(k).toString());
+}
+// Enter until the focus is in the widget with this name (or its open cell editor); false after a round.
+bool enterUntil(QWidget* window, const char* name)
+{
+    for (int i = 0; i < 30; ++i) {
+        for (QWidget* w = focus(); w && w != window; w = w->parentWidget())
+            if (w->objectName() == QLatin1String(name)) return true;
+        key(Qt::Key_Return);
+    }
+    return false;
+}
+
+// The order typed with the keyboard alone: Alt+A, Enter from field to field, Insert for a line,
+// Enter through the line and out of the grid to the amount received, Alt+S.
+TEST(CounterRoad, AnOrderByKeyboardAloneFromNewToSaved)
+{
+    MainRun run;
+    run.window.activateWindow();
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES ('S1', ?, ?, ?)", {QStringLiteral("证件照"), Decimal(5), Decimal(20)});
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(QStringLiteral("销售单")));
+    ASSERT_NE(form, nullptr);
+    form->parentWidget()->activateWindow();
+    QApplication::processEvents();
+    altKey(Qt::Key_A, [&] { return form->hasOrder(); });
+    ASSERT_TRUE(enterUntil(form, "editCustomerName"));
+    typeAtFocus(QStringLiteral("陈小春"));
+    ASSERT_TRUE(enterUntil(form, "gridLines"));
+    key(Qt::Key_Insert);
+    typeAtFocus("S1");
+    key(Qt::Key_Return);  // to 名称
+    key(Qt::Key_Return);  // to 单价
+    key(Qt::Key_Return);  // to 数量
+    typeAtFocus(QStringLiteral("３"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(60));
+    // On through the new, untouched line and out of the grid.
+    ASSERT_TRUE(enterUntil(form, "editReceived"));
+    typeAtFocus("50");
+    key(Qt::Key_Return);
+    EXPECT_EQ(form->findChild<QLineEdit*>("editOutstanding")->text(), "10.00");
+    altKey(Qt::Key_S, [&] { return !form->unsavedChanges(); });
+    EXPECT_EQ(shellRows(run.p.db().path(), "SELECT KHMC, ZJE, SS, WF FROM xsd_zb; SELECT BM, SL, JE FROM xsd_mx;"),
+              QStringList({QStringLiteral("陈小春|60|50|10"), "S1|3|60"}));
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
+}
+
+// A voucher typed with the keyboard alone (full-width minus and digits), saved, printed through the
+// delivered template, then shown in the voucher query and in the profit panel.
+TEST(CounterRoad, AVoucherByKeyboardSavedPrintedAndCountedInTheProfit)
+{
+    MainRun run;
+    run.window.activateWindow();
+    Database& db = run.p.db();
+    QFile delivered(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/zcd.frf"));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    run.p.writeFile(QStringLiteral("PrintFormat/zcd.frf"), delivered.readAll());
+    run.window.trigger(QStringLiteral("收支单"));
+    auto* form = qobject_cast<TZCD*>(run.window.openedScreen(QStringLiteral("收支单")));
+    ASSERT_NE(form, nullptr);
+    form->parentWidget()->activateWindow();
+    QApplication::processEvents();
+    const QString id = today() + "00001";
+    altKey(Qt::Key_A, [&] { return form->numberField()->text() == id; });
+    ASSERT_TRUE(enterUntil(form, form->itemField()->objectName().toLatin1().constData()));
+    typeAtFocus(QStringLiteral("快递费"));
+    ASSERT_TRUE(enterUntil(form, form->amountField()->objectName().toLatin1().constData()));
+    typeAtFocus(QStringLiteral("－５０"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("-50.00"));
+    typeAtFocus(QStringLiteral("顺丰"));
+    altKey(Qt::Key_S, [&] { return run.p.prompts.texts().contains(QStringLiteral("保存成功！")); });
+    EXPECT_EQ(shellRows(db.path(), "SELECT ID, XM, JE, BZ FROM zcd_zb;"), QStringList{id + QStringLiteral("|快递费|-50|顺丰")});
+
+    const QString pdf = run.p.file("zcd.pdf");
+    PdfPrinter printer(pdf);
+    PreviewCloser closer([](ReportPreview& preview) {
+        printWithoutDialog(preview);
+        preview.printReport();
+    });
+    run.p.prompts.clear();
+    altKey(Qt::Key_P, [&] { return closer.shown == 1; });
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"打印成功"});
+    const QString text = pdfWords(pdf, 1);
+    for (const QString& part : {id, QStringLiteral("快递费"), QStringLiteral("-50.00"), QStringLiteral("顺丰")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+
+    run.window.trigger(QStringLiteral("收支单查找"));
+    auto* vouchers = qobject_cast<Tbbzcd*>(run.window.openedScreen(QStringLiteral("收支单查找")));
+    ASSERT_NE(vouchers, nullptr);
+    press(vouchers, "queryButton");
+    ASSERT_EQ(vouchers->rows().rowCount(), 1);
+    EXPECT_EQ(vouchers->grid()->footerText("JE"), QStringLiteral("-50.00"));
+    run.window.trigger(QStringLiteral("利润查询"));
+    auto* profit = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_NE(profit, nullptr);
+    press(profit, "queryButton");
+    EXPECT_EQ(profit->voucherTotalBox()->text(), QStringLiteral("-50.00"));
+    EXPECT_EQ(profit->grandTotalBox()->text(), QStringLiteral("-50.00"));
 }
 
 }  // namespace
