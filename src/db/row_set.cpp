@@ -1,14 +1,17 @@
 #include "db/row_set.h"
 
+#include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/packed_row.h"
 
 #include <QRegularExpression>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
 struct Row {
-    std::vector<Value> values;
-    std::vector<Value> original;  // as last read or saved, kept while held changes wait
+    PackedRow values;
+    PackedRow original;           // as last read or saved, kept while held changes wait
     qint64 rowid = 0;             // 0: not in the table yet
     qint64 pendingRowid = 0;      // given by applyUpdates, adopted by commitUpdates
     bool inserted = false;        // held: appended and posted, not yet saved
@@ -26,18 +29,45 @@ int characterCount(const QString& s)
     return n;
 }
 
-Value readCell(const Query& q, int i, const ColumnType& t)
+// Appends one result cell to the row being built, converted by the column's type straight from
+// the statement; texts that are not in the stored form take the general conversion.
+void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, PackedRow::Builder& out)
 {
-    if (q.isNull(i)) return {};
-    if (!t.declared) return q.value(i);
-    switch (t.type) {
-    case FieldType::Text: return Value(q.text(i));
-    case FieldType::Integer: return Value(q.integer(i));
-    case FieldType::Decimal: return Value(q.decimal(i));
-    case FieldType::Date: return Value(q.date(i));
-    case FieldType::DateTime: return Value(Value(q.text(i)).toDateTime());
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL) return out.addNull();
+    auto utf8 = [&] {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::pair<const char*, qsizetype>(p, sqlite3_column_bytes(st, i));
+    };
+    if (!t.declared) {
+        if (storage == SQLITE_INTEGER) return out.addInteger(sqlite3_column_int64(st, i));
+        if (storage == SQLITE_FLOAT) return out.add(q.value(i));
+        const auto [p, n] = utf8();
+        return out.addText(p ? p : "", std::size_t(n));
     }
-    return {};
+    switch (t.type) {
+    case FieldType::Text: {
+        const auto [p, n] = utf8();
+        return out.addText(p ? p : "", std::size_t(n));
+    }
+    case FieldType::Integer: return out.addInteger(q.integer(i));
+    case FieldType::Decimal: return out.addDecimal(q.decimal(i));
+    case FieldType::Date: {
+        const auto [p, n] = utf8();
+        // The stored form, or its first ten characters as the general conversion takes them.
+        if (n >= 10 && p[0] != ' ')
+            if (const auto d = DateText::parseStoredDate(p, 10)) return out.addDate(*d);
+        return out.addDate(Value(QString::fromUtf8(p, n)).toDate());
+    }
+    case FieldType::DateTime: {
+        const auto [p, n] = utf8();
+        if (const auto d = DateText::parseStoredDateTime(p, n)) return out.addDateTime(*d);
+        if (n == 10)
+            if (const auto d = DateText::parseStoredDate(p, n)) return out.addDateTime(d->startOfDay());
+        return out.addDateTime(Value(QString::fromUtf8(p, n)).toDateTime());
+    }
+    }
+    out.addNull();
 }
 
 bool looksNumeric(const QString& text)
@@ -75,7 +105,7 @@ struct RowSet::Impl {
     int editRow = -1;  // index in `rows` of the row in edit
     bool appending = false;
     bool editModified = false;
-    std::vector<Value> editBackup;
+    PackedRow editBackup;
     int setDepth = 0;
 
     QString filter;
@@ -95,7 +125,7 @@ struct RowSet::Impl {
     {
         if (filter.isEmpty()) return true;
         for (int f : filterFields) {
-            const Value& v = r.values[f];
+            const Value v = r.values.value(f);
             if (!v.isNull() && v.toText().contains(filter, Qt::CaseInsensitive)) return true;
         }
         return false;
@@ -130,8 +160,11 @@ struct RowSet::Impl {
     void roundStored(Row& r) const
     {
         for (int f = 0; f < int(fields.size()); ++f)
-            if (r.values[f].isDecimal() && fields[f].type == FieldType::Decimal)
-                r.values[f] = Value(r.values[f].toDecimal().rounded(fields[f].scale));
+            if (fields[f].type == FieldType::Decimal)
+                if (const Value v = r.values.value(f); v.isDecimal()) {
+                    const Value rounded(v.toDecimal().rounded(fields[f].scale));
+                    if (!(rounded == v)) r.values.set(f, rounded);
+                }
     }
 
     qint64 insertRow(const Row& r)
@@ -139,10 +172,10 @@ struct RowSet::Impl {
         QStringList cols, marks;
         QList<Value> vals;
         for (int f = 0; f < int(fields.size()); ++f) {
-            if (r.values[f].isNull()) continue;
+            if (r.values.isNull(f)) continue;
             cols << quoted(fields[f].name);
             marks << QStringLiteral("?");
-            vals << bound(r.values[f], f);
+            vals << bound(r.values.value(f), f);
         }
         if (cols.isEmpty()) db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)));
         else
@@ -151,14 +184,15 @@ struct RowSet::Impl {
         return db->lastInsertRowId();
     }
 
-    void updateRow(const Row& r, const std::vector<Value>& before)
+    void updateRow(const Row& r, const PackedRow& before)
     {
         QStringList sets;
         QList<Value> vals;
         for (int f = 0; f < int(fields.size()); ++f) {
-            if (f < int(before.size()) && before[f] == r.values[f]) continue;
+            const Value v = r.values.value(f);
+            if (f < before.count() && before.value(f) == v) continue;
             sets << quoted(fields[f].name) + QStringLiteral(" = ?");
-            vals << bound(r.values[f], f);
+            vals << bound(v, f);
         }
         if (sets.isEmpty()) return;
         vals << Value(r.rowid);
@@ -252,13 +286,17 @@ void RowSet::refresh()
     }
     std::vector<Row> rows;
     const int n = int(fields.size());
+    sqlite3_stmt* st = q.handle();
+    PackedRow::Builder builder;
     while (q.next()) {
         Row r;
-        r.values.reserve(n);
-        if (isTable) r.rowid = q.integer(0);
-        for (int c = 0; c < n; ++c) r.values.push_back(readCell(q, c + first, types[c]));
+        if (isTable) r.rowid = sqlite3_column_int64(st, 0);
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, st, c + first, types[c], builder);
+        r.values = builder.finish();
         rows.push_back(std::move(r));
     }
+    rows.shrink_to_fit();
 
     Q_EMIT aboutToReset();
     // Keep a screen's settings of fields that survive (labels, formats, callbacks).
@@ -341,7 +379,7 @@ Value RowSet::value(int row, int field) const
 {
     const int i = d->rowAt(row);
     if (i < 0 || field < 0 || field >= fieldCount()) return {};
-    return d->rows[i].values[field];
+    return d->rows[i].values.value(field);
 }
 
 Value RowSet::value(int row, const QString& name) const { return value(row, fieldIndex(name)); }
@@ -358,7 +396,7 @@ Decimal RowSet::sum(int field) const
 {
     Decimal total;
     if (field < 0 || field >= fieldCount()) return total;
-    for (int i : d->visible) total += d->rows[i].values[field].toDecimal();
+    for (int i : d->visible) total += d->rows[i].values.value(field).toDecimal();
     return total;
 }
 
@@ -415,14 +453,14 @@ void RowSet::append()
     if (beforeAppend) beforeAppend(*this);
     const int pos = rowCount();
     Row r;
-    r.values.resize(d->fields.size());
+    r.values = PackedRow::nulls(int(d->fields.size()));
     Q_EMIT rowAboutToBeInserted(pos);
     d->rows.push_back(std::move(r));
     d->visible.push_back(int(d->rows.size()) - 1);
     d->editRow = int(d->rows.size()) - 1;
     d->appending = true;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     d->current = pos;
     Q_EMIT rowInserted(pos);
     Q_EMIT currentChanged(pos);
@@ -488,7 +526,7 @@ bool RowSet::setValue(int field, const Value& v, QString* error)
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
-    if (d->rows[i].values[field] == *converted) return true;
+    if (d->rows[i].values.value(field) == *converted) return true;
     if (d->setDepth > 16) {
         if (error) *error = QStringLiteral("数据变化的处理没有结束（循环设置“%1”）").arg(d->fields[field].label);
         return false;
@@ -501,7 +539,7 @@ bool RowSet::setValue(int field, const Value& v, QString* error)
             return false;
         }
     }
-    d->rows[i].values[field] = *converted;
+    d->rows[i].values.set(field, *converted);
     d->editModified = true;
     ++d->setDepth;
     struct Depth { int& n; ~Depth() { --n; } } depth{d->setDepth};
@@ -525,7 +563,7 @@ void RowSet::post()
         d->roundStored(r);
         r.inserted = false;
         r.changed = false;
-        r.original.clear();
+        r.original = {};
     } else if (d->appending) {
         r.inserted = true;
     } else if (d->editModified && !r.inserted) {
@@ -535,7 +573,7 @@ void RowSet::post()
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     const int pos = d->positionOf(i);
     if (d->mode == WriteMode::Immediate && pos >= 0) Q_EMIT rowChanged(pos);
     Q_EMIT posted(pos);
@@ -564,7 +602,7 @@ void RowSet::cancel()
     d->rows[i].values = d->editBackup;
     d->editRow = -1;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     if (modified && pos >= 0) Q_EMIT rowChanged(pos);
 }
 
@@ -582,7 +620,7 @@ void RowSet::remove()
         d->rows[i].values = d->editBackup;
         d->editRow = -1;
         d->editModified = false;
-        d->editBackup.clear();
+        d->editBackup = {};
     } else if (d->editRow >= 0) {
         post();
     }
@@ -647,8 +685,8 @@ void RowSet::commitUpdates()
         if (r.inserted) r.rowid = r.pendingRowid;
         r.inserted = false;
         r.changed = false;
-        r.original.clear();
-        const std::vector<Value> before = r.values;
+        r.original = {};
+        const PackedRow before = r.values;
         d->roundStored(r);
         if (r.values != before) {
             const int pos = d->positionOf(i);
@@ -665,7 +703,7 @@ void RowSet::cancelUpdates()
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     const int keep = d->currentIndex();
     const qint64 keepRowid = keep >= 0 ? d->rows[keep].rowid : 0;
     std::vector<Row> rows;
@@ -673,7 +711,7 @@ void RowSet::cancelUpdates()
     for (Row& r : d->rows) {
         if (r.rowid == 0) continue;
         if (r.changed) r.values = r.original;
-        r.original.clear();
+        r.original = {};
         r.changed = r.inserted = r.deleted = false;
         rows.push_back(std::move(r));
     }

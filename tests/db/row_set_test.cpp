@@ -2,6 +2,7 @@
 #include "db/row_set.h"
 #include "db/schema.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,6 +103,10 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
         {&cc, "DJ", "99999999999999999", QStringLiteral("“原价”的数值太大：“99999999999999999”")},
         {&rs, "SR", "2023-02-30", QStringLiteral("“生日”中的“2023-02-30”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "SR", QStringLiteral("明天"), QStringLiteral("“生日”中的“明天”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-031", QStringLiteral("“生日”中的“1990-05-031”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-03abc", QStringLiteral("“生日”中的“1990-05-03abc”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-03 10:00:00",
+         QStringLiteral("“生日”中的“1990-05-03 10:00:00”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "XB", QStringLiteral("男女人"), QStringLiteral("“姓别”最多只能输入2个字，现在是3个字")},
     };
     for (const Case& c : cases) {
@@ -117,6 +122,11 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     // Accepted input is converted to the field's type.
     EXPECT_TRUE(rs.setValue("SR", "2024/2/29"));
     EXPECT_EQ(rs.fieldValue("SR").toDate(), QDate(2024, 2, 29));
+    for (const char* typed : {"1990.05.03", "1990/05/03", "19900503", "1990-05-03"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(rs.setValue("SR", typed));
+        EXPECT_EQ(rs.fieldValue("SR").toDate(), QDate(1990, 5, 3));
+    }
     EXPECT_TRUE(rs.setValue("XB", QStringLiteral("男")));
     EXPECT_TRUE(cc.setValue("DJ", " 12.5 "));
     EXPECT_EQ(cc.fieldValue("DJ").toDecimal(), Decimal::of("12.5"));
@@ -503,6 +513,74 @@ TEST_F(RowSetTest, ChosenColumnsAreTheOnlyOnesReadOrWritten)
     RowSet all(db);
     all.openTable("bm_yg");
     EXPECT_GE(all.fieldIndex("MM"), 0);
+}
+
+// Runs statements in Debian's sqlcipher shell on a database file; gives what the shell printed.
+QString shell(const QString& path, const QString& password, const QString& sql)
+{
+    QString script;
+    if (!password.isEmpty())
+        script = QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);
+    script += sql + '\n';
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (!password.isEmpty() && out.startsWith(QStringLiteral("ok\n"))) out.remove(0, 3);  // the key pragma's answer
+    return out.trimmed();
+}
+
+// Rows typed in the shell, in the stored form and in the forms older tools wrote, read right in a
+// row set; what the row set writes reads as the stored form in the shell. Plain and encrypted.
+TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
+{
+    for (const QString password : {QString(), QStringLiteral("青禾-pw")}) {
+        SCOPED_TRACE(password.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shell.db");
+        {
+            Database db;
+            db.open(path, password, true);
+            Schema::create(db, {});
+        }
+        shell(path, password,
+              QStringLiteral("INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('1', '张三', '1990-02-28', NULL);\n"
+                             "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('2', '李四', '1990-2-3', '2001-05-06 08:00:00');\n"
+                             "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('3', '王五', '1990-02-29', '');\n"
+                             "INSERT INTO bm_kh (BM, MC, SR) VALUES ('4', 12, '2024/12/31');"));
+        Database db;
+        db.open(path, password);
+        RowSet rs(db);
+        rs.openTable("bm_kh", "BM <> '999'", "BM");
+        ASSERT_EQ(rs.rowCount(), 4);
+        struct Expect { const char* name; QDate sr; QDate srbz; };
+        const Expect rows[] = {{"张三", QDate(1990, 2, 28), QDate()},
+                               {"李四", QDate(1990, 2, 3), QDate(2001, 5, 6)},
+                               {"王五", QDate(), QDate()},
+                               {"12", QDate(2024, 12, 31), QDate()}};
+        for (int r = 0; r < 4; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(rs.value(r, "MC").toText(), QString::fromUtf8(rows[r].name));
+            EXPECT_EQ(rs.value(r, "SR").toDate(), rows[r].sr);
+            EXPECT_EQ(rs.value(r, "SR").isNull(), !rows[r].sr.isValid());
+            EXPECT_EQ(rs.value(r, "SRBZ").toDate(), rows[r].srbz);
+        }
+
+        rs.setCurrentRow(2);
+        ASSERT_TRUE(rs.setValue("SR", "20240229"));
+        ASSERT_TRUE(rs.setValue("MC", QStringLiteral("王五 改")));
+        rs.applyUpdates();
+        rs.append();
+        ASSERT_TRUE(rs.setValue("BM", "5"));
+        ASSERT_TRUE(rs.setValue("SRBZ", "2024.3.7"));
+        rs.applyUpdates();
+        db.close();
+        EXPECT_EQ(shell(path, password, "SELECT BM, MC, SR, SRBZ FROM bm_kh WHERE BM IN ('3', '5') ORDER BY BM;"),
+                  QStringLiteral("3|王五 改|2024-02-29|\n5|||2024-03-07"));
+    }
 }
 
 TEST(DisplayFormatTest, NumberPatterns)
