@@ -5,6 +5,7 @@
 #include "db/packed_row.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -92,6 +93,8 @@ struct RowSet::Impl {
     bool readOnly = false;
     QString table;
     QString sql;
+    QString select;   // table sets: "SELECT rowid, <columns> FROM table"
+    std::vector<ColumnType> types;
     QList<Value> params;
     QHash<QString, ColumnType> declaredTypes;
     WriteMode mode = WriteMode::Held;
@@ -224,12 +227,14 @@ void RowSet::openTable(const QString& table, const QString& where, const QString
     QStringList list;
     for (const QString& c : columns) list << quoted(c);
     const QString selected = list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", "));
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
+    QString sql = select;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     close();
     d->table = table;
     d->sql = sql;
+    d->select = select;
     d->params = params;
     d->readOnly = false;
     d->declaredTypes.clear();
@@ -309,6 +314,7 @@ void RowSet::refresh()
     d->fieldByName.clear();
     for (int i = 0; i < n; ++i) d->fieldByName.insert(d->fields[i].name.toLower(), i);
     d->rows = std::move(rows);
+    d->types = std::move(types);
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
@@ -725,6 +731,76 @@ void RowSet::cancelUpdates()
     Q_EMIT currentChanged(d->current);
 }
 
+RowSet::AddedRows RowSet::addRows(const QString& where, const QList<Value>& params, const QString& orderBy, int limit,
+                                  const QString& orderField)
+{
+    d->requireWritable();
+    QString sql = d->select;
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
+
+    QSet<qint64> held;
+    for (const Row& r : d->rows)
+        if (r.rowid) held.insert(r.rowid);
+    std::vector<Row> fresh;
+    AddedRows result;
+    const int key = fieldIndex(orderField);
+    {
+        Query q = d->db->query(sql, params);
+        sqlite3_stmt* st = q.handle();
+        const int n = int(d->fields.size());
+        if (q.columnCount() != n + 1) throw DbError(QStringLiteral("数据集的列已经变化，请重新打开"));
+        PackedRow::Builder builder;
+        while (q.next()) {
+            ++result.read;
+            const qint64 rowid = sqlite3_column_int64(st, 0);
+            if (key >= 0) {
+                builder.start(1);
+                readCell(q, st, key + 1, d->types[size_t(key)], builder);
+                result.lastKey = builder.finish().value(0);
+            }
+            if (held.contains(rowid)) continue;
+            Row r;
+            r.rowid = rowid;
+            builder.start(n);
+            for (int c = 0; c < n; ++c) readCell(q, st, c + 1, d->types[size_t(c)], builder);
+            r.values = builder.finish();
+            fresh.push_back(std::move(r));
+        }
+    }
+    if (fresh.empty()) return result;
+
+    // Each new row goes before the first stored row that sorts after it; rows not stored yet stay last.
+    auto before = [&](const Row& a, const Row& b) {
+        if (key < 0) return a.rowid < b.rowid;
+        return a.values.value(key).toText().compare(b.values.value(key).toText(), Qt::CaseInsensitive) < 0;
+    };
+    Q_EMIT aboutToReset();
+    const int keep = d->currentIndex();
+    std::vector<int> moved(d->rows.size());
+    std::vector<Row> merged;
+    merged.reserve(d->rows.size() + fresh.size());
+    size_t j = 0;
+    for (size_t i = 0; i < d->rows.size(); ++i) {
+        Row& e = d->rows[i];
+        while (j < fresh.size() && (e.rowid == 0 || before(fresh[j], e))) merged.push_back(std::move(fresh[j++]));
+        moved[i] = int(merged.size());
+        merged.push_back(std::move(e));
+    }
+    while (j < fresh.size()) merged.push_back(std::move(fresh[j++]));
+    result.added = int(merged.size() - d->rows.size());
+    d->rows = std::move(merged);
+    if (d->editRow >= 0) d->editRow = moved[size_t(d->editRow)];
+    d->current = -1;
+    d->rebuildVisible();
+    if (keep >= 0)
+        if (const int pos = d->positionOf(moved[size_t(keep)]); pos >= 0) d->current = pos;
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+    return result;
+}
+
 void RowSet::setFilter(const QString& text, const QStringList& columns)
 {
     if (!d->open) return;
@@ -732,6 +808,7 @@ void RowSet::setFilter(const QString& text, const QStringList& columns)
         if (d->appending && !d->editModified) cancel();
         else post();
     }
+    if (beforeFilter) beforeFilter(*this, text);
     QList<int> ff;
     for (const QString& c : columns)
         if (int f = fieldIndex(c); f >= 0) ff << f;

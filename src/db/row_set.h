@@ -115,7 +115,21 @@ public:
     // Drops all held changes and shows the rows as last read or saved.
     void cancelUpdates();
 
+    // Table sets: reads the rows of "SELECT … WHERE where ORDER BY orderBy LIMIT limit" (the set's
+    // columns; limit 0 = all) that the set does not hold yet and puts each before the first stored
+    // row whose orderField sorts after it (without letter case; by rowid when orderField is empty);
+    // rows not stored yet stay last, held changes and the current row stay.
+    // Throws DbError; nothing changes then.
+    struct AddedRows {
+        int added = 0;  // rows new to the set
+        int read = 0;   // rows the statement gave, held ones included
+        Value lastKey;  // orderField of the last row read (null when none)
+    };
+    AddedRows addRows(const QString& where, const QList<Value>& params, const QString& orderBy, int limit,
+                      const QString& orderField = {});
+
     // Literal, case-insensitive "contains" over the named columns; empty text shows every row.
+    // beforeFilter runs first (a set that holds only some rows reads those the text needs there).
     void setFilter(const QString& text, const QStringList& columns);
     QString filterText() const;
     // First row from `from` on (wrapping around) whose display text of one of the fields contains
@@ -125,6 +139,8 @@ public:
     // Steps run for every new row, by whatever appends it.
     std::function<void(RowSet&)> beforeAppend;
     std::function<void(RowSet&)> afterAppend;
+    // Step run by setFilter with the new text before the rows are narrowed.
+    std::function<void(RowSet&, const QString& text)> beforeFilter;
 
 Q_SIGNALS:
     void aboutToReset();

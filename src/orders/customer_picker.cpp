@@ -5,6 +5,7 @@
 #include "masterdata/code_list_screen.h"
 #include "masterdata/customer_code_proposal.h"
 #include "orders/order_pricing.h"
+#include "orders/picker_keys.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
 #include "widgets/master_data_screen.h"
@@ -15,10 +16,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+// Customers read at a time: the first page when shown, each filter text, each scroll past the end.
+constexpr int kPage = 200;
+
+// A LIKE pattern that matches the text literally anywhere.
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
 
 MasterDataSpec pickerSpec()
 {
@@ -33,6 +50,8 @@ MasterDataSpec pickerSpec()
     s.saved = ScreenMessage::plain(QStringLiteral("保存成功！"));
     s.failed = ScreenMessage::warning(duplicateCodeText());
     s.size = QSize(708, 465);
+    s.firstRows = kPage;
+    s.loadOnCreate = false;
     s.columns = {{"BM", QStringLiteral("编码")},
                  {"MC", QStringLiteral("名称")},
                  {"DW", QStringLiteral("单位名称")},
@@ -85,6 +104,19 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
         if (!proposal.isEmpty()) r.setValue(QStringLiteral("BM"), proposal);
     };
 
+    // Rows are read as they are needed: the stored customers a filter text matches, the next page
+    // when the list is scrolled to its end; the literal filter then narrows what is held.
+    rows.beforeFilter = [this](RowSet&, const QString& text) {
+        if (!loading_) readFirstPage(text);
+    };
+    // Only the clerk's scrolling and moving down read on: the view following the current row does not.
+    QScrollBar* bar = list_->grid()->view()->verticalScrollBar();
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar] {
+        if (bar->sliderPosition() >= bar->maximum()) readMore();
+    });
+    list_->grid()->view()->installEventFilter(this);
+    new PickerKeys(this, filterBox(), list_->grid(), [this] { chooseCurrent(); });
+
     connect(list_->grid()->view(), &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         list_->rows().setCurrentRow(index.row());
@@ -99,11 +131,60 @@ DataGrid* Txzkh::grid() const { return list_->grid(); }
 QLineEdit* Txzkh::filterBox() const { return list_->filterBox()->edit(); }
 bool Txzkh::changed() const { return list_->isChanged(); }
 
+void Txzkh::readFirstPage(const QString& text)
+{
+    filterText_ = text;
+    readAll_ = false;
+    cursor_ = Value();
+    readPage();
+}
+
+void Txzkh::readMore()
+{
+    if (readAll_ || reading_ || loading_ || !customers().isOpen()) return;
+    try {
+        readPage();
+    } catch (const DbError& e) {
+        readAll_ = true;
+        dm_.prompts().error(this, e.message());
+    }
+}
+
+void Txzkh::readPage()
+{
+    QStringList where;
+    QList<Value> params;
+    if (!filterText_.isEmpty()) {
+        where << QStringLiteral("(BM LIKE ? ESCAPE '\\' OR MC LIKE ? ESCAPE '\\')");
+        params << containsPattern(filterText_) << containsPattern(filterText_);
+    }
+    if (!cursor_.isNull()) {
+        where << QStringLiteral("BM > ?");
+        params << cursor_;
+    }
+    reading_ = true;
+    struct Done { bool& b; ~Done() { b = false; } } done{reading_};
+    const RowSet::AddedRows got = customers().addRows(where.join(QStringLiteral(" AND ")), params, QStringLiteral("bm asc"),
+                                                      kPage, QStringLiteral("BM"));
+    if (!got.lastKey.isNull()) cursor_ = got.lastKey;
+    readAll_ = got.read < kPage;
+}
+
 std::optional<ChosenCustomer> Txzkh::choose()
 {
     chosen_.reset();
-    filterBox()->clear();
-    if (!list_->load()) return std::nullopt;
+    filterText_.clear();
+    {
+        loading_ = true;
+        struct Done { bool& b; ~Done() { b = false; } } done{loading_};
+        filterBox()->clear();
+        if (!list_->load()) return std::nullopt;
+    }
+    RowSet& rows = customers();
+    readAll_ = rows.rowCount() < kPage;
+    cursor_ = rows.rowCount() > 0 ? rows.value(rows.rowCount() - 1, QStringLiteral("BM")) : Value();
+    rows.first();
+    filterBox()->setFocus(Qt::OtherFocusReason);
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     exec();
@@ -131,10 +212,26 @@ void Txzkh::chooseCurrent()
 
 bool Txzkh::save() { return list_->save(true); }
 
+bool Txzkh::eventFilter(QObject* watched, QEvent* event)
+{
+    // Moving down near the end of the rows read reads the next page first, so the move lands on it.
+    if (watched == list_->grid()->view() && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const bool toLast = press->key() == Qt::Key_End && (press->modifiers() & Qt::ControlModifier);
+        if (press->key() == Qt::Key_Down || press->key() == Qt::Key_PageDown || toLast) {
+            const RowSet& rows = customers();
+            const QTableView* view = list_->grid()->view();
+            const int page = qMax(1, view->viewport()->height() / qMax(1, view->verticalHeader()->defaultSectionSize()));
+            if (toLast || rows.currentRow() >= rows.rowCount() - 1 - page) readMore();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void Txzkh::keyPressEvent(QKeyEvent* event)
 {
-    // Esc does not close the picker.
-    if (event->key() == Qt::Key_Escape) {
+    // Enter belongs to the grid and the filter (PickerKeys); it never presses a button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
-// Txzkh: the customer picker "客户选择" — all customers, filter, add with a proposed code, held save.
+// Txzkh: the customer picker "客户选择" — customers read as needed, filter, add with a proposed code, held save.
+
+#include "db/value.h"
 
 #include <QDialog>
 #include <optional>
@@ -23,8 +25,9 @@ public:
     explicit Txzkh(TDataModule2& dm, QWidget* parent = nullptr);
     ~Txzkh() override;
 
-    // Reloads the customers (dropping unsaved changes), empties the filter and shows the picker
-    // modally, centred on the screen. The customer double-clicked, or nullopt when left without one.
+    // Reads the first customers in code order again (dropping unsaved changes), empties the filter
+    // and shows the picker modally, centred on the screen, the focus in "过滤：". The customer
+    // double-clicked (or chosen with Enter), or nullopt when left without one (Esc, 退出).
     std::optional<ChosenCustomer> choose();
 
     // "保存[&S]": writes every held change in one transaction; "保存成功！", or on failure a
@@ -41,11 +44,22 @@ public:
     bool changed() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Reads the stored customers of the filter text from the first in code order, or the next page.
+    void readFirstPage(const QString& text);
+    void readMore();
+    void readPage();
+
     TDataModule2& dm_;
     MasterDataScreen* list_;
     QString baseCode_;
     std::optional<ChosenCustomer> chosen_;
+    QString filterText_;  // the text whose stored customers are being read
+    Value cursor_;        // code of the last customer read for it
+    bool readAll_ = false;
+    bool reading_ = false;
+    bool loading_ = false;
 };
