@@ -759,6 +759,8 @@ RowSet::AddedRows RowSet::addRows(const QString& where, const QList<Value>& para
                 builder.start(1);
                 readCell(q, st, key + 1, d->types[size_t(key)], builder);
                 result.lastKey = builder.finish().value(0);
+            } else {
+                result.lastKey = Value(rowid);
             }
             if (held.contains(rowid)) continue;
             Row r;

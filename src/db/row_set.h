@@ -123,7 +123,7 @@ public:
     struct AddedRows {
         int added = 0;  // rows new to the set
         int read = 0;   // rows the statement gave, held ones included
-        Value lastKey;  // orderField of the last row read (null when none)
+        Value lastKey;  // orderField (or rowid) of the last row read; null when none
     };
     AddedRows addRows(const QString& where, const QList<Value>& params, const QString& orderBy, int limit,
                       const QString& orderField = {});

@@ -2,6 +2,7 @@
 
 #include "core/data_module.h"
 #include "db/row_set.h"
+#include "db/row_set_pages.h"
 #include "masterdata/code_list_screen.h"
 #include "masterdata/customer_code_proposal.h"
 #include "orders/order_pricing.h"
@@ -16,8 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,16 +25,6 @@ namespace {
 // Customers read at a time: the first page when shown, each filter text, each scroll past the end.
 constexpr int kPage = 200;
 
-// A LIKE pattern that matches the text literally anywhere.
-QString containsPattern(const QString& text)
-{
-    QString escaped;
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
-}
 
 MasterDataSpec pickerSpec()
 {
@@ -73,6 +62,7 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     setModal(true);
     resize(708, 465);
     list_ = new MasterDataScreen(dm, pickerSpec(), this);
+    pages_ = std::make_unique<RowSetPages>(list_->rows(), QStringList{"BM", "MC"}, QStringLiteral("BM"), kPage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -107,15 +97,12 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     // Rows are read as they are needed: the stored customers a filter text matches, the next page
     // when the list is scrolled to its end; the literal filter then narrows what is held.
     rows.beforeFilter = [this](RowSet&, const QString& text) {
-        if (!loading_) readFirstPage(text);
+        if (loading_) return;
+        reading_ = true;
+        struct Done { bool& b; ~Done() { b = false; } } done{reading_};
+        pages_->start(text);
     };
-    // Only the clerk's scrolling and moving down read on: the view following the current row does not.
-    QScrollBar* bar = list_->grid()->view()->verticalScrollBar();
-    connect(bar, &QScrollBar::actionTriggered, this, [this, bar] {
-        if (bar->sliderPosition() >= bar->maximum()) readMore();
-    });
-    list_->grid()->view()->installEventFilter(this);
-    new PickerKeys(this, filterBox(), list_->grid(), [this] { chooseCurrent(); });
+    new PickerKeys(this, filterBox(), list_->grid(), [this] { chooseCurrent(); }, [this] { readMore(); });
 
     connect(list_->grid()->view(), &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
@@ -131,59 +118,34 @@ DataGrid* Txzkh::grid() const { return list_->grid(); }
 QLineEdit* Txzkh::filterBox() const { return list_->filterBox()->edit(); }
 bool Txzkh::changed() const { return list_->isChanged(); }
 
-void Txzkh::readFirstPage(const QString& text)
-{
-    filterText_ = text;
-    readAll_ = false;
-    cursor_ = Value();
-    readPage();
-}
-
 void Txzkh::readMore()
 {
-    if (readAll_ || reading_ || loading_ || !customers().isOpen()) return;
-    try {
-        readPage();
-    } catch (const DbError& e) {
-        readAll_ = true;
-        dm_.prompts().error(this, e.message());
-    }
-}
-
-void Txzkh::readPage()
-{
-    QStringList where;
-    QList<Value> params;
-    if (!filterText_.isEmpty()) {
-        where << QStringLiteral("(BM LIKE ? ESCAPE '\\' OR MC LIKE ? ESCAPE '\\')");
-        params << containsPattern(filterText_) << containsPattern(filterText_);
-    }
-    if (!cursor_.isNull()) {
-        where << QStringLiteral("BM > ?");
-        params << cursor_;
-    }
+    if (reading_ || loading_ || pages_->readAll() || !customers().isOpen()) return;
     reading_ = true;
     struct Done { bool& b; ~Done() { b = false; } } done{reading_};
-    const RowSet::AddedRows got = customers().addRows(where.join(QStringLiteral(" AND ")), params, QStringLiteral("bm asc"),
-                                                      kPage, QStringLiteral("BM"));
-    if (!got.lastKey.isNull()) cursor_ = got.lastKey;
-    readAll_ = got.read < kPage;
+    try {
+        pages_->more();
+    } catch (const DbError& e) {
+        dm_.prompts().error(this, e.message());
+    }
 }
 
 std::optional<ChosenCustomer> Txzkh::choose()
 {
     chosen_.reset();
-    filterText_.clear();
     {
         loading_ = true;
         struct Done { bool& b; ~Done() { b = false; } } done{loading_};
         filterBox()->clear();
         if (!list_->load()) return std::nullopt;
+        try {
+            pages_->start(QString());  // the page just read: only where the next one begins
+        } catch (const DbError& e) {
+            dm_.prompts().error(this, e.message());
+            return std::nullopt;
+        }
     }
-    RowSet& rows = customers();
-    readAll_ = rows.rowCount() < kPage;
-    cursor_ = rows.rowCount() > 0 ? rows.value(rows.rowCount() - 1, QStringLiteral("BM")) : Value();
-    rows.first();
+    customers().first();
     filterBox()->setFocus(Qt::OtherFocusReason);
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -211,22 +173,6 @@ void Txzkh::chooseCurrent()
 }
 
 bool Txzkh::save() { return list_->save(true); }
-
-bool Txzkh::eventFilter(QObject* watched, QEvent* event)
-{
-    // Moving down near the end of the rows read reads the next page first, so the move lands on it.
-    if (watched == list_->grid()->view() && event->type() == QEvent::KeyPress) {
-        const auto* press = static_cast<QKeyEvent*>(event);
-        const bool toLast = press->key() == Qt::Key_End && (press->modifiers() & Qt::ControlModifier);
-        if (press->key() == Qt::Key_Down || press->key() == Qt::Key_PageDown || toLast) {
-            const RowSet& rows = customers();
-            const QTableView* view = list_->grid()->view();
-            const int page = qMax(1, view->viewport()->height() / qMax(1, view->verticalHeader()->defaultSectionSize()));
-            if (toLast || rows.currentRow() >= rows.rowCount() - 1 - page) readMore();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void Txzkh::keyPressEvent(QKeyEvent* event)
 {

@@ -1,9 +1,8 @@
 #pragma once
 // Txzkh: the customer picker "客户选择" — customers read as needed, filter, add with a proposed code, held save.
 
-#include "db/value.h"
-
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class DataGrid;
@@ -11,6 +10,7 @@ class MasterDataScreen;
 class QKeyEvent;
 class QLineEdit;
 class RowSet;
+class RowSetPages;
 class TDataModule2;
 
 struct ChosenCustomer {
@@ -44,22 +44,17 @@ public:
     bool changed() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Reads the stored customers of the filter text from the first in code order, or the next page.
-    void readFirstPage(const QString& text);
+    // The next page of the stored customers of the filter text, in code order.
     void readMore();
-    void readPage();
 
     TDataModule2& dm_;
     MasterDataScreen* list_;
     QString baseCode_;
     std::optional<ChosenCustomer> chosen_;
-    QString filterText_;  // the text whose stored customers are being read
-    Value cursor_;        // code of the last customer read for it
-    bool readAll_ = false;
+    std::unique_ptr<RowSetPages> pages_;
     bool reading_ = false;
     bool loading_ = false;
 };

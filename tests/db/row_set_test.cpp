@@ -515,6 +515,36 @@ TEST_F(RowSetTest, ChosenColumnsAreTheOnlyOnesReadOrWritten)
     EXPECT_GE(all.fieldIndex("MM"), 0);
 }
 
+// Rows read later go among the rows held in order; held edits, deletes and new rows survive.
+TEST_F(RowSetTest, AddedRowsJoinInOrderAndKeepHeldChanges)
+{
+    for (const char* code : {"10", "20", "30", "40", "50"}) db.exec("INSERT INTO bm_txlb (BM, MC) VALUES (?, ?)", {code, code});
+    RowSet rs(db);
+    rs.openTable("bm_txlb", "BM IN ('20', '40')", "BM");
+    rs.setCurrentRow(1);
+    ASSERT_TRUE(rs.setValue("MC", QStringLiteral("改")));  // held edit of 40, still in edit
+    rs.setCurrentRow(0);
+    rs.remove();                                            // held delete of 20
+    rs.append();
+    ASSERT_TRUE(rs.setValue("BM", "05"));                   // a new row, not stored
+    rs.setCurrentRow(0);                                    // 40
+
+    const RowSet::AddedRows got = rs.addRows("BM <> ?", {"30"}, "BM", 0, "BM");
+    EXPECT_EQ(got.read, 4);   // 10 20 40 50
+    EXPECT_EQ(got.added, 2);  // 20 is held as deleted, 40 as edited
+    EXPECT_EQ(got.lastKey.toText(), "50");
+    EXPECT_EQ(shown(rs, "BM"), QStringList({"10", "40", "50", "05"}));
+    EXPECT_EQ(rs.fieldValue("BM").toText(), "40");
+    EXPECT_EQ(rs.fieldValue("MC").toText(), QStringLiteral("改"));
+
+    const RowSet::AddedRows page = rs.addRows({}, {}, "rowid", 2);
+    EXPECT_EQ(page.added, 0);
+    EXPECT_EQ(page.lastKey.toInteger(), 2);  // by rowid without an order field
+    save(rs);
+    EXPECT_EQ(column("SELECT BM || ':' || ifnull(MC, '') FROM bm_txlb ORDER BY BM"),
+              QStringList({"05:", "10:10", "30:30", "40:改", "50:50"}));
+}
+
 // Runs statements in Debian's sqlcipher shell on a database file; gives what the shell printed.
 QString shell(const QString& path, const QString& password, const QString& sql)
 {

@@ -353,4 +353,70 @@ TEST(CustomerPickerOnDemand, InsideTheMainWindowByKeyboardAndMouse)
     EXPECT_EQ(back, QStringList({QStringLiteral("0640:改名六四零"), QStringLiteral("0651:新客甲"), QStringLiteral("0652:新客乙")}));
 }
 
+// The product picker reached from a line's "..." inside the main window reads its products as needed
+// and works from the keyboard: Enter chooses, Esc closes without choosing, the filter stays.
+TEST(ProductPickerOnDemand, InsideTheMainWindowByKeyboard)
+{
+    MainRun run;
+    static constexpr int kProducts = 450;
+    {
+        Transaction tx(run.p.db());
+        for (int i = 1; i <= kProducts; ++i)
+            run.p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES (?, ?, ?)",
+                            {QStringLiteral("P%1").arg(i, 4, 10, QChar('0')), QStringLiteral("相片%1").arg(i), Decimal(i)});
+        tx.commit();
+    }
+    ASSERT_TRUE(run.window.start());
+    createLongLivedWindows(run.window);
+    run.window.show();
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(OrderWindows::salesOrderEntry()));
+    ASSERT_TRUE(form);
+    form->findChild<QPushButton*>("btnNew")->click();
+    form->findChild<QToolButton*>("btnAddLine")->click();
+    auto pickForFirstLine = [form] {
+        const QRect button = form->grid()->ellipsisRect(0, "BM");
+        ASSERT_FALSE(button.isEmpty());
+        QTest::mouseClick(form->grid()->view()->viewport(), Qt::LeftButton, {}, button.center());
+    };
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        EXPECT_EQ(QApplication::focusWidget(), shown->filterBox());
+        EXPECT_LT(shown->products().rowCount(), kProducts);
+        typeText(shown->filterBox(), "P0420");
+        EXPECT_EQ(codesShown(shown->products()), QStringList{"P0420"});
+        QTest::keyClick(shown->filterBox(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), shown->grid()->view());
+        QTest::keyClick(shown->grid()->view(), Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0420");
+    EXPECT_EQ(form->lines().value(0, "DJ").toDecimal(), Decimal(420));
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        EXPECT_EQ(shown->filterBox()->text(), "P0420");
+        QTest::keyClick(shown->filterBox(), Qt::Key_Escape);
+        EXPECT_FALSE(shown->isVisible());
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0420");
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        shown->filterBox()->clear();
+        QTest::keyClick(shown->filterBox(), Qt::Key_Down);
+        for (int i = 0; i < 10 && shown->products().rowCount() < kProducts; ++i)
+            QTest::keyClick(shown->grid()->view(), Qt::Key_End, Qt::ControlModifier);
+        const QStringList codes = codesShown(shown->products());
+        EXPECT_EQ(codes.size(), kProducts);
+        EXPECT_EQ(codes.last(), "P0450");
+        EXPECT_EQ(shown->products().currentRow(), kProducts - 1);
+        QTest::keyClick(shown->grid()->view(), Qt::Key_Return);
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0450");
+}
+
 }  // namespace
