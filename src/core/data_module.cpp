@@ -52,6 +52,12 @@ void TDataModule2::openDatabase()
         }
     }
     db_.open(path, password);
+    try {
+        Schema::checkLayoutVersion(db_);
+    } catch (...) {
+        db_.close();
+        throw;
+    }
     QStringList missing;
     if (!Schema::looksLikeStudioDatabase(db_, &missing)) {
         db_.close();

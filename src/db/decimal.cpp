@@ -1,5 +1,7 @@
 #include "db/decimal.h"
 
+#include "db/stored_decimal.h"
+
 #include <cassert>
 #include <cmath>
 
@@ -57,7 +59,7 @@ Decimal Decimal::of(const char* text)
 
 Decimal Decimal::fromDouble(double v)
 {
-    return fromUnits(std::llround(v * kUnit));
+    return StoredDecimal::fromReal(v).value_or(Decimal());
 }
 
 Decimal Decimal::rounded(int places) const

@@ -14,13 +14,17 @@ public:
     constexpr Decimal() = default;
     constexpr Decimal(int whole) : units_(std::int64_t(whole) * kUnit) {}
     static constexpr Decimal fromUnits(std::int64_t units) { Decimal d; d.units_ = units; return d; }
+    // The largest and smallest values held (±922337203685477.5807).
+    static constexpr Decimal max() { return fromUnits(INT64_MAX); }
+    static constexpr Decimal min() { return fromUnits(-INT64_MAX); }
 
     // Parses "12", "-3.5", "0.125", "+7."; blanks around are allowed, nothing else.
     // More than four fraction digits are rounded half away from zero.
     static std::optional<Decimal> parse(const QString& text);
     // For trusted constants in code and tests; asserts on bad text.
     static Decimal of(const char* text);
-    // Nearest decimal to a double, rounded to four places (for values coming from outside only).
+    // A double as its 15 significant digits rounded to four places (values coming from outside
+    // only); zero for what a Decimal cannot hold.
     static Decimal fromDouble(double v);
 
     std::int64_t units() const { return units_; }

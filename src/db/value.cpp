@@ -1,6 +1,7 @@
 #include "db/value.h"
 
 #include "db/date_text.h"
+#include "db/stored_decimal.h"
 
 QString Value::toText() const
 {
@@ -27,7 +28,7 @@ qint64 Value::toInteger() const
 Decimal Value::toDecimal() const
 {
     if (auto d = std::get_if<Decimal>(&v_)) return *d;
-    if (auto i = std::get_if<qint64>(&v_)) return Decimal::fromUnits(*i * Decimal::kUnit);
+    if (auto i = std::get_if<qint64>(&v_)) return StoredDecimal::fromInteger(*i).value_or(Decimal());
     if (auto s = std::get_if<QString>(&v_)) return Decimal::parse(*s).value_or(Decimal());
     return {};
 }
