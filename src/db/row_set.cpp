@@ -2,7 +2,6 @@
 
 #include "db/date_text.h"
 #include "db/display_format.h"
-#include "db/packed_row.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -207,6 +206,24 @@ struct RowSet::Impl {
         db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {Value(r.rowid)});
     }
 
+    // The fields and column types of a statement's result from column `first` on.
+    void describe(const Query& q, int first, std::vector<Field>* fields, std::vector<ColumnType>* types) const
+    {
+        for (int c = first; c < q.columnCount(); ++c) {
+            Field f;
+            f.name = q.columnName(c);
+            f.label = f.name;
+            ColumnType t = q.columnType(c);
+            if (!t.declared) t = declaredTypes.value(f.name.toLower(), t);
+            f.type = t.type;
+            f.width = t.width;
+            f.scale = t.type == FieldType::Decimal ? t.scale : 0;
+            if (t.type == FieldType::Decimal || t.type == FieldType::Integer) f.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            fields->push_back(std::move(f));
+            types->push_back(t);
+        }
+    }
+
     void requireOpen() const
     {
         if (!open) throw DbError(QStringLiteral("数据集没有打开"));
@@ -248,6 +265,12 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params)
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
+    setQuery(sql, params, columnTypes);
+    refresh();
+}
+
+void RowSet::setQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
+{
     close();
     d->table.clear();
     d->sql = sql;
@@ -259,7 +282,28 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHa
         t.declared = true;
         d->declaredTypes.insert(it.key().toLower(), t);
     }
-    refresh();
+}
+
+bool RowSet::hasStatement() const { return !d->sql.isEmpty(); }
+
+void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& start,
+                        const std::function<bool(const PackedRow&)>& each) const
+{
+    if (d->sql.isEmpty()) throw DbError(QStringLiteral("数据集没有打开"));
+    Query q = d->db->query(d->sql, d->params);
+    const int first = d->table.isEmpty() ? 0 : 1;
+    std::vector<Field> fields;
+    std::vector<ColumnType> types;
+    d->describe(q, first, &fields, &types);
+    start(fields);
+    const int n = int(fields.size());
+    sqlite3_stmt* st = q.handle();
+    PackedRow::Builder builder;
+    while (q.next()) {
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, st, c + first, types[size_t(c)], builder);
+        if (!each(builder.finish())) return;
+    }
 }
 
 void RowSet::refresh()
@@ -276,19 +320,7 @@ void RowSet::refresh()
     const int first = isTable ? 1 : 0;
     std::vector<Field> fields;
     std::vector<ColumnType> types;
-    for (int c = first; c < q.columnCount(); ++c) {
-        Field f;
-        f.name = q.columnName(c);
-        f.label = f.name;
-        ColumnType t = q.columnType(c);
-        if (!t.declared) t = d->declaredTypes.value(f.name.toLower(), t);
-        f.type = t.type;
-        f.width = t.width;
-        f.scale = t.type == FieldType::Decimal ? t.scale : 0;
-        if (t.type == FieldType::Decimal || t.type == FieldType::Integer) f.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        fields.push_back(std::move(f));
-        types.push_back(t);
-    }
+    d->describe(q, first, &fields, &types);
     std::vector<Row> rows;
     const int n = int(fields.size());
     sqlite3_stmt* st = q.handle();

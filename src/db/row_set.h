@@ -3,6 +3,7 @@
 // with a field list, a current row, held or immediate writing and a literal contains-filter.
 
 #include "db/database.h"
+#include "db/packed_row.h"
 
 #include <QHash>
 #include <QObject>
@@ -47,6 +48,15 @@ public:
     // As above; result columns without a declared type (sums, expressions) take the type given
     // here by column name (without letter case), e.g. {"tje", ColumnType{FieldType::Decimal, 0, 2, true}}.
     void openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes);
+    // Holds a read-only select without reading it: the set stays closed until refresh() (or an
+    // export that streams it).
+    void setQuery(const QString& sql, const QList<Value>& params = {}, const QHash<QString, ColumnType>& columnTypes = {});
+    bool hasStatement() const;
+    // Runs the statement the set holds and hands each row to `each` without keeping it (false stops);
+    // `start` gets the fields first, as refresh() would make them. The set itself does not change.
+    // Throws DbError.
+    void streamRows(const std::function<void(const std::vector<Field>& fields)>& start,
+                    const std::function<bool(const PackedRow& row)>& each) const;
     // Reads the rows again with the statement it was opened with (pending changes are dropped).
     void refresh();
     void close();
