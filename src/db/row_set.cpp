@@ -2,6 +2,7 @@
 
 #include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/stored_decimal.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -50,8 +51,16 @@ void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, Pack
         const auto [p, n] = utf8();
         return out.addText(p ? p : "", std::size_t(n));
     }
-    case FieldType::Integer: return out.addInteger(q.integer(i));
-    case FieldType::Decimal: return out.addDecimal(q.decimal(i));
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER) return out.addInteger(sqlite3_column_int64(st, i));
+        return out.addInteger(q.integer(i));
+    case FieldType::Decimal:
+        // Natural units, as the stored-decimal reader takes them; its errors and texts through it.
+        if (storage == SQLITE_INTEGER)
+            if (const auto d = StoredDecimal::fromInteger(sqlite3_column_int64(st, i))) return out.addDecimal(*d);
+        if (storage == SQLITE_FLOAT)
+            if (const auto d = StoredDecimal::fromReal(sqlite3_column_double(st, i))) return out.addDecimal(*d);
+        return out.addDecimal(q.decimal(i));
     case FieldType::Date: {
         const auto [p, n] = utf8();
         // The stored form, or its first ten characters as the general conversion takes them.
