@@ -1,5 +1,6 @@
 #include "masterdata/price_generation.h"
 
+#include "core/number_input.h"
 #include "db/database.h"
 
 #include <QList>
@@ -67,10 +68,13 @@ QString generate(Database& db, const QString& column, const QString& factorText)
 {
     static const QStringList kColumns = {"SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
     if (!kColumns.contains(column)) return QStringLiteral("无效的售价列：%1").arg(column);
+    // Not a number at all: the message every number field gives. Then the factor exactly as typed.
+    QString error;
+    if (!NumberInput::parse(factorText, QStringLiteral("折扣"), &error)) return error;
     bool tooLong = false;
-    const auto factor = parseFactor(factorText, &tooLong);
+    const auto factor = parseFactor(NumberInput::normalized(factorText), &tooLong);
     if (tooLong) return QStringLiteral("折扣“%1”的位数太多，最多%2位数字").arg(factorText).arg(kMaxFactorDigits);
-    if (!factor) return QStringLiteral("折扣“%1”不是有效的数字").arg(factorText);
+    if (!factor) return NumberInput::message(QStringLiteral("折扣"), factorText);
 
     // The price in units of 1/1000 (the column's scale): DJ × factor exactly, rounded once, half away from zero.
     constexpr int kColumnScale = 3;

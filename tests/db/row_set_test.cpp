@@ -1,8 +1,9 @@
 #include "db/display_format.h"
 #include "db/row_set.h"
+#include "db/row_set_save.h"
 #include "db/schema.h"
+#include "support/sqlcipher_shell.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     struct Case { RowSet* rs; const char* field; QString input; QString error; };
     const Case cases[] = {
         {&cc, "DJ", "12a", QStringLiteral("“原价”只能输入数字，“12a”不是有效的数值")},
-        {&cc, "DJ", QStringLiteral("１２"), QStringLiteral("“原价”只能输入数字，“１２”不是有效的数值")},
+        {&cc, "DJ", QStringLiteral("１２元"), QStringLiteral("“原价”只能输入数字，“１２元”不是有效的数值")},
         {&cc, "DJ", "99999999999999999", QStringLiteral("“原价”的数值太大：“99999999999999999”")},
         {&rs, "SR", "2023-02-30", QStringLiteral("“生日”中的“2023-02-30”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "SR", QStringLiteral("明天"), QStringLiteral("“生日”中的“明天”不是有效的日期，请按“2024-03-07”的格式输入")},
@@ -132,6 +133,33 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     EXPECT_EQ(cc.fieldValue("DJ").toDecimal(), Decimal::of("12.5"));
     EXPECT_TRUE(cc.setValue("DJ", ""));
     EXPECT_TRUE(cc.fieldValue("DJ").isNull());
+}
+
+TEST_F(RowSetTest, FullWidthNumbersAndDatesReadAsTheirAsciiForms)
+{
+    db.exec("INSERT INTO bm_kh (BM, MC) VALUES ('100', 'a')");
+    RowSet kh(db);
+    kh.openTable("bm_kh", "BM = ?", {}, {"100"});
+    RowSet cc(db);
+    cc.openTable("bm_cc");
+    cc.append();
+    struct Case { RowSet* rs; const char* field; QString typed; Value stored; };
+    const Case cases[] = {
+        {&cc, "DJ", QStringLiteral("２５．５"), Value(Decimal::of("25.5"))},
+        {&cc, "DJ", QStringLiteral("－３"), Value(Decimal(-3))},
+        {&cc, "DJ", QStringLiteral("＋１２。５０"), Value(Decimal::of("12.5"))},
+        {&kh, "SR", QStringLiteral("２０２４／０２／２９"), Value(QDate(2024, 2, 29))},
+        {&kh, "SR", QStringLiteral("１９９０－０５－０３"), Value(QDate(1990, 5, 3))},
+        {&kh, "MC", QStringLiteral("５寸"), Value(QStringLiteral("５寸"))},  // a text keeps what was typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString error;
+        EXPECT_TRUE(c.rs->setValue(c.field, c.typed, &error)) << error.toStdString();
+        EXPECT_EQ(c.rs->fieldValue(c.field), c.stored);
+    }
+    RowSetSave::save(db, {&kh});
+    EXPECT_EQ(db.scalar("SELECT SR FROM bm_kh WHERE BM = '100'").toText(), "1990-05-03");
 }
 
 TEST_F(RowSetTest, HeldChangesReachTheTableOnlyThroughTheSave)
@@ -545,24 +573,6 @@ TEST_F(RowSetTest, AddedRowsJoinInOrderAndKeepHeldChanges)
               QStringList({"05:", "10:10", "30:30", "40:改", "50:50"}));
 }
 
-// Runs statements in Debian's sqlcipher shell on a database file; gives what the shell printed.
-QString shell(const QString& path, const QString& password, const QString& sql)
-{
-    QString script;
-    if (!password.isEmpty())
-        script = QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);
-    script += sql + '\n';
-    QProcess p;
-    p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(20000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (!password.isEmpty() && out.startsWith(QStringLiteral("ok\n"))) out.remove(0, 3);  // the key pragma's answer
-    return out.trimmed();
-}
-
 // Rows typed in the shell, in the stored form and in the forms older tools wrote, read right in a
 // row set; what the row set writes reads as the stored form in the shell. Plain and encrypted.
 TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
@@ -576,11 +586,12 @@ TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
             db.open(path, password, true);
             Schema::create(db, {});
         }
-        shell(path, password,
+        SqlcipherShell::run(path,
               QStringLiteral("INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('1', '张三', '1990-02-28', NULL);\n"
                              "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('2', '李四', '1990-2-3', '2001-05-06 08:00:00');\n"
                              "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('3', '王五', '1990-02-29', '');\n"
-                             "INSERT INTO bm_kh (BM, MC, SR) VALUES ('4', 12, '2024/12/31');"));
+                             "INSERT INTO bm_kh (BM, MC, SR) VALUES ('4', 12, '2024/12/31');"),
+                            password);
         Database db;
         db.open(path, password);
         RowSet rs(db);
@@ -608,7 +619,7 @@ TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
         ASSERT_TRUE(rs.setValue("SRBZ", "2024.3.7"));
         rs.applyUpdates();
         db.close();
-        EXPECT_EQ(shell(path, password, "SELECT BM, MC, SR, SRBZ FROM bm_kh WHERE BM IN ('3', '5') ORDER BY BM;"),
+        EXPECT_EQ(SqlcipherShell::run(path, "SELECT BM, MC, SR, SRBZ FROM bm_kh WHERE BM IN ('3', '5') ORDER BY BM;", password),
                   QStringLiteral("3|王五 改|2024-02-29|\n5|||2024-03-07"));
     }
 }
