@@ -2,6 +2,7 @@
 #include "app/screens.h"
 
 #include "core/about_box.h"
+#include "core/backup_actions.h"
 #include "core/main_window.h"
 #include "core/password_change_dialog.h"
 #include "masterdata/customers_screen.h"
@@ -25,6 +26,7 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
     main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
 
+    BackupActions::install(main);
     main.registerAction(QStringLiteral("密码设置"), [&main] {
         QWidget* w = main.keptWindow(QStringLiteral("密码设置"), [&main] { return new Tggmm(main.dm(), &main); });
         w->show();

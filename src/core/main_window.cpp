@@ -368,6 +368,27 @@ QWidget* TForm1::keptWindow(const QString& key, const std::function<QWidget*()>&
     return w;
 }
 
+bool TForm1::closeScreens(QStringList* entries)
+{
+    QList<QMdiSubWindow*> frames = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        auto* screen = qobject_cast<ChildScreen*>((*it)->widget());
+        if (screen && !screen->queryClose()) return false;
+    }
+    if (entries) {
+        entries->clear();
+        for (QMdiSubWindow* frame : frames) entries->append(frame->objectName());
+    }
+    for (QMdiSubWindow* frame : frames) delete frame;
+    return true;
+}
+
+void TForm1::dropKeptWindows()
+{
+    for (auto& [key, w] : kept_) delete w.data();
+    kept_.clear();
+}
+
 void TForm1::startScreenSaver() { desktop_.startScreenSaver(); }
 
 void TForm1::startCalculator() { desktop_.startProgram(dm_.dir().file("jsq.exe")); }

@@ -10,4 +10,5 @@ public:
                      const QString& filter, const QString& defaultSuffix) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+    QString askPassword(QWidget* parent, const QString& title, const QString& label) override;
 };
