@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-xlrd poppler-utils
+  python3 python3-xlrd poppler-utils sqlcipher
   fonts-wqy-microhei
 )
 missing=()

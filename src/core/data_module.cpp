@@ -53,6 +53,7 @@ void TDataModule2::openDatabase()
             throw DbError(QStringLiteral("无法创建数据库文件：%1").arg(path));
         }
     }
+    connectionPassword_ = password;
     try {
         db_.open(path, password);
     } catch (const DbError& e) {
@@ -66,6 +67,7 @@ void TDataModule2::openDatabase()
         } catch (const DbError&) {
             throw DbError(QStringLiteral("数据库密码错误，无法打开数据库：%1").arg(path), e.code());
         }
+        connectionPassword_ = typed;
         credentials_.write(databasePasswordKey(), typed);
     }
     QStringList missing;

@@ -38,10 +38,7 @@ QString DatabaseBackup::backupFolderSetting() const
     return dm_.db().scalar(QStringLiteral("SELECT BF FROM bm_gsxx ORDER BY rowid LIMIT 1")).toText();
 }
 
-QString DatabaseBackup::currentPassword() const
-{
-    return dm_.credentials().read(TDataModule2::databasePasswordKey()).value_or(QString());
-}
+QString DatabaseBackup::currentPassword() const { return dm_.connectionPassword(); }
 
 void DatabaseBackup::backupTo(const QString& target, const DatabaseCopy::Progress& progress)
 {

@@ -41,6 +41,10 @@ void backupPages(Database& source, const QString& partial, const QString& passwo
 void exportRows(Database& source, const QString& partial, const QString& password)
 {
     const Value version = source.scalar(QStringLiteral("PRAGMA user_version"));
+    // An attached file opens with the flags of the connection, which never creates files.
+    QFile empty(partial);
+    if (!empty.open(QIODevice::WriteOnly)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
+    empty.close();
     source.exec(QStringLiteral("ATTACH DATABASE ? AS qinghe_copy KEY ?"), {partial, password});
     try {
         if (!password.isEmpty()) source.exec(QStringLiteral("PRAGMA qinghe_copy.cipher_page_size = 4096"));
