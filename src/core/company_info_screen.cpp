@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -82,14 +82,12 @@ TBM_GSXX::TBM_GSXX(TDataModule2& dm, TForm1& main) : ChildScreen(dm), main_(main
     layout->addWidget(defaults);
     layout->addStretch();
 
-    days_->installEventFilter(this);
     connect(saveButton, &QPushButton::clicked, this, &TBM_GSXX::save);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(pictureButton, &QToolButton::clicked, this, &TBM_GSXX::choosePicture);
     connect(folderButton, &QToolButton::clicked, this, &TBM_GSXX::chooseFolder);
-    auto* sqlTool = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
-    sqlTool->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sqlTool, &QShortcut::activated, this, [this] { main_.trigger(sqlToolEntry()); });
+    // Ctrl+F12 from any field opens the SQL tool.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
 
     load();
 }
@@ -106,6 +104,13 @@ void TBM_GSXX::load()
 bool TBM_GSXX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == days_ && event->type() == QEvent::FocusOut) checkPickupDays();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F12 && key->modifiers() == Qt::ControlModifier) {
+            main_.trigger(sqlToolEntry());
+            return true;
+        }
+    }
     return ChildScreen::eventFilter(watched, event);
 }
 
