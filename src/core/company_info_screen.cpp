@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/main_window.h"
 #include "widgets/prompts.h"
+#include "widgets/window_keys.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -86,6 +87,8 @@ TBM_GSXX::TBM_GSXX(TDataModule2& dm, TForm1& main) : ChildScreen(dm), main_(main
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(pictureButton, &QToolButton::clicked, this, &TBM_GSXX::choosePicture);
     connect(folderButton, &QToolButton::clicked, this, &TBM_GSXX::chooseFolder);
+    keys().setEnterAsTab(true);
+    keys().setScreenSaverKey(true);
     // Ctrl+F12 from any field opens the SQL tool.
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -27,6 +28,8 @@ struct AdminRun {
         ASSERT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;
