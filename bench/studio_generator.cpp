@@ -3,6 +3,7 @@
 #include "core/password_hash.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "db/stored_decimal.h"
 #include "orders/order_pricing.h"
 
 #include <QElapsedTimer>
@@ -93,7 +94,7 @@ public:
     Stmt& text(const std::string& s) { sqlite3_bind_text(st_, ++i_, s.data(), int(s.size()), SQLITE_TRANSIENT); return *this; }
     Stmt& text(const char* s) { sqlite3_bind_text(st_, ++i_, s, -1, SQLITE_STATIC); return *this; }
     Stmt& integer(std::int64_t v) { sqlite3_bind_int64(st_, ++i_, v); return *this; }
-    Stmt& decimal(Decimal d) { return integer(d.units()); }
+    Stmt& decimal(Decimal d) { StoredDecimal::bind(st_, ++i_, d); return *this; }
     Stmt& null() { sqlite3_bind_null(st_, ++i_); return *this; }
     void run()
     {

@@ -70,6 +70,12 @@ void TDataModule2::openDatabase()
         connectionPassword_ = typed;
         credentials_.write(databasePasswordKey(), typed);
     }
+    try {
+        Schema::checkLayoutVersion(db_);
+    } catch (...) {
+        db_.close();
+        throw;
+    }
     QStringList missing;
     if (!Schema::looksLikeStudioDatabase(db_, &missing)) {
         db_.close();

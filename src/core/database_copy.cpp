@@ -93,6 +93,7 @@ DatabaseCopy::Check DatabaseCopy::check(const QString& path, const QString& pass
         return say(Check::CannotOpen, e.message());
     }
     try {
+        Schema::checkLayoutVersion(db);
         QStringList missing;
         if (!Schema::looksLikeStudioDatabase(db, &missing))
             return say(Check::NotStudio, QStringLiteral("缺少数据表 %1").arg(missing.join(QStringLiteral("、"))));
@@ -100,7 +101,7 @@ DatabaseCopy::Check DatabaseCopy::check(const QString& path, const QString& pass
         const QString first = q.next() ? q.text(0) : QString();
         if (first != QLatin1String("ok")) return say(Check::Damaged, first);
     } catch (const DbError& e) {
-        return say(Check::Damaged, e.message());
+        return say((e.code() & 0xff) == 0 ? Check::NotStudio : Check::Damaged, e.message());
     }
     return say(Check::Ok, {});
 }

@@ -1,5 +1,8 @@
 #include "db/database.h"
 
+#include "db/exact_sum.h"
+#include "db/stored_decimal.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
@@ -40,7 +43,7 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v)
 {
     if (v.isNull()) sqlite3_bind_null(st, idx);
     else if (v.isInteger()) sqlite3_bind_int64(st, idx, v.toInteger());
-    else if (v.isDecimal()) sqlite3_bind_int64(st, idx, v.toDecimal().units());
+    else if (v.isDecimal()) StoredDecimal::bind(st, idx, v.toDecimal());
     else {
         const QByteArray b = v.toText().toUtf8();
         sqlite3_bind_text(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -116,6 +119,7 @@ void Database::open(const QString& path, const QString& password, bool create)
     sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "format", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, formatFunction,
                                nullptr, nullptr, nullptr);
+    ExactSum::install(db);
     db_ = db;
     path_ = path;
     inTransaction_ = false;
@@ -243,15 +247,7 @@ qint64 Query::integer(int i) const
     return sqlite3_column_int64(stmt_, i);
 }
 
-Decimal Query::decimal(int i) const
-{
-    switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER: return Decimal::fromUnits(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT: return Decimal::fromUnits(std::llround(sqlite3_column_double(stmt_, i)));
-    case SQLITE_TEXT: return Decimal::parse(text(i)).value_or(Decimal());
-    default: return Decimal();
-    }
-}
+Decimal Query::decimal(int i) const { return StoredDecimal::read(stmt_, i); }
 
 QDate Query::date(int i) const { return Value(text(i)).toDate(); }
 
@@ -262,7 +258,7 @@ Value Query::value(int i) const
     const ColumnType t = columnType(i);
     if (!t.declared) {
         if (storage == SQLITE_INTEGER) return Value(qint64(sqlite3_column_int64(stmt_, i)));
-        if (storage == SQLITE_FLOAT) return Value(Decimal::fromDouble(sqlite3_column_double(stmt_, i)));
+        if (storage == SQLITE_FLOAT) return Value(StoredDecimal::read(stmt_, i));
         return Value(text(i));
     }
     switch (t.type) {

@@ -91,7 +91,7 @@ public:
     bool isNull(int i) const;
     QString text(int i) const;
     qint64 integer(int i) const;
-    Decimal decimal(int i) const;  // integer storage holds units of 1/10000
+    Decimal decimal(int i) const;  // natural units: INTEGER whole, REAL to four places (StoredDecimal)
     QDate date(int i) const;
 
 private:

@@ -73,6 +73,7 @@ void create(Database& db, const SeedOptions& seed)
 {
     Transaction tx(db);
     db.execScript(QString::fromUtf8(kTables));
+    db.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kLayoutVersion));
     const QString addEmployee = "INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES (?, ?, ?, ?)";
     db.exec(addEmployee, {"01", QStringLiteral("管理员"), "sa", seed.initialPasswordHash});
     db.exec(addEmployee, {"02", QStringLiteral("前台"), "001", seed.initialPasswordHash});
@@ -84,6 +85,15 @@ void create(Database& db, const SeedOptions& seed)
     db.exec(addFormat, {"zcd", QStringLiteral("收支单"), QString()});
     db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), QString()});
     tx.commit();
+}
+
+void checkLayoutVersion(Database& db)
+{
+    const qint64 version = db.scalar("PRAGMA user_version").toInteger();
+    if (version > kLayoutVersion)
+        throw DbError(QStringLiteral("数据库文件由更新版本的程序建立（格式版本 %1，本程序只认识到版本 %2），"
+                                     "为免读错数据，本程序不打开它：%3")
+                          .arg(version).arg(kLayoutVersion).arg(db.path()));
 }
 
 bool looksLikeStudioDatabase(Database& db, QStringList* missing)

@@ -13,12 +13,19 @@ QStringList tableNames();
 // Tables a working database must hold (the package tables may be missing in old files).
 QStringList requiredTables();
 
+// Layout version recorded in PRAGMA user_version: 1 = decimal columns in natural units.
+// Files without a version (0) have the same layout.
+inline constexpr int kLayoutVersion = 1;
+
 struct SeedOptions {
     QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
 };
 
 // Creates every table and index and inserts the seed rows, in one transaction.
 void create(Database& db, const SeedOptions& seed);
+// Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
+// with a Chinese text; nothing is written.
+void checkLayoutVersion(Database& db);
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);
 

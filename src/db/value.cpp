@@ -1,5 +1,7 @@
 #include "db/value.h"
 
+#include "db/stored_decimal.h"
+
 QString Value::toText() const
 {
     if (auto s = std::get_if<QString>(&v_)) return *s;
@@ -13,7 +15,7 @@ QString Value::toText() const
 qint64 Value::toInteger() const
 {
     if (auto i = std::get_if<qint64>(&v_)) return *i;
-    if (auto d = std::get_if<Decimal>(&v_)) return d->rounded(0).units() / Decimal::kUnit;
+    if (auto d = std::get_if<Decimal>(&v_)) return d->roundedWhole();
     if (auto s = std::get_if<QString>(&v_)) {
         bool ok = false;
         qint64 i = s->trimmed().toLongLong(&ok);
@@ -25,7 +27,7 @@ qint64 Value::toInteger() const
 Decimal Value::toDecimal() const
 {
     if (auto d = std::get_if<Decimal>(&v_)) return *d;
-    if (auto i = std::get_if<qint64>(&v_)) return Decimal::fromUnits(*i * Decimal::kUnit);
+    if (auto i = std::get_if<qint64>(&v_)) return StoredDecimal::fromInteger(*i).value_or(Decimal());
     if (auto s = std::get_if<QString>(&v_)) return Decimal::parse(*s).value_or(Decimal());
     return {};
 }

@@ -172,7 +172,7 @@ TEST_F(RowSetTest, RowsAreIdentifiedByRowidNotByCode)
     rs.setCurrentRow(1);  // the second product with code "5"
     rs.setValue("DJ", "13");
     rs.post();
-    EXPECT_EQ(column("SELECT DJ FROM bm_cc WHERE BM = '5' ORDER BY rowid"), QStringList({"100000", "130000"}));
+    EXPECT_EQ(column("SELECT DJ FROM bm_cc WHERE BM = '5' ORDER BY rowid"), QStringList({"10", "13"}));
     rs.setCurrentRow(0);
     rs.remove();
     EXPECT_EQ(column("SELECT CC FROM bm_cc WHERE BM = '5'"), QStringList({QStringLiteral("5寸 重复编码")}));

@@ -205,8 +205,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID = ?", {number}), 4);
     EXPECT_EQ(row("SELECT group_concat(BM || ':' || SL || ':' || DJ || ':' || JE || ':' || CBE || ':' || ML, ' ') FROM "
                   "(SELECT * FROM xsd_mx ORDER BY rowid)"),
-              "A6:10000:50000:50000:12000:38000 C1:10000:250000:250000:80000:170000 "
-              "A6:20000:50000:100000:24000:76000 B8:10000:400000:400000:150000:250000");
+              "A6:1:5:5:1.2:3.8 C1:1:25:25:8:17 A6:2:5:10:2.4:7.6 B8:1:40:40:15:25");
 
     // Reloaded by its number in a fresh window.
     form.reset();
@@ -718,7 +717,7 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
     EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|54.00|0.00|2.00|16.20|37.80");
-    EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "540000|2");
+    EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "54|2");
 
     // A quantity changed, then the amount received typed: leaving the grid posted the line first.
     DataGrid* g = form->grid();
