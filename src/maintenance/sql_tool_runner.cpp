@@ -81,7 +81,7 @@ QString cellText(const Query& q, int i, const ColumnType& type)
 {
     if (q.isNull(i)) return {};
     const Value v = q.value(i);
-    if (v.isDecimal()) return v.toDecimal().toString(type.declared ? type.scale : 4);
+    if (v.isDecimal() && type.declared) return v.toDecimal().toString(type.scale);
     return v.toText();
 }
 

@@ -44,6 +44,11 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
     addOrder(run.p.db(), "2026122100002", "李四");
     run.p.db().exec("UPDATE xsd_zb SET RQ = '2026-12-20' WHERE ID = '2026122100002'");
     run.p.db().exec("INSERT INTO bm_kh (BM, MC, XB) VALUES ('K1', '王小二', '男'), ('K2', 'Li', '女士')");
+    // Amounts typed in yuan with the sqlcipher shell, beside the program.
+    shell(run.p.file("data/ZAzudo.mdb"), {},
+          "UPDATE xsd_zb SET ZJE = 250.5 WHERE ID = '2026122100001'; UPDATE xsd_zb SET ZJE = 100 WHERE ID = '2026122100002';"
+          "INSERT INTO xsd_mx (ID, BM, MC, JE) VALUES ('2026122100001002', '002', '相册', 100.01), "
+          "('2026122100001003', '003', '框', 99.99);");
     TSQL_YJ* tool = reachSqlTool(run);
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->windowTitle(), "数据分析工具");
@@ -66,6 +71,11 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
         // Display widths: a Chinese character takes two positions; a longer text is not cut.
         {"select XB, MC from bm_kh where BM like 'K%' order by BM",
          "XB " + QString("MC") + blanks(49) + "\n" + QString(54, '=') + "\n男 王小二" + blanks(45) + "\n女士Li" + blanks(49), ""},
+        // Amounts are compared and shown in yuan.
+        {"select ID, ZJE from xsd_zb where ZJE > 100", "ID" + blanks(12) + "ZJE" + blanks(18) + "\n" + QString(35, '=')
+             + "\n2026122100001 250.50" + blanks(15), ""},
+        {"select je from xsd_mx where je > 100", "JE" + blanks(19) + "\n" + rule21 + "\n100.01" + blanks(15), ""},
+        {"sum(JE) from xsd_mx", "sum(JE) from xsd_mx\n=200", ""},
         {"selec * from xsd_zb", "", "命令有误！"},
         // Another verb without the five words runs with "select " in front and fails.
         {"drop table bm_cc", "", "命令有误！"},
