@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -15,6 +17,9 @@ void backupPages(Database& source, const QString& partial, const QString& passwo
 {
     Database target;
     target.open(partial, password, true);
+    // A partial file needs no journal: it is checked, synced and renamed only when complete.
+    target.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!b) target.raise(QStringLiteral("无法备份数据库："));
     int rc = SQLITE_OK;
@@ -48,6 +53,8 @@ void exportRows(Database& source, const QString& partial, const QString& passwor
     source.exec(QStringLiteral("ATTACH DATABASE ? AS qinghe_copy KEY ?"), {partial, password});
     try {
         if (!password.isEmpty()) source.exec(QStringLiteral("PRAGMA qinghe_copy.cipher_page_size = 4096"));
+        source.exec(QStringLiteral("PRAGMA qinghe_copy.journal_mode = OFF"));
+        source.exec(QStringLiteral("PRAGMA qinghe_copy.synchronous = OFF"));
         source.scalar(QStringLiteral("SELECT sqlcipher_export('qinghe_copy')"));
         source.exec(QStringLiteral("PRAGMA qinghe_copy.user_version = %1").arg(version.toInteger()));
     } catch (...) {
@@ -55,6 +62,16 @@ void exportRows(Database& source, const QString& partial, const QString& passwor
         throw;
     }
     source.exec(QStringLiteral("DETACH DATABASE qinghe_copy"));
+}
+
+// Flushes a file (or a folder's entries) to the disk.
+bool syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -72,7 +89,9 @@ void DatabaseCopy::write(Database& source, const QString& sourcePassword, const 
         QString detail;
         if (check(partial, targetPassword, &detail) != Check::Ok)
             throw DbError(QStringLiteral("备份文件校验失败：%1").arg(detail));
+        if (!syncToDisk(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
         if (!replace(partial, target)) throw DbError(QStringLiteral("无法写入文件：%1").arg(target));
+        syncToDisk(QFileInfo(target).absolutePath());
     } catch (...) {
         QFile::remove(partial);
         QFile::remove(partial + QStringLiteral("-journal"));
