@@ -85,8 +85,11 @@ void BackupActions::restore(TForm1& main)
         result = backup.restore(
             chosen,
             [&] {
-                return dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
-                                                QStringLiteral("备份文件的数据库密码："));
+                QApplication::restoreOverrideCursor();
+                const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
+                                                               QStringLiteral("备份文件的数据库密码："));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                return typed;
             },
             [&] {
                 if (!main.closeScreens(&reopen)) return false;

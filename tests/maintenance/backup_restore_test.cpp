@@ -1,7 +1,9 @@
 // Backup by hand and on exit, and restore, driven through the main window.
 #include "admin_test_support.h"
 #include "core/database_backup.h"
+#include "core/password_hash.h"
 #include "core/weekday_names.h"
+#include "db/schema.h"
 #include "masterdata/customers_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
@@ -178,6 +180,32 @@ TEST(HandBackup, EncryptedDatabaseGivesACopyWithTheSamePassword)
     EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份成功！"});
     EXPECT_EQ(shell(run.p.file("secret.bak"), "青禾2026", "SELECT KHMC FROM xsd_zb;"), QStringList{"王五"});
     EXPECT_NE(shell(run.p.file("secret.bak"), {}, "SELECT KHMC FROM xsd_zb;"), QStringList{"王五"});
+}
+
+TEST(HandBackup, BackupAndRestoreWorkOnTheConfiguredDatabaseNotTheDefaultFile)
+{
+    AdminRun run("sa", false);
+    QDir(run.p.path()).mkpath("elsewhere");
+    const QString configured = run.p.file("elsewhere/studio.mdb");
+    run.p.writeFile("Default.ini", QString("[dbdz]\r\nsfdz=T\r\nTdbdz=%1\r\n").arg(configured).toUtf8());
+    Database seed;
+    seed.open(configured, {}, true);
+    Schema::create(seed, {PasswordHash::make("123")});
+    addOrder(seed, "2026122100009", "配置库");
+    seed.close();
+    run.startShown();
+    ASSERT_EQ(run.p.db().path(), configured);
+    run.p.prompts.answerFile(run.p.file("backup/in-use"));
+    run.window.menuEntry("账套备份")->trigger();
+    EXPECT_EQ(shell(run.p.file("backup/in-use.bak"), {}, "SELECT KHMC FROM xsd_zb;"), QStringList{"配置库"});
+    EXPECT_FALSE(QFile::exists(run.p.file("data/ZAzudo.mdb")));
+    run.p.db().exec("DELETE FROM xsd_zb");
+    run.p.prompts.clear();
+    run.p.prompts.answerFile(run.p.file("backup/in-use.bak"));
+    run.window.menuEntry("账套恢复")->trigger();
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
+    EXPECT_EQ(shell(configured, {}, "SELECT KHMC FROM xsd_zb;"), QStringList{"配置库"});
+    EXPECT_FALSE(QFile::exists(run.p.file("data/ZAzudo.mdb")));
 }
 
 // A working database with two orders, and backup files of several kinds to restore from.
