@@ -3,6 +3,7 @@
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
 #include "core/main_window.h"
+#include "jet/jet_import_command.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
@@ -14,6 +15,14 @@
 
 int main(int argc, char** argv)
 {
+    // The technicians' conversion of an Access/Jet file runs without windows.
+    if (argc > 1 && QByteArray(argv[1]) == JetImportCommand::kOption) {
+        QCoreApplication core(argc, argv);
+        return JetImportCommand::run(core.arguments().mid(1), [] {
+            KeychainCredentialStore credentials;
+            return credentials.read(TDataModule2::databasePasswordKey()).value_or(QString());
+        });
+    }
     QApplication app(argc, argv);
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());

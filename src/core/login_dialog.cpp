@@ -3,6 +3,7 @@
 #include "core/app_info.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "jet/jet_import_offer.h"
 #include "platform/desktop_services.h"
 #include "widgets/prompts.h"
 #include "widgets/window_keys.h"
@@ -98,6 +99,12 @@ void Tdl::prepare()
     password_->setText(d.password);
     birthday_->setChecked(d.birthdayReminder);
 
+    // An Access/Jet file is converted first, or the start-up ends.
+    const JetImportOffer::Outcome jet = JetImportOffer::offer(this, dm_);
+    if (jet == JetImportOffer::Outcome::Declined || jet == JetImportOffer::Outcome::Failed) {
+        abandoned_ = true;
+        return;
+    }
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
 
@@ -107,6 +114,7 @@ void Tdl::prepare()
 bool Tdl::run()
 {
     if (!prepared_) prepare();
+    if (abandoned_) return false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;

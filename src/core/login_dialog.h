@@ -42,6 +42,7 @@ private:
     DesktopServices& desktop_;
     LoginService service_;
     bool prepared_ = false;
+    bool abandoned_ = false;  // the database could not be taken: the start-up ends
     bool welcomed_ = false;
     QLabel* picture_;
     QLineEdit* name_;
