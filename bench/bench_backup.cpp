@@ -26,6 +26,17 @@ double timedCp(const QString& from, const QString& to)
     return seconds(t);
 }
 
+// cp followed by sync of the copy: the same durability as a backup, which syncs before its rename.
+double timedCpSync(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute("cp", {from, to});
+    QProcess::execute("sync", {to});
+    return seconds(t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +62,7 @@ int main(int argc, char** argv)
     // The program directory gets its own copy; the first cp also warms the page cache.
     const double cpFirst = timedCp(source, live);
     const double cpSame = timedCp(live, work + "/backup/cp-copy.bak");
+    const double cpSync = timedCpSync(live, work + "/backup/cp-copy.bak");
 
     SilentPrompts prompts;
     MemoryCredentialStore credentials;
@@ -80,8 +92,10 @@ int main(int argc, char** argv)
     std::printf("database %s, %.0f MB, %s\n", qPrintable(source), mb, password.isEmpty() ? "plain" : "encrypted");
     std::printf("cp into the work folder (cold)  %7.2f s\n", cpFirst);
     std::printf("cp of the same file (warm)      %7.2f s   (after the restore: %.2f s)\n", cpSame, cpAfter);
+    std::printf("cp + sync of the copy           %7.2f s\n", cpSync);
     std::printf("open the connection             %7.2f s\n", open);
-    std::printf("backup (online copy + check)    %7.2f s   %.1f x cp\n", backupAll, backupAll / cpSame);
+    std::printf("backup (online copy + check)    %7.2f s   %.1f x cp, %.1f x cp + sync\n", backupAll,
+                backupAll / cpSame, backupAll / cpSync);
     std::printf("  of it PRAGMA quick_check      %7.2f s   (%s)\n", checkOnly,
                 check == DatabaseCopy::Check::Ok ? "ok" : "FAILED");
     std::printf("restore (all checks, kept copy) %7.2f s   %.1f x cp   %s\n", restore, restore / cpSame,
