@@ -1,6 +1,7 @@
 // Backup by hand and on exit, and restore, driven through the main window.
 #include "admin_test_support.h"
 #include "core/database_backup.h"
+#include "core/database_password.h"
 #include "core/password_hash.h"
 #include "core/weekday_names.h"
 #include "db/schema.h"
@@ -303,34 +304,34 @@ TEST(Restore, GoodBackupBringsItsRowsBackKeepsTheReplacedFileAndOpenScreensShowT
     EXPECT_EQ(again->grid()->model()->index(0, again->grid()->columnOf("MC")).data().toString(), "旧客户");
 }
 
-TEST(Restore, BackupWithAnEarlierPasswordAsksForItAndTakesTheCurrentOne)
+TEST(Restore, BackupWithAnEarlierPasswordOrNoneTakesTheCurrentOne)
 {
-    AdminRun run("sa", false);
-    run.p.credentials.write(TDataModule2::databasePasswordKey(), "old");
-    run.p.dm().openDatabase();
-    run.startShown();
-    addOrder(run.p.db(), "2026122100001", "张三");
-    run.p.prompts.answerFile(run.p.file("backup/old"));
-    run.window.menuEntry("账套备份")->trigger();
-    // The password changes afterwards (as the password entry does).
-    Database& db = run.p.db();
-    DatabaseCopy::write(db, "old", run.p.file("data/ZAzudo.mdb.next"), "new");
-    db.close();
-    DatabaseCopy::replace(run.p.file("data/ZAzudo.mdb.next"), run.p.file("data/ZAzudo.mdb"));
-    run.p.credentials.write(TDataModule2::databasePasswordKey(), "new");
-    run.p.dm().openDatabase();
-    run.p.db().exec("DELETE FROM xsd_zb");
+    struct Case { const char* what; QString earlier; bool asks; };
+    const Case cases[] = {{"earlier password: asked for", "old", true}, {"made before any password", "", false}};
+    for (const Case& c : cases) {
+        AdminRun run("sa", false);
+        if (!c.earlier.isEmpty()) run.p.credentials.write(TDataModule2::databasePasswordKey(), c.earlier);
+        run.p.dm().openDatabase();
+        run.startShown();
+        addOrder(run.p.db(), "2026122100001", "张三");
+        run.p.prompts.answerFile(run.p.file("backup/earlier"));
+        run.window.menuEntry("账套备份")->trigger();
+        // The password changes afterwards.
+        DatabasePassword::change(run.p.dm(), "new");
+        run.p.db().exec("DELETE FROM xsd_zb");
 
-    run.p.prompts.clear();
-    run.p.prompts.answerFile(run.p.file("backup/old.bak"));
-    run.p.prompts.answerPassword("old");
-    run.window.menuEntry("账套恢复")->trigger();
-    ASSERT_FALSE(run.p.prompts.records.isEmpty());
-    EXPECT_EQ(run.p.prompts.records.at(1).kind, "password");
-    EXPECT_EQ(run.p.prompts.records.at(1).text, "备份文件的数据库密码：");
-    EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
-    EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"});
-    EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), "new", "SELECT KHMC FROM xsd_zb;"), QStringList{"张三"});
+        run.p.prompts.clear();
+        run.p.prompts.answerFile(run.p.file("backup/earlier.bak"));
+        if (c.asks) run.p.prompts.answerPassword(c.earlier);
+        run.window.menuEntry("账套恢复")->trigger();
+        QStringList asked;
+        for (const PromptRecord& r : run.p.prompts.records)
+            if (r.kind == "password") asked << r.text;
+        EXPECT_EQ(asked, c.asks ? QStringList{"备份文件的数据库密码："} : QStringList{}) << c.what;
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"}) << c.what;
+        EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
+        EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), "new", "SELECT KHMC FROM xsd_zb;"), QStringList{"张三"}) << c.what;
+    }
 }
 
 }  // namespace
