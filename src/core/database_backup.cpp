@@ -63,13 +63,14 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
     }
 
     // The chosen file: a plain file opens without a key; otherwise the current password, else the one typed.
+    // Its pages are checked on the staged copy below.
     QString sourcePassword = DatabaseCopy::isPlainSqliteFile(chosen) ? QString() : current;
-    DatabaseCopy::Check check = DatabaseCopy::check(chosen, sourcePassword, &result.reason);
+    DatabaseCopy::Check check = DatabaseCopy::check(chosen, sourcePassword, &result.reason, false);
     if (check == DatabaseCopy::Check::CannotOpen && !DatabaseCopy::isPlainSqliteFile(chosen) && askPassword) {
         const QString typed = askPassword();
         if (typed.isEmpty()) return result;
         sourcePassword = typed;
-        check = DatabaseCopy::check(chosen, sourcePassword, &result.reason);
+        check = DatabaseCopy::check(chosen, sourcePassword, &result.reason, false);
     }
     if (check != DatabaseCopy::Check::Ok) return result;
 

@@ -99,7 +99,7 @@ void DatabaseCopy::write(Database& source, const QString& sourcePassword, const 
     }
 }
 
-DatabaseCopy::Check DatabaseCopy::check(const QString& path, const QString& password, QString* detail)
+DatabaseCopy::Check DatabaseCopy::check(const QString& path, const QString& password, QString* detail, bool thorough)
 {
     auto say = [&](Check c, const QString& text) {
         if (detail) *detail = text;
@@ -116,6 +116,7 @@ DatabaseCopy::Check DatabaseCopy::check(const QString& path, const QString& pass
         QStringList missing;
         if (!Schema::looksLikeStudioDatabase(db, &missing))
             return say(Check::NotStudio, QStringLiteral("缺少数据表 %1").arg(missing.join(QStringLiteral("、"))));
+        if (!thorough) return say(Check::Ok, {});
         Query q = db.query(QStringLiteral("PRAGMA quick_check"));
         const QString first = q.next() ? q.text(0) : QString();
         if (first != QLatin1String("ok")) return say(Check::Damaged, first);

@@ -18,8 +18,9 @@ public:
     static void write(Database& source, const QString& sourcePassword, const QString& target,
                       const QString& targetPassword, const Progress& progress = {});
 
-    // Opens `path` with `password`: the studio's tables and PRAGMA quick_check. `detail` gets the reason.
-    static Check check(const QString& path, const QString& password, QString* detail = nullptr);
+    // Opens `path` with `password`: layout version, the studio's tables and (when `thorough`)
+    // PRAGMA quick_check. `detail` gets the reason.
+    static Check check(const QString& path, const QString& password, QString* detail = nullptr, bool thorough = true);
 
     // True when the file starts with the header of an unencrypted SQLite database.
     static bool isPlainSqliteFile(const QString& path);

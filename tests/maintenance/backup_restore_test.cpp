@@ -154,7 +154,11 @@ TEST(HandBackup, TakenWhileAnotherConnectionWritesHoldsEveryCommittedOrder)
 {
     AdminRun run;
     run.startShown();
-    for (int i = 1; i <= 300; ++i) addOrder(run.p.db(), QString("20261221%1").arg(i, 5, 10, QChar('0')), "客户");
+    {
+        Transaction bulk(run.p.db());
+        for (int i = 1; i <= 300; ++i) addOrder(run.p.db(), QString("20261221%1").arg(i, 5, 10, QChar('0')), "客户");
+        bulk.commit();
+    }
     Database other;
     other.open(run.p.file("data/ZAzudo.mdb"), {});
     other.begin();
@@ -239,7 +243,11 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              return r.p.file("backup/notes.bak");
          }},
         {"truncated backup", [](RestoreRun& r) {
-             for (int i = 3; i <= 200; ++i) addOrder(r.p.db(), QString("20261220%1").arg(i, 5, 10, QChar('0')), "批量");
+             {
+                 Transaction bulk(r.p.db());
+                 for (int i = 3; i <= 200; ++i) addOrder(r.p.db(), QString("20261220%1").arg(i, 5, 10, QChar('0')), "批量");
+                 bulk.commit();
+             }
              r.p.prompts.answerFile(r.p.file("backup/full"));
              r.window.menuEntry("账套备份")->trigger();
              r.p.db().exec("DELETE FROM xsd_zb WHERE ID LIKE '20261220%'");
@@ -247,6 +255,21 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              const QByteArray all = fileBytes(r.p.file("backup/full.bak"));
              r.p.writeFile("backup/cut.bak", all.left(all.size() / 2));
              return r.p.file("backup/cut.bak");
+         }},
+        {"backup with a damaged page", [](RestoreRun& r) {
+             {
+                 Transaction bulk(r.p.db());
+                 for (int i = 3; i <= 400; ++i) addOrder(r.p.db(), QString("20261220%1").arg(i, 5, 10, QChar('0')), "批量");
+                 bulk.commit();
+             }
+             r.p.prompts.answerFile(r.p.file("backup/full"));
+             r.window.menuEntry("账套备份")->trigger();
+             r.p.db().exec("DELETE FROM xsd_zb WHERE ID LIKE '20261220%'");
+             r.p.db().exec("DELETE FROM xsd_mx WHERE ID LIKE '20261220%'");
+             QByteArray all = fileBytes(r.p.file("backup/full.bak"));
+             all.replace(all.size() / 2 / 4096 * 4096, 4096, QByteArray(4096, '\x5a'));
+             r.p.writeFile("backup/damaged.bak", all);
+             return r.p.file("backup/damaged.bak");
          }},
         {"database of another program", [](RestoreRun& r) {
              Database other;

@@ -33,7 +33,11 @@ TEST(DatabasePassword, SetChangeAndRemoveKeepEveryOrder)
 {
     AdminRun run;
     run.startShown();
-    for (int i = 1; i <= 50; ++i) addOrder(run.p.db(), QString("20261221%1").arg(i, 5, 10, QChar('0')), "客户");
+    {
+        Transaction bulk(run.p.db());
+        for (int i = 1; i <= 50; ++i) addOrder(run.p.db(), QString("20261221%1").arg(i, 5, 10, QChar('0')), "客户");
+        bulk.commit();
+    }
     const QString db = run.p.file("data/ZAzudo.mdb");
     struct Step { QString from, to; QString message; };
     const Step steps[] = {
