@@ -8,15 +8,18 @@
 #include "core/database_password_dialog.h"
 #include "core/main_window.h"
 #include "core/password_change_dialog.h"
+#include "maintenance/data_initialization_dialog.h"
+#include "maintenance/database_upgrade_dialog.h"
+#include "maintenance/sql_tool_window.h"
 #include "masterdata/customers_screen.h"
 #include "masterdata/employees_screen.h"
 #include "masterdata/products_screen.h"
 #include "orders/order_windows.h"
 #include "orders/package_contents_screen.h"
 #include "orders/package_list_screen.h"
-#include "maintenance/data_initialization_dialog.h"
-#include "maintenance/database_upgrade_dialog.h"
-#include "maintenance/sql_tool_window.h"
+#include "orders/sales_order_form.h"
+#include "report/order_printing.h"
+#include "report/report_module.h"
 #include "vouchers_reports/voucher_items_screen.h"
 
 namespace {
@@ -39,10 +42,17 @@ Tup* databaseUpgrade(TForm1& main)
 
 void registerScreens(TForm1& main)
 {
+    // Template printing, the format registry and the table print.
+    ReportModule::install(main);
+
     // Child screens: main.registerScreen(entry, factory) — one instance, created on the first request.
     // Anything else: main.registerAction(entry, action). Entries without either say "尚未提供".
     main.registerScreen(QStringLiteral("关于"), [](TDataModule2& dm, TForm1&) { return new AboutBox(dm); });
-    main.registerScreen(OrderWindows::salesOrderEntry(), OrderWindows::createSalesOrderForm);
+    main.registerScreen(OrderWindows::salesOrderEntry(), [](TDataModule2& dm, TForm1& m) {
+        ChildScreen* form = OrderWindows::createSalesOrderForm(dm, m);
+        if (auto* order = qobject_cast<TXSD*>(form)) OrderPrinting::attach(*order, m);
+        return form;
+    });
     main.registerScreen(QStringLiteral("员工资料"), [](TDataModule2& dm, TForm1&) { return new TBM_YG(dm); });
     main.registerScreen(QStringLiteral("商品（尺寸）设置"), [](TDataModule2& dm, TForm1&) { return new TBM_CC(dm); });
     main.registerScreen(QStringLiteral("套系类别"), [](TDataModule2& dm, TForm1&) { return new TBM_TXLB(dm); });
@@ -78,6 +88,7 @@ void createLongLivedWindows(TForm1& main)
     // In this order, each hidden, through main.keptWindow(key, create): 商品选择, 打印格式设置,
     // 数据分析工具, 初始化, 账套升级, 客户选择, 生日提醒, 项目选择.
     OrderWindows::productPicker(main);
+    ReportModule::registry(main);
     sqlTool(main)->hide();
     dataInitialization(main)->hide();
     databaseUpgrade(main)->hide();

@@ -43,8 +43,16 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 bool IniFile::exists() const { return QFileInfo(path_).isFile(); }
 
+IniFile IniFile::snapshot() const
+{
+    IniFile copy(path_);
+    copy.lines_ = std::make_shared<const QStringList>(readLines());
+    return copy;
+}
+
 QStringList IniFile::readLines() const
 {
+    if (lines_) return *lines_;
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QString text = TextCodec::decodeLocalFile(f.readAll());

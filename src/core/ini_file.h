@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Section and key names match without letter case; values lose surrounding blanks and one pair
 // of enclosing quotes and are cut to 2047 characters; missing keys give the default. Every read
@@ -15,6 +16,9 @@ public:
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
     bool exists() const;
+    // A reader that reads the file once, now, and answers every later read from that state (the
+    // receipt format for one print). Meant for reading only.
+    IniFile snapshot() const;
 
     QString readString(const QString& section, const QString& key, const QString& def = {}) const;
     // Decimal digits with an optional sign; anything else gives the default.
@@ -37,4 +41,5 @@ private:
     static int findKey(const QStringList& lines, const QString& section, const QString& key, int* sectionLine, int* sectionEnd);
 
     QString path_;
+    std::shared_ptr<const QStringList> lines_;  // set in a snapshot
 };

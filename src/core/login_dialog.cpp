@@ -55,6 +55,8 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     birthday_ = new QCheckBox(QStringLiteral("自动打开生日提醒"), this);
     birthday_->setObjectName("birthdayReminder");
     birthday_->setGeometry(340, 92, 125, 20);
+    // The box with the focus is plainly marked, whatever the style draws.
+    setStyleSheet(QStringLiteral("QCheckBox:focus { background: #cfe3fa; border: 1px dotted #1565c0; }"));
 
     hint_ = new QLabel(LoginService::hintText(), this);
     hint_->setObjectName("hint");
@@ -81,6 +83,9 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     keys->exceptEnterIn(login_);
     keys->exceptEnterIn(exit_);
 
+    // The login name is taken whole when it gets the focus: typing "001" over "sa" gives "001".
+    name_->installEventFilter(this);
+
     connect(login_, &QPushButton::clicked, this, &Tdl::logIn);
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -98,6 +103,12 @@ void Tdl::prepare()
     remember_->setChecked(d.remember);
     password_->setText(d.password);
     birthday_->setChecked(d.birthdayReminder);
+    if (!dm_.credentials().available()) {
+        // Nothing could be remembered: the box says so instead of being ticked for nothing.
+        remember_->setChecked(false);
+        remember_->setEnabled(false);
+        remember_->setToolTip(QStringLiteral("这台电脑没有可用的密码保存服务（钥匙环），无法记住密码"));
+    }
 
     // An Access/Jet file is converted first, or the start-up ends.
     const JetImportOffer::Outcome jet = JetImportOffer::offer(this, dm_);
@@ -118,6 +129,13 @@ bool Tdl::run()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
+}
+
+bool Tdl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_ && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, name_, [e = name_] { if (e->hasFocus()) e->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tdl::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@ public:
     QLabel* picture() const { return picture_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

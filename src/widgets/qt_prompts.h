@@ -3,6 +3,8 @@
 
 #include "widgets/prompts.h"
 
+class QMessageBox;
+
 class QtPrompts : public Prompts {
 public:
     int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override;
@@ -11,4 +13,7 @@ public:
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
     QString askPassword(QWidget* parent, const QString& title, const QString& label) override;
+
+    // Makes the box at least as wide as its title needs in the title bar.
+    static void fitToTitle(QMessageBox& box);
 };
