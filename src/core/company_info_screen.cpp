@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStyle>
@@ -200,4 +201,20 @@ void TBM_GSXX::closeEvent(QCloseEvent* event)
     if (!event->isAccepted() || refreshed_) return;
     refreshed_ = true;
     refreshMainWindow();
+}
+
+void TBM_GSXX::showEvent(QShowEvent* event)
+{
+    ChildScreen::showEvent(event);
+    if (framed_) return;
+    framed_ = true;
+    // Once the main window has sized the frame: a fixed border with close and minimize boxes only.
+    QTimer::singleShot(0, this, [this] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame) return;
+        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        frame->setFixedSize(frame->size());
+        frame->show();
+    });
 }

@@ -24,6 +24,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -40,4 +41,5 @@ private:
     QLineEdit* folder_;
     bool checking_ = false;
     bool refreshed_ = false;
+    bool framed_ = false;
 };

@@ -44,7 +44,15 @@ TEST(CompanyInfo, OpensOnTheFirstRowAndShowsEachColumnThatIsNotNull)
     TBM_GSXX* s = openCompany(run);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->windowTitle(), "公司信息");
-    EXPECT_EQ(s->parentWidget()->pos(), QPoint(0, 0));
+    QCoreApplication::processEvents();
+    auto* frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    EXPECT_EQ(s->size(), QSize(550, 325));
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << "fixed border";
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
     QStringList shown;
     for (const char* l : {"公司名称：", "电话：", "公司地址：", "取相天数：", "取相时间：", "背景图文件：", "备份位置："}) {
         QLineEdit* e = field(s, l);
