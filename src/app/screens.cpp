@@ -21,6 +21,7 @@
 #include "report/order_printing.h"
 #include "report/report_module.h"
 #include "vouchers_reports/voucher_items_screen.h"
+#include "vouchers_reports/query_windows.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
     main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
 
+    QueryWindows::registerScreens(main);
+
     main.registerScreen(QStringLiteral("公司信息"), [](TDataModule2& dm, TForm1& m) { return new TBM_GSXX(dm, m); });
 
     BackupActions::install(main);
@@ -93,4 +96,6 @@ void createLongLivedWindows(TForm1& main)
     dataInitialization(main)->hide();
     databaseUpgrade(main)->hide();
     OrderWindows::customerPicker(main);
+    QueryWindows::birthdayReminder(main);
+    QueryWindows::itemChooser(main);
 }
