@@ -546,6 +546,9 @@ std::optional<Value> RowSet::checkValue(int field, const Value& v, QString* erro
         }
         return fail(QStringLiteral("“%1”的值无效").arg(label));
     }
+    // Beyond what the column keeps exactly (also after rounding to its scale): refused.
+    if (f.type == FieldType::Decimal && converted->isDecimal() && !converted->toDecimal().forColumn(f.scale))
+        return fail(QStringLiteral("“%1”的数值太大：“%2”").arg(label, v.toText().trimmed()));
     return converted;
 }
 

@@ -16,7 +16,7 @@ QString Value::toText() const
 qint64 Value::toInteger() const
 {
     if (auto i = std::get_if<qint64>(&v_)) return *i;
-    if (auto d = std::get_if<Decimal>(&v_)) return d->rounded(0).units() / Decimal::kUnit;
+    if (auto d = std::get_if<Decimal>(&v_)) return d->roundedWhole();
     if (auto s = std::get_if<QString>(&v_)) {
         bool ok = false;
         qint64 i = s->trimmed().toLongLong(&ok);
