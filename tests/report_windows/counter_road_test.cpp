@@ -8,6 +8,9 @@
 #include "vouchers_reports/query_window.h"
 #include "vouchers_reports/voucher_form.h"
 #include "vouchers_reports/voucher_query_screen.h"
+#include "widgets/data_navigator.h"
+#include "widgets/master_data_screen.h"
+#include "orders/product_picker.h"
 #include "widgets/data_grid.h"
 
 #include <QCheckBox>
@@ -280,6 +283,138 @@ TEST(CounterRoad, AVoucherByKeyboardSavedPrintedAndCountedInTheProfit)
     press(profit, "queryButton");
     EXPECT_EQ(profit->voucherTotalBox()->text(), QStringLiteral("-50.00"));
     EXPECT_EQ(profit->grandTotalBox()->text(), QStringLiteral("-50.00"));
+}
+
+// A product, a customer and an employee typed into their screens, then used by an order: the
+// customer by code, the product through the picker from the keyboard, the employee as photographer.
+TEST(CounterRoad, MasterDataEnteredOnTheirScreensServeTheNextOrder)
+{
+    MainRun run;
+    run.window.activateWindow();
+    struct Entry { const char* screen; QStringList typed; };
+    const Entry entries[] = {
+        {"商品（尺寸）设置", {"P9", QStringLiteral("全家福"), "30", QStringLiteral("１２０")}},
+        {"客户资料", {"0100", QStringLiteral("周先生")}},
+        {"员工资料", {"09", QStringLiteral("小王")}},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.screen);
+        run.window.trigger(QString::fromUtf8(e.screen));
+        auto* screen = qobject_cast<MasterDataScreen*>(run.window.openedScreen(QString::fromUtf8(e.screen)));
+        ASSERT_NE(screen, nullptr);
+        screen->parentWidget()->activateWindow();
+        QApplication::processEvents();
+        QTest::mouseClick(screen->navigator()->button(DataNavigator::Insert), Qt::LeftButton);
+        for (const QString& t : e.typed) {
+            if (auto* editor = qobject_cast<QLineEdit*>(focus())) editor->selectAll();
+            typeAtFocus(t);
+            key(Qt::Key_Tab);
+        }
+        run.p.prompts.clear();
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(run.p.db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BM = ?").arg(screen->spec().table), {e.typed[0]})
+                      .toInteger(), 1);
+        EXPECT_EQ(run.p.prompts.texts().value(0).trimmed(), QStringLiteral("保存成功！"));
+        screen->parentWidget()->close();
+    }
+    EXPECT_EQ(shellRows(run.p.db().path(), "SELECT BM, CC, JJ, DJ FROM bm_cc;"), QStringList{QStringLiteral("P9|全家福|30|120")});
+
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(QStringLiteral("销售单")));
+    ASSERT_NE(form, nullptr);
+    form->parentWidget()->activateWindow();
+    QApplication::processEvents();
+    press(form, "btnNew");
+    auto* code = form->findChild<QLineEdit*>("editCustomerCode");
+    code->selectAll();
+    typeAtFocus("0100");
+    key(Qt::Key_Return);
+    EXPECT_EQ(form->findChild<QLineEdit*>("editCustomerName")->text(), QStringLiteral("周先生"));
+    auto* photographer = form->findChild<QComboBox*>("comboPhotographer");
+    ASSERT_GE(photographer->findText(QStringLiteral("小王")), 0);
+    photographer->setCurrentText(QStringLiteral("小王"));
+    press(form, "btnAddLine");
+    // Ctrl+Enter in the code cell: the picker, filtered, Down into the list, Enter chooses.
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<Tsp*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([picker] { return QApplication::activeWindow() == picker; }));
+        EXPECT_EQ(focus(), picker->filterBox()) << (focus() ? focus()->metaObject()->className() + std::string(" ") + focus()->objectName().toStdString() + " in " + focus()->window()->objectName().toStdString() : "none");
+        typeAtFocus(QStringLiteral("全家"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        if (picker->isVisible()) {
+            ADD_FAILURE() << "Enter did not choose";
+            picker->reject();
+        }
+    });
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(form->lines().rowCount(), 1);
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P9");
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(120));
+    press(form, "btnSave");
+    EXPECT_EQ(shellRows(run.p.db().path(), "SELECT KHBM, KHMC, YG, ZJE, ZCB FROM xsd_zb; SELECT BM, MC, DJ, SL, JE FROM xsd_mx;"),
+              QStringList({QStringLiteral("0100|周先生|小王|120|30"), QStringLiteral("P9|全家福|120|1|120")}));
+}
+
+// 账套备份, then 账套恢复 and the exit backup each with an order open and not saved: the order's
+// question comes first, the form works on the restored database, the exit copy holds the order saved
+// at the question.
+TEST(CounterRoad, BackupRestoreAndExitWithAnUnsavedOrderOpen)
+{
+    MainRun run;
+    run.window.activateWindow();
+    Database& db = run.p.db();
+    db.exec("UPDATE bm_gsxx SET BF = NULL");
+    db.exec("INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES ('S1', ?, ?, ?)", {QStringLiteral("证件照"), Decimal(5), Decimal(20)});
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(QStringLiteral("销售单")));
+    ASSERT_NE(form, nullptr);
+    auto enterOrder = [&](TXSD* f, const QString& name) {
+        press(f, "btnNew");
+        auto* edit = f->findChild<QLineEdit*>("editCustomerName");
+        edit->setFocus();
+        edit->selectAll();
+        typeText(edit, name);
+        press(f, "btnAddLine");
+        typeInto(f->grid(), f->lines().currentRow(), "BM", "S1");
+    };
+    enterOrder(form, QStringLiteral("张三"));
+    press(form, "btnSave");
+    QDir().mkpath(run.p.file("backup"));
+    run.p.prompts.clear();
+    run.p.prompts.answerFile(run.p.file("backup/road"));
+    run.window.menuEntry(QStringLiteral("账套备份"))->trigger();
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("备份成功！")});
+
+    const QString question = QStringLiteral("当前还没有保存，是否现在保存？");
+    enterOrder(form, QStringLiteral("李四"));
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::No);
+    run.p.prompts.answerFile(run.p.file("backup/road.bak"));
+    run.window.menuEntry(QStringLiteral("账套恢复"))->trigger();
+    ASSERT_FALSE(run.p.prompts.texts().isEmpty());
+    EXPECT_EQ(run.p.prompts.texts().first(), question);
+    EXPECT_EQ(run.p.prompts.texts().last(), QStringLiteral("成功恢复数据！"));
+    EXPECT_EQ(shellRows(db.path(), "SELECT KHMC FROM xsd_zb;"), QStringList{QStringLiteral("张三")});
+
+    // The order form open again on the restored database takes the next number there.
+    form = qobject_cast<TXSD*>(run.window.openedScreen(QStringLiteral("销售单")));
+    ASSERT_NE(form, nullptr);
+    enterOrder(form, QStringLiteral("王五"));
+    EXPECT_EQ(form->number(), today() + "00002");
+    EXPECT_EQ(form->lines().value(0, "JE").toDecimal(), Decimal(20));
+
+    // Exit: the order saved at its question, then the exit copy holds it.
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::Yes);  // save the order
+    run.p.prompts.answer(Prompts::Yes);  // back up
+    run.window.close();
+    EXPECT_FALSE(run.window.isVisible());
+    ASSERT_FALSE(run.p.prompts.texts().isEmpty());
+    EXPECT_EQ(run.p.prompts.texts().first(), question);
+    EXPECT_EQ(shellRows(run.p.file("backup/" + today() + ".bak"), "SELECT KHMC, ZJE FROM xsd_zb ORDER BY ID;"),
+              QStringList({QStringLiteral("张三|20"), QStringLiteral("王五|20")}));
 }
 
 }  // namespace
