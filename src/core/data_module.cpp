@@ -63,4 +63,9 @@ void TDataModule2::openDatabase()
         db_.close();
         throw DbError(QStringLiteral("不是本系统的数据库文件：%1（缺少数据表 %2）").arg(path, missing.join("、")));
     }
+    try {
+        Schema::upgrade(db_);
+    } catch (const DbError&) {
+        // A file that cannot be written keeps its old indexes; the write check tells the user.
+    }
 }

@@ -54,6 +54,17 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v)
 
 bool DbError::isConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
 
+QString DbError::constraintText(const QString& engineText)
+{
+    static const QRegularExpression unique(R"(UNIQUE constraint failed: (?:\w+\.)?(\w+))");
+    const auto m = unique.match(engineText);
+    if (!m.hasMatch()) return QStringLiteral("数据不符合数据库的约束，未能保存");
+    const QString column = m.captured(1).toUpper();
+    if (column == QLatin1String("BM")) return duplicateCodeText();
+    if (column == QLatin1String("ID")) return QStringLiteral("单号已经存在，不能重复保存");
+    return QStringLiteral("“%1”的值已经存在，不能重复保存").arg(m.captured(1));
+}
+
 ColumnType ColumnType::fromDeclared(const QString& declText)
 {
     ColumnType t;
@@ -86,10 +97,10 @@ Database::~Database() { close(); }
 void Database::raise(const QString& context) const
 {
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
-    QString text = db_ ? sqliteText(db_) : QStringLiteral("数据库未连接");
-    if ((code & 0xff) == SQLITE_CONSTRAINT)
-        text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
-    throw DbError(context.isEmpty() ? text : context + text, code);
+    const QString engine = db_ ? sqliteText(db_) : QString();
+    QString text = db_ ? engine : QStringLiteral("数据库未连接");
+    if ((code & 0xff) == SQLITE_CONSTRAINT) text = DbError::constraintText(engine);
+    throw DbError(context.isEmpty() ? text : context + text, code, engine);
 }
 
 void Database::open(const QString& path, const QString& password, bool create)
@@ -190,7 +201,8 @@ void Database::execScript(const QString& sql)
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        throw DbError(msg, sqlite3_extended_errcode(db_));
+        const int code = sqlite3_extended_errcode(db_);
+        throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(msg) : msg, code, msg);
     }
 }
 
@@ -215,11 +227,11 @@ bool Query::next()
     done_ = true;
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(db_->handle());
-        QString text = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
         sqlite3_reset(stmt_);
-        if ((code & 0xff) == SQLITE_CONSTRAINT)
-            text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
-        throw DbError(text, code);
+        QString text = engine;
+        if ((code & 0xff) == SQLITE_CONSTRAINT) text = DbError::constraintText(engine);
+        throw DbError(text, code, engine);
     }
     return false;
 }

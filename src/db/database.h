@@ -14,15 +14,23 @@ struct sqlite3_stmt;
 // An error of the database layer; message() is the text shown to the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+    explicit DbError(const QString& message, int code = 0, const QString& detail = {})
+        : std::runtime_error(message.toStdString()), message_(message), code_(code), detail_(detail) {}
     const QString& message() const { return message_; }
     int code() const { return code_; }
+    // The engine's own text ("UNIQUE constraint failed: bm_cc.BM"), never shown by itself.
+    const QString& detail() const { return detail_; }
     bool isConstraint() const;  // unique key violated and the like
+
+    // The text of a code that is already there (every code column's unique rule).
+    static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
+    // A Chinese text for a violated constraint, from the engine's text.
+    static QString constraintText(const QString& engineText);
 
 private:
     QString message_;
     int code_;
+    QString detail_;
 };
 
 // How a result column is typed, from its declared type ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" ...).

@@ -10,7 +10,7 @@ CREATE TABLE bm_cc (
   BM VARCHAR(20) COLLATE NOCASE, CC VARCHAR(50) COLLATE NOCASE, JJ DECIMAL(18,2),
   DJ DECIMAL(18,3), SJ1 DECIMAL(18,3), SJ2 DECIMAL(18,3), SJ3 DECIMAL(18,3),
   SJ4 DECIMAL(18,3), SJ5 DECIMAL(18,3), BZ VARCHAR(100) COLLATE NOCASE);
-CREATE INDEX bm_cc_bm ON bm_cc(BM);
+CREATE UNIQUE INDEX bm_cc_bm ON bm_cc(BM);
 CREATE TABLE bm_kh (
   BM VARCHAR(50) COLLATE NOCASE UNIQUE, MC VARCHAR(50) COLLATE NOCASE, LJ VARCHAR(50) COLLATE NOCASE,
   XB VARCHAR(2) COLLATE NOCASE, DH VARCHAR(30) COLLATE NOCASE, DW VARCHAR(60) COLLATE NOCASE,
@@ -50,6 +50,43 @@ CREATE TABLE yg_qd (
   FH INTEGER, FHSJ VARCHAR(50));
 CREATE INDEX yg_qd_rq ON yg_qd(RQ);
 )SQL";
+
+// While an older file holds duplicate product codes the unique index cannot be built: these
+// triggers refuse new duplicates instead, with the engine's text of a unique index.
+const char* const kProductCodeGuard = R"SQL(
+CREATE TRIGGER IF NOT EXISTS bm_cc_bm_insert BEFORE INSERT ON bm_cc
+  WHEN NEW.BM IS NOT NULL AND EXISTS (SELECT 1 FROM bm_cc WHERE BM = NEW.BM)
+  BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: bm_cc.BM'); END;
+CREATE TRIGGER IF NOT EXISTS bm_cc_bm_update BEFORE UPDATE OF BM ON bm_cc
+  WHEN NEW.BM IS NOT NULL AND NEW.BM IS NOT OLD.BM AND EXISTS (SELECT 1 FROM bm_cc WHERE BM = NEW.BM AND rowid <> OLD.rowid)
+  BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: bm_cc.BM'); END;
+)SQL";
+
+bool indexIsUnique(Database& db, const QString& table, const QString& index)
+{
+    Query q = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(table));
+    while (q.next())
+        if (q.text(1).compare(index, Qt::CaseInsensitive) == 0) return q.integer(2) != 0;
+    return false;
+}
+
+// bm_cc.BM unique like the other code columns: the unique index where the codes allow it,
+// otherwise the guard triggers until the duplicates are gone.
+void makeProductCodesUnique(Database& db)
+{
+    if (indexIsUnique(db, "bm_cc", "bm_cc_bm")) {
+        db.execScript("DROP TRIGGER IF EXISTS bm_cc_bm_insert; DROP TRIGGER IF EXISTS bm_cc_bm_update;");
+        return;
+    }
+    const qint64 duplicates = db.scalar("SELECT count(*) FROM (SELECT BM FROM bm_cc WHERE BM IS NOT NULL "
+                                        "GROUP BY BM HAVING count(*) > 1)").toInteger();
+    if (duplicates > 0) {
+        db.execScript(QString::fromUtf8(kProductCodeGuard));
+        return;
+    }
+    db.execScript("DROP INDEX IF EXISTS bm_cc_bm; CREATE UNIQUE INDEX bm_cc_bm ON bm_cc(BM);"
+                  "DROP TRIGGER IF EXISTS bm_cc_bm_insert; DROP TRIGGER IF EXISTS bm_cc_bm_update;");
+}
 
 }  // namespace
 
@@ -94,6 +131,13 @@ void checkLayoutVersion(Database& db)
         throw DbError(QStringLiteral("数据库文件由更新版本的程序建立（格式版本 %1，本程序只认识到版本 %2），"
                                      "为免读错数据，本程序不打开它：%3")
                           .arg(version).arg(kLayoutVersion).arg(db.path()));
+}
+
+void upgrade(Database& db)
+{
+    Transaction tx(db);
+    makeProductCodesUnique(db);
+    tx.commit();
 }
 
 bool looksLikeStudioDatabase(Database& db, QStringList* missing)

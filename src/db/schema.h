@@ -26,6 +26,9 @@ void create(Database& db, const SeedOptions& seed);
 // Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);
+// Brings the indexes and rules of an older file up to date (bm_cc.BM unique, or guarded while
+// the file holds duplicate product codes). Throws DbError when the file cannot be written.
+void upgrade(Database& db);
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);
 

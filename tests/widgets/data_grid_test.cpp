@@ -355,7 +355,7 @@ TEST_F(DataGridTest, ImmediateRowRefusedByTheDatabaseKeepsTheCursor)
     view()->setCurrentIndex(grid.model()->index(1, 0));
     ASSERT_FALSE(p.prompts.records.isEmpty());
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Critical);
-    EXPECT_TRUE(p.prompts.last()->text.contains(QStringLiteral("违反唯一性约束")));
+    EXPECT_EQ(p.prompts.last()->text, QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
     EXPECT_EQ(items.currentRow(), 0);
     EXPECT_EQ(view()->currentIndex().row(), 0);
     EXPECT_TRUE(items.isEditing());
