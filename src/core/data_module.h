@@ -44,12 +44,16 @@ public:
     // Closes and opens the connection. A missing file at the default location becomes a new database
     // with its seed rows; a missing configured file is an error. Throws DbError.
     void openDatabase();
+    // Empty when the open database takes writes; otherwise why not (数据库只读, 数据库被其他程序锁定 ...).
+    QString databaseWriteProblem() const { return writeProblem_; }
 
     // Placeholder delimiters of the receipt format file.
     QString placeholderOpen() const { return QStringLiteral("["); }
     QString placeholderClose() const { return QStringLiteral("]"); }
 
 private:
+    void createDatabase(const QString& path, const QString& password);
+
     ProgramDir dir_;
     Prompts& prompts_;
     CredentialStore& credentials_;
@@ -57,4 +61,5 @@ private:
     Database db_;
     CurrentOperator operator_;
     PrintHooks printHooks_;
+    QString writeProblem_;
 };

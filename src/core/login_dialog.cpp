@@ -100,6 +100,7 @@ void Tdl::prepare()
 
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
+    else if (const QString warning = service_.writeWarning(); !warning.isEmpty()) dm_.prompts().warn(this, warning);
 
     setWindowTitle(AppInfo::productTitle() + ' ' + AppInfo::version());
 }

@@ -40,6 +40,13 @@ QString LoginService::openDatabase()
     }
 }
 
+QString LoginService::writeWarning() const
+{
+    const QString problem = dm_.databaseWriteProblem();
+    if (problem.isEmpty() || !dm_.db().isOpen()) return {};
+    return QStringLiteral("数据库不能写入：%1\n原因：%2\n现在可以查看数据，但保存都会失败。").arg(dm_.db().path(), problem);
+}
+
 bool LoginService::firstRun() const { return dm_.settings().readInteger("dl", "cs", 0) == 0; }
 
 LoginService::Result LoginService::attempt(const QString& loginName, const QString& password)

@@ -34,6 +34,8 @@ public:
     Defaults prepare();
     // Opens the connection as the settings say; the error text, or empty on success.
     QString openDatabase();
+    // After an open: what to tell when the database takes no writes; empty when it does.
+    QString writeWarning() const;
     // dl.cs is 0: no successful login yet.
     bool firstRun() const;
 

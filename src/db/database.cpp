@@ -54,11 +54,27 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v)
 
 bool DbError::isConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
 
+QString DbError::reason() const
+{
+    switch (code_ & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("磁盘已满");
+    case SQLITE_READONLY: return QStringLiteral("数据库只读");
+    case SQLITE_CANTOPEN: return QStringLiteral("数据库只读（数据库所在的文件夹不能写入）");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库被其他程序锁定");
+    default: return message_;
+    }
+}
+
 QString DbError::constraintText(const QString& engineText)
 {
     static const QRegularExpression unique(R"(UNIQUE constraint failed: (?:\w+\.)?(\w+))");
     const auto m = unique.match(engineText);
-    if (!m.hasMatch()) return QStringLiteral("数据不符合数据库的约束，未能保存");
+    if (!m.hasMatch()) {
+        // A trigger's RAISE text is its author's own; the engine's other texts are not for the user.
+        if (engineText.contains(QLatin1String("constraint failed"))) return QStringLiteral("数据不符合数据库的约束，未能保存");
+        return engineText;
+    }
     const QString column = m.captured(1).toUpper();
     if (column == QLatin1String("BM")) return duplicateCodeText();
     if (column == QLatin1String("ID")) return QStringLiteral("单号已经存在，不能重复保存");
@@ -190,6 +206,28 @@ Value Database::scalar(const QString& sql, const QList<Value>& params)
 {
     Query q = query(sql, params);
     return q.next() ? q.value(0) : Value();
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+QString Database::writeProblem()
+{
+    if (!db_) return QStringLiteral("数据库未连接");
+    if (sqlite3_db_readonly(db_, "main") == 1) return DbError(QString(), SQLITE_READONLY).reason();
+    if (inTransaction_) return {};
+    // Rewriting the header's version in a transaction that is rolled back touches the journal
+    // and the file as a save does, and leaves both as they were.
+    try {
+        const qint64 version = scalar("PRAGMA user_version").toInteger();
+        Transaction tx(*this);
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    } catch (const DbError& e) {
+        return e.reason();
+    }
+    return {};
 }
 
 qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }

@@ -21,6 +21,11 @@ public:
     // The engine's own text ("UNIQUE constraint failed: bm_cc.BM"), never shown by itself.
     const QString& detail() const { return detail_; }
     bool isConstraint() const;  // unique key violated and the like
+    // Why a write failed, in the user's words: 磁盘已满, 数据库只读, 数据库被其他程序锁定 for the
+    // common causes, otherwise message().
+    QString reason() const;
+    // A failure message with the reason on a second line: "保存失败！\n数据库只读".
+    QString withReason(const QString& headline) const { return headline + '\n' + reason(); }
 
     // The text of a code that is already there (every code column's unique rule).
     static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
@@ -75,6 +80,11 @@ public:
     void execScript(const QString& sql);
 
     sqlite3* handle() const { return db_; }
+    // How long a statement waits for another program's lock before it fails (5 s by default).
+    void setBusyTimeout(int milliseconds);
+    // Empty when the file takes writes; otherwise why not (DbError::reason), found by a write
+    // that is rolled back.
+    QString writeProblem();
     [[noreturn]] void raise(const QString& context = {}) const;
 
 private:

@@ -804,8 +804,8 @@ bool TXSD::writeOrder(bool dropEmptyLines)
                 lines_->post();
             }
         if (lines_->rowCount() > 0) lines_->setCurrentRow(0);
-    } catch (const DbError&) {
-        dm().prompts().info(this, QStringLiteral("保存失败！"));
+    } catch (const DbError& e) {
+        dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
         return false;
     }
     // The header always agrees with the lines it is stored with.
@@ -815,9 +815,9 @@ bool TXSD::writeOrder(bool dropEmptyLines)
     header_.id = number();
     try {
         store_.save(header_, *lines_);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         showHeader();
-        dm().prompts().info(this, QStringLiteral("保存失败！"));
+        dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
         return false;
     }
     changed_ = false;

@@ -188,13 +188,13 @@ TEST_F(ProductsScreenTest, RowsAreWrittenAtOnceAndSaveTellsInItsOwnWords)
     EXPECT_EQ(p.prompts.records.first().icon, Prompts::Information);
     EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc WHERE BM = '05'").toText(), QStringLiteral("五寸"));
 
-    // The database refuses the row: "保存失败！  ", the row stays in edit with its text.
+    // The database refuses the row: "保存失败！  " and the reason, the row stays in edit with its text.
     p.db().exec("CREATE TRIGGER no_change BEFORE UPDATE ON bm_cc BEGIN SELECT RAISE(ABORT, 'refused'); END");
     p.prompts.clear();
     typeInto(s->grid(), 0, "CC", QStringLiteral("5寸新"));
     press(s.get(), "saveButton");
     ASSERT_EQ(p.prompts.records.size(), 1);
-    EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  "));
+    EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  \nrefused"));
     EXPECT_EQ(p.prompts.records.first().icon, Prompts::Information);
     EXPECT_TRUE(s->rows().isEditing());
     EXPECT_EQ(s->rows().value(0, "CC").toText(), QStringLiteral("5寸新"));
@@ -273,7 +273,7 @@ TEST_F(ProductsScreenTest, DuplicateCodeIsRefusedInTheScreensWords)
         } else {
             press(s.get(), "saveButton");
             ASSERT_EQ(p.prompts.records.size(), 1);
-            EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  "));
+            EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  \n编码存在重复无法保存，请删除重复后重试"));
         }
         EXPECT_TRUE(s->rows().isEditing());
         EXPECT_EQ(s->rows().currentRow(), row);
