@@ -87,6 +87,12 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
 void Tdl::prepare()
 {
     prepared_ = true;
+    // An unreadable Default.ini is not a missing one: its database is unknown, nothing is opened or made.
+    if (const QString problem = service_.settingsReadProblem(); !problem.isEmpty()) {
+        dm_.prompts().error(this, problem);
+        stopped_ = true;
+        return;
+    }
     QImageReader reader(dm_.dir().file("log.jpg"));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
@@ -108,6 +114,7 @@ void Tdl::prepare()
 bool Tdl::run()
 {
     if (!prepared_) prepare();
+    if (stopped_) return false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
@@ -155,6 +162,13 @@ void Tdl::logIn()
         prompts.error(this, r.error);
         break;
     case LoginService::Outcome::Accepted:
+        if (const QString problem = service_.settingsWriteProblem(); !problem.isEmpty()) {
+            prompts.error(this, problem);
+            dm_.currentOperator() = {};
+            stopped_ = true;
+            reject();
+            break;
+        }
         accept();
         service_.recordSuccess(name_->text(), password_->text(), remember_->isChecked(), birthday_->isChecked());
         break;

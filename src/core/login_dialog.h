@@ -42,6 +42,7 @@ private:
     DesktopServices& desktop_;
     LoginService service_;
     bool prepared_ = false;
+    bool stopped_ = false;  // Default.ini cannot be read or written: the start-up ends
     bool welcomed_ = false;
     QLabel* picture_;
     QLineEdit* name_;
