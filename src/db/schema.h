@@ -27,7 +27,9 @@ void create(Database& db, const SeedOptions& seed);
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);
 // Brings the indexes and rules of an older file up to date (bm_cc.BM unique, or guarded while
-// the file holds duplicate product codes). Throws DbError when the file cannot be written.
+// the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
+// indexes and when the orders have grown past twice their count at the last ANALYZE).
+// Throws DbError when the file cannot be written.
 void upgrade(Database& db);
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);

@@ -136,3 +136,50 @@ TEST(Schema, EncryptedNewDatabaseWithPasswordSetting)
     p.credentials.write(TDataModule2::databasePasswordKey(), "other");
     EXPECT_THROW(p.dm().openDatabase(), DbError);
 }
+
+// The query screens' look-ups are index searches in a new file and in an older one after its first
+// opening, with the planner's statistics; the connection keeps 64 MiB of pages.
+TEST(Schema, LookUpsOfTheQueryScreensUseIndexesInNewAndOlderFiles)
+{
+    TempProgramDir p;
+    EXPECT_EQ(p.db().scalar("PRAGMA cache_size").toInteger(), -65536);
+    {
+        // Enough rows for the planner to weigh: 600 customers over 60 years of birthdays, ten
+        // years of orders and vouchers.
+        Transaction tx(p.db());
+        for (int i = 0; i < 3000; ++i) {
+            const QString code = QString::number(i % 600).rightJustified(4, '0');
+            const QDate day = QDate(2015, 1, 1).addDays(i * 3650 / 3000);
+            const QString id = day.toString("yyyyMMdd") + QString::number(i).rightJustified(5, '0');
+            if (i < 600) p.db().exec("INSERT INTO bm_kh (BM, MC, SR) VALUES (?, 'x', ?)", {code, QDate(1950 + i / 10, 1 + i % 12, 1)});
+            p.db().exec("INSERT INTO xsd_zb (ID, KHBM, RQ, ZJE) VALUES (?, ?, ?, ?)", {id, code, day, Decimal(10)});
+            p.db().exec("INSERT INTO xsd_mx (ID, BM, JE) VALUES (?, 'A6', ?)", {id, Decimal(10)});
+            p.db().exec("INSERT INTO zcd_zb (ID, XM, RQ, JE) VALUES (?, 'x', ?, ?)", {id, day, Decimal(-5)});
+        }
+        tx.commit();
+    }
+    p.db().close();
+    const QString file = p.file("data/ZAzudo.mdb");
+    const QString plans = "EXPLAIN QUERY PLAN SELECT * FROM xsd_zb WHERE KHBM = '0001';"
+                          "EXPLAIN QUERY PLAN SELECT * FROM xsd_zb WHERE RQ BETWEEN '2024-01-01' AND '2024-12-31';"
+                          "EXPLAIN QUERY PLAN SELECT * FROM zcd_zb WHERE RQ BETWEEN '2024-01-01' AND '2024-12-31';"
+                          "EXPLAIN QUERY PLAN SELECT * FROM bm_kh WHERE SR BETWEEN '1990-01-01' AND '1990-12-31';"
+                          "EXPLAIN QUERY PLAN SELECT * FROM xsd_mx WHERE ID = '2024010100001';";
+    auto usedIndexes = [&] {
+        QStringList used;
+        for (const QString& line : SqlcipherShell::run(file, plans).split('\n'))
+            for (const char* index : {"xsd_zb_khbm", "xsd_zb_rq", "zcd_zb_rq", "bm_kh_sr", "xsd_mx_id"})
+                if (line.contains(QLatin1String(index))) used << index;
+        return used;
+    };
+    const QStringList all = {"xsd_zb_khbm", "xsd_zb_rq", "zcd_zb_rq", "bm_kh_sr", "xsd_mx_id"};
+    EXPECT_EQ(usedIndexes(), all) << SqlcipherShell::run(file, plans).toStdString();
+
+    // An older file: without the two later indexes and without statistics.
+    SqlcipherShell::run(file, "DROP INDEX xsd_zb_khbm; DROP INDEX bm_kh_sr; DROP TABLE IF EXISTS sqlite_stat1;");
+    EXPECT_EQ(usedIndexes(), QStringList({"xsd_zb_rq", "zcd_zb_rq", "xsd_mx_id"}));
+    p.dm().openDatabase();
+    p.db().close();
+    EXPECT_EQ(usedIndexes(), all) << SqlcipherShell::run(file, plans).toStdString();
+    EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) > 0 FROM sqlite_stat1 WHERE tbl = 'xsd_zb';"), "1");
+}
