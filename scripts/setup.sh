@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (when missing) and builds it.
-# Usage: scripts/setup.sh [build-dir]
+# Usage: scripts/setup.sh [build-dir [cmake options]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
+[ $# -gt 0 ] && shift
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev
+  libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils sqlcipher
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk
+  qt6-translations-l10n
+  libqrencode-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -25,5 +28,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"

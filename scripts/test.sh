@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Sets up and runs every test (widget tests on Qt's offscreen platform).
+# Usage: scripts/test.sh [--sanitize] [ctest options]
+#   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize
+#               and runs the tests there; any finding fails its test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh" "$here/build"
+build=$here/build
+cmake_args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build=$here/build-sanitize
+  cmake_args=(-DQINGHE_SANITIZE=ON)
+  # Leaks of the toolkit's own one-time allocations (fonts, platform plugin) are not ours to judge.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+"$here/scripts/setup.sh" "$build" "${cmake_args[@]}"
+# Jet files written by Access for the import tests (the tests say so when they are missing).
+"$here/scripts/fetch_jet_fixtures.sh" "$build/jet-fixtures" || echo "Jet test files could not be fetched"
 export QT_QPA_PLATFORM=offscreen
-cd "$here/build"
+cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -2,10 +2,14 @@
 #include "app/screens.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "core/desktop_language.h"
 #include "core/main_window.h"
+#include "jet/jet_import_command.h"
 #include "platform/keychain_credential_store.h"
+#include "report/report_object_kinds.h"
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
+#include "widgets/full_width_keys.h"
 #include "widgets/prompts.h"
 #include "widgets/qt_prompts.h"
 
@@ -14,10 +18,25 @@
 
 int main(int argc, char** argv)
 {
+    // The technicians' conversion of an Access/Jet file runs without windows.
+    if (argc > 1 && QByteArray(argv[1]) == JetImportCommand::kOption) {
+        QCoreApplication core(argc, argv);
+        return JetImportCommand::run(core.arguments().mid(1), [] {
+            KeychainCredentialStore credentials;
+            return credentials.read(TDataModule2::databasePasswordKey()).value_or(QString());
+        });
+    }
     QApplication app(argc, argv);
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());
     QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
+    // File dialogs, context menus and standard buttons speak the desktop's language, else Chinese.
+    DesktopLanguage::install(app, DesktopLanguage::systemLanguages());
+    // Full-width figures of a Chinese input method reach date and number boxes as ASCII.
+    FullWidthKeys::install();
+
+    // The object kinds report templates may hold.
+    ReportObjectKinds::registerStandardKinds();
 
     QtPrompts prompts;
     SingleInstance instance(Prompts::applicationTitle());

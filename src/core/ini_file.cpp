@@ -64,8 +64,16 @@ QString IniFile::writeError() const
     return SystemReason::whyNotWritable(info.absolutePath());
 }
 
+IniFile IniFile::snapshot() const
+{
+    IniFile copy(path_);
+    copy.lines_ = std::make_shared<const QStringList>(readLines());
+    return copy;
+}
+
 QStringList IniFile::readLines() const
 {
+    if (lines_) return *lines_;
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return TextCodec::decodeLines(f.readAll());

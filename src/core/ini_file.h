@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Section and key names match without letter case; values lose surrounding blanks and one pair
 // of enclosing quotes and are cut to 2047 characters; missing keys give the default. Every read
@@ -21,6 +22,9 @@ public:
     QString readError() const;
     // Why a write would fail (the file, or the folder that takes the new file); empty when it would not.
     QString writeError() const;
+    // A reader that reads the file once, now, and answers every later read from that state (the
+    // receipt format for one print). Meant for reading only.
+    IniFile snapshot() const;
 
     QString readString(const QString& section, const QString& key, const QString& def = {}) const;
     // Decimal digits with an optional sign; anything else gives the default.
@@ -43,4 +47,5 @@ private:
     static int findKey(const QStringList& lines, const QString& section, const QString& key, int* sectionLine, int* sectionEnd);
 
     QString path_;
+    std::shared_ptr<const QStringList> lines_;  // set in a snapshot
 };

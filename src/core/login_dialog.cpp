@@ -3,6 +3,7 @@
 #include "core/app_info.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "jet/jet_import_offer.h"
 #include "platform/desktop_services.h"
 #include "widgets/prompts.h"
 #include "widgets/window_keys.h"
@@ -54,6 +55,8 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     birthday_ = new QCheckBox(QStringLiteral("自动打开生日提醒"), this);
     birthday_->setObjectName("birthdayReminder");
     birthday_->setGeometry(340, 92, 125, 20);
+    // The box with the focus is plainly marked, whatever the style draws.
+    setStyleSheet(QStringLiteral("QCheckBox:focus { background: #cfe3fa; border: 1px dotted #1565c0; }"));
 
     hint_ = new QLabel(LoginService::hintText(), this);
     hint_->setObjectName("hint");
@@ -80,6 +83,9 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     keys->exceptEnterIn(login_);
     keys->exceptEnterIn(exit_);
 
+    // The login name is taken whole when it gets the focus: typing "001" over "sa" gives "001".
+    name_->installEventFilter(this);
+
     connect(login_, &QPushButton::clicked, this, &Tdl::logIn);
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -103,7 +109,19 @@ void Tdl::prepare()
     remember_->setChecked(d.remember);
     password_->setText(d.password);
     birthday_->setChecked(d.birthdayReminder);
+    if (!dm_.credentials().available()) {
+        // Nothing could be remembered: the box says so instead of being ticked for nothing.
+        remember_->setChecked(false);
+        remember_->setEnabled(false);
+        remember_->setToolTip(QStringLiteral("这台电脑没有可用的密码保存服务（钥匙环），无法记住密码"));
+    }
 
+    // An Access/Jet file is converted first, or the start-up ends.
+    const JetImportOffer::Outcome jet = JetImportOffer::offer(this, dm_);
+    if (jet == JetImportOffer::Outcome::Declined || jet == JetImportOffer::Outcome::Failed) {
+        abandoned_ = true;
+        return;
+    }
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
     else if (const QString warning = service_.writeWarning(); !warning.isEmpty()) dm_.prompts().warn(this, warning);
@@ -114,10 +132,17 @@ void Tdl::prepare()
 bool Tdl::run()
 {
     if (!prepared_) prepare();
-    if (stopped_) return false;
+    if (stopped_ || abandoned_) return false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
+}
+
+bool Tdl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_ && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, name_, [e = name_] { if (e->hasFocus()) e->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tdl::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@ public:
     QLabel* picture() const { return picture_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -43,6 +44,7 @@ private:
     LoginService service_;
     bool prepared_ = false;
     bool stopped_ = false;  // Default.ini cannot be read or written: the start-up ends
+    bool abandoned_ = false;  // the database could not be taken: the start-up ends
     bool welcomed_ = false;
     QLabel* picture_;
     QLineEdit* name_;

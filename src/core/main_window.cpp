@@ -132,6 +132,8 @@ TForm1::TForm1(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     auto* keys = new WindowKeys(this);
     keys->setScreenSaverKey(true);
     keys->setScreenSaverAction([this] { startScreenSaver(); });
+    // Inside a child screen the screen decides: some pass the key on, some (and grids) do not.
+    keys->leaveAlone(mdi_);
 }
 
 TForm1::~TForm1() = default;
@@ -368,17 +370,38 @@ QWidget* TForm1::keptWindow(const QString& key, const std::function<QWidget*()>&
     return w;
 }
 
-void TForm1::startScreenSaver() { desktop_.startScreenSaver(); }
+void TForm1::startScreenSaver()
+{
+    if (!desktop_.hasScreenSaver()) {
+        dm_.prompts().info(this, u8("无法启动屏幕保护：这台电脑的桌面没有可用的屏幕保护程序。"));
+        return;
+    }
+    desktop_.startScreenSaver();
+}
 
-void TForm1::startCalculator() { desktop_.startProgram(dm_.dir().file("jsq.exe")); }
+void TForm1::startCalculator()
+{
+    const QString program = dm_.dir().file("jsq.exe");
+    if (!desktop_.programExists(program)) {
+        dm_.prompts().info(this, u8("找不到计算器程序“%1”，请把它放在程序目录中。").arg(program));
+        return;
+    }
+    if (!desktop_.startProgram(program)) dm_.prompts().info(this, u8("计算器程序“%1”无法启动。").arg(program));
+}
 
 void TForm1::runUpdater()
 {
+    // Without the updater, closing the program would only leave the clerk without it.
+    const QString updater = dm_.dir().file("UPDate.exe");
+    if (!desktop_.programExists(updater)) {
+        dm_.prompts().info(this, u8("找不到升级程序“%1”，无法升级，软件不会退出。").arg(updater));
+        return;
+    }
     const int answer = dm_.prompts().ask(this, u8("升级前需要先退出软件，是否现在退出？"), u8("提示"),
                                          Prompts::Yes | Prompts::No, Prompts::Information);
     if (answer != Prompts::Yes) return;
     if (!close()) return;
-    desktop_.startProgram(dm_.dir().file("UPDate.exe"));
+    desktop_.startProgram(updater);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -398,7 +421,10 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    // Every screen agreed already: destroy them without asking again.
+    // Every screen agreed already: only now drop what was not to be saved, then destroy them
+    // without asking again.
+    for (QMdiSubWindow* frame : frames)
+        if (auto* screen = qobject_cast<ChildScreen*>(frame->widget())) screen->discardChanges();
     for (QMdiSubWindow* frame : frames) delete frame;
     for (auto& [key, w] : kept_)
         if (w) w->hide();

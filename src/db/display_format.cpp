@@ -8,7 +8,8 @@ QString number(Decimal d, const QString& fullPattern)
 {
     const QString pattern = fullPattern.section(';', 0, 0);
     if (pattern.isEmpty()) return d.toShortString();
-    const int firstDigit = int(pattern.indexOf(QRegularExpression("[0#.,]")));
+    static const QRegularExpression digitChars("[0#.,]");
+    const int firstDigit = int(pattern.indexOf(digitChars));
     if (firstDigit < 0) return pattern;
     int lastDigit = firstDigit;
     for (int i = firstDigit; i < pattern.size(); ++i)

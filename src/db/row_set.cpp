@@ -1,5 +1,6 @@
 #include "db/row_set.h"
 
+#include "core/number_input.h"
 #include "db/display_format.h"
 
 #include <QRegularExpression>
@@ -38,12 +39,6 @@ Value readCell(const Query& q, int i, const ColumnType& t)
     case FieldType::DateTime: return Value(Value(q.text(i)).toDateTime());
     }
     return {};
-}
-
-bool looksNumeric(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?$"));
-    return number.match(text).hasMatch();
 }
 
 const Field& noField()
@@ -448,13 +443,13 @@ std::optional<Value> RowSet::checkValue(int field, const Value& v, QString* erro
             return fail(QStringLiteral("“%1”最多只能输入%2个字，现在是%3个字").arg(label).arg(f.width).arg(characterCount(s)));
         return Value(s);
     }
-    const auto converted = Value::convert(v, f.type);
+    // Typed into a number or date field: the full-width forms of an input method as ASCII.
+    const auto converted = Value::convert(v.isText() ? Value(NumberInput::normalized(v.toText())) : v, f.type);
     if (!converted) {
         const QString text = v.toText().trimmed();
         switch (f.type) {
         case FieldType::Decimal:
-            if (looksNumeric(text)) return fail(QStringLiteral("“%1”的数值太大：“%2”").arg(label, text));
-            return fail(QStringLiteral("“%1”只能输入数字，“%2”不是有效的数值").arg(label, text));
+            return fail(NumberInput::message(label, text));
         case FieldType::Integer:
             return fail(QStringLiteral("“%1”只能输入整数，“%2”不是有效的整数").arg(label, text));
         case FieldType::Date:

@@ -129,9 +129,9 @@ void create(Database& db, const SeedOptions& seed)
     db.exec("INSERT INTO bm_gsxx (GSMC, DH, DZ, QXTS, QXSJ, LOG, BF) VALUES (?, ?, ?, ?, ?, ?, ?)",
             {QStringLiteral("青禾影楼"), QString(), QString(), 7, QStringLiteral("下午"), "image.jpg", QString()});
     const QString addFormat = "INSERT INTO gg_dj (DM, MC, DZ) VALUES (?, ?, ?)";
-    db.exec(addFormat, {"xsd", QStringLiteral("销售单"), QString()});
-    db.exec(addFormat, {"zcd", QStringLiteral("收支单"), QString()});
-    db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), QString()});
+    db.exec(addFormat, {"xsd", QStringLiteral("销售单"), "xsd.frf"});
+    db.exec(addFormat, {"zcd", QStringLiteral("收支单"), "zcd.frf"});
+    db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), "bb_xsd.frf"});
     tx.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "masterdata/price_generation.h"
 
+#include "core/number_input.h"
 #include "db/database.h"
 
 #include <QList>
@@ -19,8 +20,9 @@ QString generate(Database& db, const QString& column, const QString& factorText)
 {
     static const QStringList kColumns = {"SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
     if (!kColumns.contains(column)) return QStringLiteral("无效的售价列：%1").arg(column);
-    const auto factor = Decimal::parse(factorText);
-    if (!factor) return QStringLiteral("折扣“%1”不是有效的数字").arg(factorText);
+    QString error;
+    const auto factor = NumberInput::parse(factorText, QStringLiteral("折扣"), &error);
+    if (!factor) return error;
 
     struct Row { qint64 rowid; Value price; };
     QList<Row> rows;

@@ -4,6 +4,7 @@
 #include "masterdata/price_generation.h"
 #include "spreadsheet/export_to_excel.h"
 #include "widgets/data_grid.h"
+#include "widgets/print_calls.h"
 #include "widgets/prompts.h"
 
 #include <QComboBox>
@@ -57,7 +58,11 @@ TBM_CC::TBM_CC(TDataModule2& dm, QWidget* parent) : MasterDataScreen(dm, screenS
     levelLabel->setBuddy(level_);
     factor_ = new QLineEdit;
     factor_->setObjectName("factorEdit");
-    factor_->setMaximumWidth(70);
+    // The factor multiplies the price: say so, or 9 gets typed for 九折.
+    factor_->setPlaceholderText(QStringLiteral("0.9 = 九折"));
+    factor_->setToolTip(QStringLiteral("0.9 = 九折"));
+    factor_->setMinimumWidth(factor_->fontMetrics().horizontalAdvance(factor_->placeholderText()) + 16);
+    factor_->setMaximumWidth(qMax(90, factor_->minimumWidth()));
     auto* factorLabel = new QLabel(QStringLiteral("折扣："));
     factorLabel->setBuddy(factor_);
     generate_ = new QPushButton(QStringLiteral("生 成"));
@@ -119,6 +124,11 @@ void TBM_CC::exportRows()
 void TBM_CC::printRows()
 {
     if (!grid()->commitEdit()) return;
-    // PrintAsTable(caption, no header, no footer, rows, paper 9 (A4), portrait, left, left) once table printing exists.
-    dm().prompts().plain(this, QStringLiteral("尚未提供"));
+    TablePrintOptions options;
+    options.title = windowTitle();
+    options.paperCode = 9;  // A4
+    options.portrait = true;
+    options.titleAlignment = 0;
+    options.pageHeaderAlignment = 0;
+    PrintAsTable(this, dm(), rows(), options);
 }

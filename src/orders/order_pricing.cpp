@@ -1,5 +1,6 @@
 #include "orders/order_pricing.h"
 
+#include "core/number_input.h"
 #include "db/database.h"
 
 namespace {
@@ -113,12 +114,9 @@ bool OrderPricing::matches(const OrderTotals& t, const QList<LineAmounts>& lines
 
 std::optional<Decimal> OrderPricing::parseAmount(const QString& text, const QString& what, QString* error)
 {
-    if (text.trimmed().isEmpty()) return Decimal();
-    const auto d = Decimal::parse(text);
-    if (!d) {
-        if (error) *error = QStringLiteral("%1“%2”不是有效的数字！").arg(what, text.trimmed());
-        return std::nullopt;
-    }
+    if (NumberInput::normalized(text).trimmed().isEmpty()) return Decimal();
+    const auto d = NumberInput::parse(text, what, error);
+    if (!d) return std::nullopt;
     if (!withinLimit(*d)) {
         if (error) *error = tooLarge();
         return std::nullopt;

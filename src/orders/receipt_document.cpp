@@ -29,8 +29,15 @@ bool readSection(const IniFile& format, Section* s, QString* error)
     return true;
 }
 
+QString tooLarge(const QString& path)
+{
+    return QStringLiteral("小票内容超过 %1 KB，没有打印。请检查打印格式文件“%2”中的行数（Count）和宽度。")
+        .arg(kMaxReceiptBytes / 1024)
+        .arg(QDir::toNativeSeparators(path));
+}
+
 bool appendLines(QByteArray* out, const Section& s, const ReceiptOrder& order, int currentLine,
-                 const QString& open, const QString& close, QString* error)
+                 const QString& open, const QString& close, const QString& path, QString* error)
 {
     for (int i = 0; i < s.templates.size(); ++i) {
         const auto line = ReceiptExpansion::ConverString(s.templates[i], order, currentLine, open, close);
@@ -40,23 +47,33 @@ bool appendLines(QByteArray* out, const Section& s, const ReceiptOrder& order, i
         }
         *out += TextCodec::toGbk(line.text);
         *out += "\r\n";
+        if (out->size() > kMaxReceiptBytes) {
+            *error = tooLarge(path);
+            return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-Built build(const IniFile& format, const ReceiptOrder& order, const QString& open, const QString& close)
+Built build(const IniFile& file, const ReceiptOrder& order, const QString& open, const QString& close)
 {
     Built out;
-    if (format.exists()) {
-        QFile f(format.path());
+    const QString shown = QDir::toNativeSeparators(file.path());
+    if (file.exists()) {
+        QFile f(file.path());
         if (!f.open(QIODevice::ReadOnly)) {
-            out.error = QStringLiteral("无法读取打印格式文件“%1”：%2")
-                            .arg(QDir::toNativeSeparators(format.path()), f.errorString());
+            out.error = QStringLiteral("无法读取打印格式文件“%1”：%2").arg(shown, f.errorString());
+            return out;
+        }
+        if (f.size() > kMaxFormatBytes) {
+            out.error = QStringLiteral("打印格式文件“%1”超过 %2 KB，不是小票打印格式，没有打印。").arg(shown).arg(kMaxFormatBytes / 1024);
             return out;
         }
     }
+    // One reading of the file for the whole print.
+    const IniFile format = file.snapshot();
     Section title{QStringLiteral("Title"), QStringLiteral("T"), {}};
     Section data{QStringLiteral("Data"), QStringLiteral("D"), {}};
     Section footer{QStringLiteral("Footer"), QStringLiteral("F"), {}};
@@ -65,10 +82,11 @@ Built build(const IniFile& format, const ReceiptOrder& order, const QString& ope
 
     QByteArray bytes = kChineseOn;
     const int first = order.lines.isEmpty() ? -1 : 0;
-    if (!appendLines(&bytes, title, order, first, open, close, &out.error)) return out;
+    const QString& path = file.path();
+    if (!appendLines(&bytes, title, order, first, open, close, path, &out.error)) return out;
     for (int i = 0; i < order.lines.size(); ++i)
-        if (!appendLines(&bytes, data, order, i, open, close, &out.error)) return out;
-    if (!appendLines(&bytes, footer, order, first, open, close, &out.error)) return out;
+        if (!appendLines(&bytes, data, order, i, open, close, path, &out.error)) return out;
+    if (!appendLines(&bytes, footer, order, first, open, close, path, &out.error)) return out;
     bytes += kChineseOff;
     out.bytes = bytes;
     return out;

@@ -15,6 +15,9 @@ inline const QByteArray kChineseOn = QByteArrayLiteral("\x1C\x26");
 inline const QByteArray kChineseOff = QByteArrayLiteral("\x1C\x2E");
 // Most lines a section may ask for with its Count.
 constexpr int kMaxLines = 999;
+// Largest format file and largest receipt (printer bytes) that are printed.
+constexpr qsizetype kMaxFormatBytes = 1 << 20;
+constexpr qsizetype kMaxReceiptBytes = 1 << 20;
 
 struct Built {
     QByteArray bytes;
@@ -25,6 +28,7 @@ struct Built {
 // Chinese mode on, the `Title` lines, the `Data` lines once per order line, the `Footer` lines,
 // Chinese mode off; each line expanded, encoded as GBK and ended with CR LF. Header and footer see
 // the first order line. A missing file gives just the two commands; a missing line key an empty line.
+// The file is read once; a file or a receipt beyond its limit is refused with a message.
 Built build(const IniFile& format, const ReceiptOrder& order,
             const QString& open = QStringLiteral("["), const QString& close = QStringLiteral("]"));
 

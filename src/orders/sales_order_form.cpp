@@ -20,11 +20,13 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,14 +71,6 @@ QPushButton* button(const QString& text, const char* name)
     return b;
 }
 
-// Sets a flag for the length of a scope.
-struct Raised {
-    explicit Raised(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
-    ~Raised() { flag_ = before_; }
-    bool& flag_;
-    bool before_;
-};
-
 bool leftByUser(QEvent* event)
 {
     if (event->type() != QEvent::FocusOut) return false;
@@ -86,24 +80,15 @@ bool leftByUser(QEvent* event)
 
 }  // namespace
 
-TXSD::TXSD(TDataModule2& dm, QWidget* parent)
-    : ChildScreen(dm, parent), store_(dm.db()), pricing_(dm.db()), lines_(std::make_unique<RowSet>(dm.db()))
+TXSD::TXSD(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent), doc_(dm.db())
 {
     setObjectName(QStringLiteral("TXSD"));
     setWindowTitle(QStringLiteral("销售单"));
     resize(initialSize());
     buildWindow();
 
-    connect(lines_.get(), &RowSet::valueChanged, this, &TXSD::lineValueChanged);
-    connect(lines_.get(), &RowSet::posted, this, [this](int) {
-        if (!inRules_) recomputeTotals();
-    });
-    connect(lines_.get(), &RowSet::removed, this, [this] {
-        if (!inRules_) recomputeTotals();
-    });
-    connect(lines_.get(), &RowSet::editStarted, this, [this] {
-        if (!inRules_) changed_ = true;
-    });
+    connect(&doc_, &SalesOrderDocument::totalsChanged, this, &TXSD::showTotals);
+    connect(&doc_, &SalesOrderDocument::lineRefused, this, [this](const QString& message) { this->dm().prompts().info(this, message); });
 
     keys().setEnterAsTab(true);
     keys().exceptEnterIn(grid_);
@@ -113,7 +98,13 @@ TXSD::TXSD(TDataModule2& dm, QWidget* parent)
     clearOrder();
 }
 
-TXSD::~TXSD() = default;
+TXSD::~TXSD()
+{
+    // The application-wide focus signal must not reach a half-destroyed form.
+    disconnect(focusConnection_);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(&doc_, nullptr, this, nullptr);
+}
 
 void TXSD::buildWindow()
 {
@@ -151,6 +142,10 @@ void TXSD::buildWindow()
     comboLevel_->setInsertPolicy(QComboBox::NoInsert);
     comboLevel_->addItems({"0", "1", "2", "3", "4", "5"});
     comboLevel_->setCurrentIndex(0);
+    // Wide enough for its text next to the drop-down arrow.
+    comboLevel_->setMinimumContentsLength(3);
+    comboLevel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboLevel_->setToolTip(QStringLiteral("价格等级：0 原价，1-5 售价一至售价五"));
     comboPhotographer_ = new QComboBox(headerBox_);
     comboPhotographer_->setObjectName(QStringLiteral("comboPhotographer"));
     comboPhotographer_->setEditable(true);
@@ -161,6 +156,10 @@ void TXSD::buildWindow()
     auto* top = new QHBoxLayout;
     top->addWidget(label(QStringLiteral("单号："), editId_));
     top->addWidget(editId_);
+    labelState_ = new QLabel(this);
+    labelState_->setObjectName(QStringLiteral("labelState"));
+    labelState_->setAccessibleName(QStringLiteral("单据状态"));
+    top->addWidget(labelState_);
     top->addWidget(headerBox_, 1);
     root->addLayout(top);
     auto* hg = new QGridLayout(headerBox_);
@@ -168,7 +167,9 @@ void TXSD::buildWindow()
     hg->addWidget(label(QStringLiteral("日期："), editDate_), 0, 0);
     hg->addWidget(editDate_, 0, 1);
     hg->addWidget(label(QStringLiteral("时间："), editTime_), 0, 2);
-    hg->addWidget(editTime_, 0, 3);
+    // A time is short: its field does not stretch across the form.
+    editTime_->setMaximumWidth(editTime_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) * 2);
+    hg->addWidget(editTime_, 0, 3, Qt::AlignLeft);
     auto* customerRow = new QHBoxLayout;
     customerRow->addWidget(editCustomerCode_);
     customerRow->addWidget(btnCustomer_);
@@ -216,7 +217,7 @@ void TXSD::buildWindow()
     grid_ = new DataGrid(dm().prompts(), this);
     grid_->setObjectName(QStringLiteral("gridLines"));
     grid_->setAccessibleName(QStringLiteral("销售明细"));
-    grid_->setRowSet(lines_.get());
+    grid_->setRowSet(&doc_.lines());
     grid_->setColumns({"BM", "MC", "DJ", "SL", "JE", "BZ", "ID", "JJ", "CBE", "ML"});
     for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) grid_->setColumnHidden(QString::fromLatin1(hidden));
     grid_->setColumnReadOnly(QStringLiteral("JE"));
@@ -287,46 +288,46 @@ void TXSD::buildWindow()
     });
     // Leaving a column posts the line; the unsaved-changes flag stays as it was.
     connect(grid_, &DataGrid::columnExited, this, [this](const QString&) {
-        const bool keep = changed_;
         try {
-            lines_->post();
+            doc_.postLine();
         } catch (const DbError& e) {
             dm().prompts().error(this, e.message());
         }
-        changed_ = keep;
     });
 
     // Leaving the grid for another field of the form posts the line there, so that its totals are
     // in place before the amount received is typed (and a later post cannot reset that amount).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!old || !now || !grid_->isAncestorOf(old) || grid_->isAncestorOf(now) || !isAncestorOf(now)) return;
-        if (!lines_->isOpen() || !lines_->isEditing() || (lines_->isAppending() && !lines_->isRowModified())) return;
-        const bool keep = changed_;
+        RowSet& lines = doc_.lines();
+        if (!lines.isOpen() || !lines.isEditing() || (lines.isAppending() && !lines.isRowModified())) return;
         try {
-            if (grid_->commitEdit()) lines_->post();
+            if (grid_->commitEdit()) doc_.postLine();
         } catch (const DbError& e) {
             dm().prompts().error(this, e.message());
         }
-        changed_ = keep;
     });
-
-    // Edits by the user (not by the form filling its fields) count as unsaved work.
-    auto touched = [this] {
-        if (!showing_) headerTouched_ = true;
-    };
-    for (QLineEdit* e : {editTime_, editCustomerCode_, editCustomerName_, editRemark_, editPickupTime_, editReceived_})
-        connect(e, &QLineEdit::textEdited, this, touched);
-    for (QDateEdit* e : {editDate_, editPickupDate_}) connect(e, &QDateEdit::dateChanged, this, touched);
-    connect(comboPhotographer_, &QComboBox::currentTextChanged, this, touched);
+    connect(comboLevel_, &QComboBox::currentTextChanged, &doc_, &SalesOrderDocument::setPriceLevel);
 
     editCustomerCode_->installEventFilter(this);
     editReceived_->installEventFilter(this);
+    grid_->view()->installEventFilter(this);
     comboLevel_->installEventFilter(this);
     comboLevel_->lineEdit()->installEventFilter(this);
 }
 
 bool TXSD::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grid_->view() && event->type() == QEvent::KeyPress) {
+        // A character typed into the empty grid starts the first line with it.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !key->text().isEmpty() && key->text().at(0).isPrint() && hasOrder() && !grid_->isReadOnly()
+            && lines().isOpen() && lines().rowCount() == 0) {
+            appendLine();
+            if (lines().rowCount() > 0) grid_->setCurrentCell(0, QStringLiteral("BM"));
+        }
+    }
     if (leftByUser(event)) {
         if (watched == editCustomerCode_) lookupCustomer();
         else if (watched == editReceived_) computeOutstanding();
@@ -344,9 +345,9 @@ void TXSD::setupLineFields()
         {"BZ", "备注", "", true},
     };
     for (const auto& f : fields) {
-        const int i = lines_->fieldIndex(QString::fromLatin1(f.name));
+        const int i = doc_.lines().fieldIndex(QString::fromLatin1(f.name));
         if (i < 0) continue;
-        Field& field = lines_->field(i);
+        Field& field = doc_.lines().field(i);
         field.label = QString::fromUtf8(f.label);
         field.displayFormat = QString::fromLatin1(f.format);
         field.visible = f.visible;
@@ -363,34 +364,45 @@ void TXSD::showOrder(const QString& number)
     else editId_->setText(number);
 }
 
+bool TXSD::askToLeave(bool onlyEdits)
+{
+    if (!grid_->commitEdit()) return false;  // the cell said why
+    takeHeaderEdits();
+    if (!takeReceived()) return false;
+    if (!(onlyEdits ? doc_.hasEdits() : doc_.hasUnsavedChanges())) return true;
+    const int answer = dm().prompts().ask(this, QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
+                                          Prompts::Yes | Prompts::No | Prompts::Cancel, Prompts::Information);
+    if (answer == Prompts::Cancel) return false;
+    if (answer == Prompts::No) return true;
+    // Saved as the save button does; a failed save keeps the order.
+    if (!requireNumber()) return false;
+    return bc();
+}
+
 void TXSD::Edit_IDChange(const QString& number)
 {
-    if (number.isEmpty()) return;
-    try {
+    if (number.isEmpty() || showing_) return;
+    // Another number leaves the order shown: its unsaved changes are asked about first.
+    if (doc_.hasOrder() && number != doc_.number() && (takeHeaderEdits(), doc_.hasEdits())) {
+        const QString typed = number;
+        const int cursor = editId_->cursorPosition();
         {
-            Raised rules(inRules_);
-            store_.openLines(*lines_, number);
+            // While asking, the field shows the order the question is about.
+            showing_ = true;
+            editId_->setText(doc_.number());
+            showing_ = false;
         }
+        if (!askToLeave(true)) return;
+        showing_ = true;
+        editId_->setText(typed);
+        editId_->setCursorPosition(cursor);
+        showing_ = false;
+    }
+    try {
+        doc_.load(number);
         setupLineFields();
-        const std::optional<SalesOrderHeader> stored = store_.loadHeader(number);
-        header_ = stored.value_or(SalesOrderHeader{});
-        header_.id = number;
-        // A stored header is put into editing (which marks the order changed); a new one is not.
-        changed_ = stored.has_value();
-        headerTouched_ = false;
-        const bool existing = lines_->rowCount() > 0 && !lines_->value(0, QStringLiteral("BM")).toText().isEmpty();
-        if (!existing) {
-            const SalesOrderHeader d = store_.newOrderDefaults(number, QDateTime::currentDateTime());
-            header_.date = d.date;
-            header_.time = d.time;
-            header_.pickupDate = d.pickupDate;
-            header_.pickupTime = d.pickupTime;
-            header_.paid = d.paid;
-            header_.pickedUp = d.pickedUp;
-            header_.customerName.clear();
-            header_.remark.clear();
-        }
         setHasOrder(true);
+        shownNumber_ = number;
         showHeader();
         RefreshConfirmButtons();
         ApplyLockState();
@@ -398,12 +410,12 @@ void TXSD::Edit_IDChange(const QString& number)
         // Loading errors are not reported. Half an order is not shown: nothing to save under this number.
         setHasOrder(false);
         applyButtons(ConfirmButtons{});
+        showState();
     }
 }
 
 void TXSD::setHasOrder(bool on)
 {
-    hasOrder_ = on;
     headerBox_->setEnabled(on);
     barBox_->setEnabled(on);
     grid_->setEnabled(on);
@@ -412,51 +424,58 @@ void TXSD::setHasOrder(bool on)
 
 void TXSD::clearOrder()
 {
-    lines_->close();
-    header_ = SalesOrderHeader{};
-    changed_ = false;
-    headerTouched_ = false;
+    doc_.clear();
     setHasOrder(false);
     showHeader();
     applyButtons(ConfirmButtons{});
+    showState();
+}
+
+bool TXSD::requireNumber()
+{
+    if (!editId_->text().trimmed().isEmpty() && doc_.hasOrder()) return true;
+    dm().prompts().info(this, SalesOrderDocument::noNumberMessage());
+    return false;
 }
 
 void TXSD::showHeader()
 {
+    const SalesOrderHeader& h = doc_.header();
     showing_ = true;
-    setDate(editDate_, header_.date);
-    editTime_->setText(header_.time);
-    editCustomerCode_->setText(header_.customerCode);
-    editCustomerName_->setText(header_.customerName);
-    comboPhotographer_->setEditText(header_.photographer);
-    editRemark_->setText(header_.remark);
-    setDate(editPickupDate_, header_.pickupDate);
-    editPickupTime_->setText(header_.pickupTime);
-    const bool any = hasOrder_;
-    editReceived_->setText(any ? header_.totals.received.toString(2) : QString());
-    editDue_->setText(any ? header_.totals.amountDue.toString(2) : QString());
-    editOutstanding_->setText(any ? header_.totals.outstanding.toString(2) : QString());
+    setDate(editDate_, h.date);
+    editTime_->setText(h.time);
+    editCustomerCode_->setText(h.customerCode);
+    editCustomerName_->setText(h.customerName);
+    comboPhotographer_->setEditText(h.photographer);
+    editRemark_->setText(h.remark);
+    setDate(editPickupDate_, h.pickupDate);
+    editPickupTime_->setText(h.pickupTime);
+    showing_ = false;
+    showTotals();
+}
+
+void TXSD::showTotals()
+{
+    const bool any = doc_.hasOrder();
+    const OrderTotals& t = doc_.totals();
+    showing_ = true;
+    editReceived_->setText(any ? t.received.toString(2) : QString());
+    editDue_->setText(any ? t.amountDue.toString(2) : QString());
+    editOutstanding_->setText(any ? t.outstanding.toString(2) : QString());
     lastReceived_ = editReceived_->text();
     showing_ = false;
 }
 
 void TXSD::takeHeaderEdits()
 {
-    if (!hasOrder_) return;
-    header_.id = editId_->text();
-    header_.date = dateOf(editDate_);
-    header_.time = editTime_->text();
-    header_.customerCode = editCustomerCode_->text();
-    header_.customerName = editCustomerName_->text();
-    header_.photographer = comboPhotographer_->currentText();
-    header_.remark = editRemark_->text();
-    header_.pickupDate = dateOf(editPickupDate_);
-    header_.pickupTime = editPickupTime_->text();
+    if (!doc_.hasOrder()) return;
+    doc_.takeEdits({dateOf(editDate_), editTime_->text(), editCustomerCode_->text(), editCustomerName_->text(),
+                    comboPhotographer_->currentText(), editRemark_->text(), dateOf(editPickupDate_), editPickupTime_->text()});
 }
 
 bool TXSD::takeReceived(bool quiet)
 {
-    if (!hasOrder_) return true;
+    if (!doc_.hasOrder() || editReceived_->text() == lastReceived_) return true;
     QString error;
     const auto v = OrderPricing::parseAmount(editReceived_->text(), QStringLiteral("找零后实收"), &error);
     if (!v) {
@@ -465,40 +484,14 @@ bool TXSD::takeReceived(bool quiet)
         editReceived_->setFocus();
         return false;
     }
-    header_.totals.received = *v;
-    editReceived_->setText(v->toString(2));
-    lastReceived_ = editReceived_->text();
+    doc_.setReceived(*v);
+    showTotals();
     return true;
 }
 
 void TXSD::computeOutstanding()
 {
-    if (!hasOrder_ || !takeReceived()) return;
-    header_.totals.outstanding = OrderPricing::outstanding(header_.totals.amountDue, header_.totals.received);
-    editOutstanding_->setText(header_.totals.outstanding.toString(2));
-}
-
-QList<LineAmounts> TXSD::lineAmounts() const
-{
-    QList<LineAmounts> out;
-    if (!lines_->isOpen()) return out;
-    for (int r = 0; r < lines_->rowCount(); ++r) {
-        auto d = [&](const char* name) { return lines_->value(r, QString::fromLatin1(name)).toDecimal(); };
-        out << LineAmounts{d("JJ"), d("DJ"), d("SL"), d("JE"), d("CBE"), d("ML")};
-    }
-    return out;
-}
-
-void TXSD::recomputeTotals()
-{
-    if (!hasOrder_) return;
-    header_.totals = OrderPricing::totals(lineAmounts());
-    showing_ = true;
-    editReceived_->setText(header_.totals.received.toString(2));
-    editDue_->setText(header_.totals.amountDue.toString(2));
-    editOutstanding_->setText(header_.totals.outstanding.toString(2));
-    lastReceived_ = editReceived_->text();
-    showing_ = false;
+    if (doc_.hasOrder()) takeReceived();
 }
 
 // ---- price level -------------------------------------------------------------------------
@@ -525,97 +518,26 @@ bool TXSD::checkPriceLevel()
 
 // ---- lines -------------------------------------------------------------------------------
 
-void TXSD::setLine(const char* name, const Value& v)
-{
-    Raised rules(inRules_);
-    lines_->setValue(QString::fromLatin1(name), v);
-}
-
-void TXSD::lineValueChanged(int, int field)
-{
-    if (inRules_) return;
-    const QString name = lines_->field(field).name.toUpper();
-    if (name == QLatin1String("BM")) productLookup();
-    else if (name == QLatin1String("DJ") || name == QLatin1String("SL")) lineComputation(name, true);
-    else if (name == QLatin1String("JJ")) lineComputation(name, false);
-}
-
-void TXSD::productLookup()
-{
-    lookupFailed_ = false;
-    const QString code = lines_->fieldValue(QStringLiteral("BM")).toText();
-    std::optional<Product> product;
-    try {
-        if (!code.isEmpty()) product = pricing_.findProduct(code);
-    } catch (const DbError&) {
-    }
-    QString error;
-    std::optional<LineAmounts> line;
-    if (product) {
-        const Value previous = lines_->fieldValue(QStringLiteral("DJ"));
-        line = OrderPricing::priceLine(*product, priceLevel(),
-                                       previous.isNull() ? std::nullopt : std::optional(previous.toDecimal()), &error);
-    }
-    if (!line) {
-        lookupFailed_ = true;
-        dm().prompts().info(this, product ? error : QStringLiteral("您输入的编码不存！"));
-        {
-            Raised rules(inRules_);
-            lines_->remove();
-        }
-        if (!inRules_) recomputeTotals();
-        return;
-    }
-    setLine("ID", number());
-    setLine("MC", product->name.left(50));
-    setLine("JJ", line->cost);
-    setLine("DJ", line->price);
-    setLine("SL", line->quantity);
-    setLine("JE", line->amount);
-    setLine("CBE", line->costAmount);
-    setLine("ML", line->margin);
-}
-
-void TXSD::lineComputation(const QString& changed, bool withMargin)
-{
-    auto d = [&](const char* name) { return lines_->fieldValue(QString::fromLatin1(name)).toDecimal(); };
-    QString error;
-    auto line = OrderPricing::computeLine(d("DJ"), d("SL"), d("JJ"), &error);
-    if (!line) {
-        // The value beyond the limit is taken back to none; the amounts follow.
-        dm().prompts().info(this, error);
-        {
-            Raised rules(inRules_);
-            lines_->setValue(changed, Value());
-        }
-        line = OrderPricing::computeLine(d("DJ"), d("SL"), d("JJ"));
-        if (!line) return;
-    }
-    if (lines_->fieldValue(QStringLiteral("DJ")).isDecimal()) setLine("DJ", line->price);
-    if (lines_->fieldValue(QStringLiteral("SL")).isDecimal()) setLine("SL", line->quantity);
-    setLine("JE", line->amount);
-    setLine("CBE", line->costAmount);
-    if (withMargin) setLine("ML", line->margin);
-}
-
 void TXSD::appendLine()
 {
-    if (!hasOrder_ || grid_->isReadOnly()) return;
+    if (!hasOrder() || grid_->isReadOnly()) return;
+    if (!takeReceived()) return;  // a typed amount received is taken before the lines move
     if (!grid_->commitEdit()) return;
     try {
-        lines_->append();
+        doc_.appendLine();
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
     }
-    grid_->setCurrentCell(lines_->currentRow(), QStringLiteral("BM"));
+    grid_->setCurrentCell(lines().currentRow(), QStringLiteral("BM"));
     grid_->setFocus();
 }
 
 void TXSD::deleteLine()
 {
-    if (!hasOrder_ || grid_->isReadOnly() || lines_->currentRow() < 0) return;
+    if (!hasOrder() || grid_->isReadOnly() || lines().currentRow() < 0) return;
+    if (!takeReceived()) return;  // a typed amount received is taken before the lines move
     try {
-        lines_->remove();  // the totals follow at once
+        doc_.removeLine();  // the totals follow at once
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
     }
@@ -623,13 +545,10 @@ void TXSD::deleteLine()
 
 void TXSD::setChosenProduct(const QString& code)
 {
-    if (!hasOrder_ || grid_->isReadOnly()) return;
+    if (!hasOrder() || grid_->isReadOnly()) return;
+    if (!takeReceived()) return;  // a typed amount received is taken before the lines move
     try {
-        if (lines_->rowCount() == 0) lines_->append();
-        // The same code again still re-prices the line and sets its quantity back to 1.
-        if (lines_->fieldValue(QStringLiteral("BM")).toText() == code) setLine("BM", Value());
-        lines_->setValue(QStringLiteral("BM"), code);
-        if (!lookupFailed_) lines_->post();
+        doc_.setProduct(code);
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
     }
@@ -637,28 +556,19 @@ void TXSD::setChosenProduct(const QString& code)
 
 void TXSD::addPackage(const QString& packageName)
 {
-    if (!hasOrder_ || grid_->isReadOnly()) return;
-    const bool keep = changed_;
+    if (!hasOrder() || grid_->isReadOnly()) return;
+    if (!takeReceived()) return;  // a typed amount received is taken before the lines move
     try {
         if (!grid_->commitEdit()) return;
-        const QList<PackageItem> items = store_.packageItems(packageName);
-        for (const PackageItem& item : items) {
-            lines_->append();
-            lines_->setValue(QStringLiteral("BM"), item.productCode);
-            if (lookupFailed_) break;  // that line is gone again; the lines before it stay
-            lines_->setValue(QStringLiteral("SL"), item.quantity);
-        }
-        lines_->post();
-        recomputeTotals();
+        doc_.addPackage(doc_.store().packageItems(packageName));
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
     }
-    changed_ = keep;
 }
 
 void TXSD::chooseProduct()
 {
-    if (!hasOrder_ || grid_->isReadOnly()) return;
+    if (!hasOrder() || grid_->isReadOnly()) return;
     Tsp* picker = productPicker ? productPicker() : nullptr;
     if (!picker) {
         if (!ownProductPicker_) ownProductPicker_ = new Tsp(dm(), this);
@@ -672,10 +582,10 @@ void TXSD::chooseProduct()
 void TXSD::lookupCustomer()
 {
     const QString code = editCustomerCode_->text();
-    if (!hasOrder_ || code.isEmpty()) return;
+    if (!hasOrder() || code.isEmpty()) return;
     std::optional<std::pair<QString, QString>> customer;
     try {
-        customer = store_.findCustomer(code);
+        customer = doc_.store().findCustomer(code);
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;
@@ -684,17 +594,17 @@ void TXSD::lookupCustomer()
         dm().prompts().plain(this, QStringLiteral("你所输入的编码不存在！"));
         editCustomerCode_->clear();
         editCustomerName_->clear();
-        header_.customerCode.clear();
-        header_.customerName.clear();
+        doc_.setCustomer(QString(), QString(), QString());
         // Back into the code field once the focus has finished moving away.
         QMetaObject::invokeMethod(editCustomerCode_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         return;
     }
-    header_.customerCode = code;
-    header_.customerName = customer->first.left(40);
-    editCustomerName_->setText(header_.customerName);
-    if (const auto level = PriceLevel::fromCustomerPrice(customer->second)) setPriceLevelText(*level);
-    editCustomerName_->setEnabled(code == kWalkIn);
+    const QString name = customer->first.left(40);
+    const QString level = PriceLevel::fromCustomerPrice(customer->second).value_or(QString());
+    doc_.setCustomer(code, name, level);
+    editCustomerName_->setText(name);
+    if (!level.isEmpty()) setPriceLevelText(level);
+    editCustomerName_->setEnabled(code == kWalkIn && !doc_.header().isPaid());
 }
 
 void TXSD::chooseCustomer()
@@ -704,15 +614,15 @@ void TXSD::chooseCustomer()
         if (!ownCustomerPicker_) ownCustomerPicker_ = new Txzkh(dm(), this);
         picker = ownCustomerPicker_;
     }
-    if (const auto chosen = picker->choose(); chosen && hasOrder_) {
+    if (const auto chosen = picker->choose(); chosen && hasOrder()) {
+        const QString name = chosen->name.left(40);
+        const QString level = PriceLevel::fromCustomerPrice(chosen->priceName).value_or(QString());
         editCustomerCode_->setText(chosen->code);
-        editCustomerName_->setText(chosen->name.left(40));
-        header_.customerCode = chosen->code;
-        header_.customerName = chosen->name.left(40);
-        headerTouched_ = true;
-        if (const auto level = PriceLevel::fromCustomerPrice(chosen->priceName)) setPriceLevelText(*level);
+        editCustomerName_->setText(name);
+        doc_.setCustomer(chosen->code, name, level);
+        if (!level.isEmpty()) setPriceLevelText(level);
     }
-    editCustomerName_->setEnabled(editCustomerCode_->text() == kWalkIn);
+    editCustomerName_->setEnabled(editCustomerCode_->text() == kWalkIn && !doc_.header().isPaid());
 }
 
 // ---- new, save, delete, close ------------------------------------------------------------
@@ -730,18 +640,21 @@ void TXSD::newOrder()
         dm().prompts().error(this, e.message());
         return;
     }
-    showOrder(next);  // the same number again still starts the order afresh
+    if (!askToLeave(true)) return;
+    doc_.clear();      // already asked: the order shown is left
+    showOrder(next);   // the same number again still starts the order afresh
+    if (!hasOrder()) return;
 
     editCustomerCode_->setEnabled(true);
     btnCustomer_->setEnabled(true);
     editCustomerCode_->setFocus();
     editCustomerCode_->setText(kWalkIn);
-    header_.customerCode = kWalkIn;
+    doc_.setCustomer(kWalkIn, QString(), QString());
     editCustomerName_->setEnabled(true);
 
     QStringList names;
     try {
-        names = store_.employeeNames();
+        names = doc_.store().employeeNames();
     } catch (const DbError&) {
     }
     showing_ = true;
@@ -750,13 +663,13 @@ void TXSD::newOrder()
     comboPhotographer_->setCurrentIndex(names.isEmpty() ? -1 : 0);
     if (names.isEmpty()) comboPhotographer_->setEditText(QString());
     showing_ = false;
-    header_.photographer = comboPhotographer_->currentText();
+    doc_.setPhotographer(comboPhotographer_->currentText());
     if (names.isEmpty() || names.first().isEmpty())
         dm().prompts().plain(this, QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"));
 
     comboPackage_->clear();
     try {
-        comboPackage_->addItems(store_.packageNames());
+        comboPackage_->addItems(doc_.store().packageNames());
         comboPackage_->setCurrentIndex(-1);
         comboPackage_->setEditText(QStringLiteral("套系选择"));
     } catch (const DbError&) {
@@ -767,6 +680,7 @@ void TXSD::newOrder()
 bool TXSD::save()
 {
     if (!grid_->commitEdit()) return false;
+    if (!requireNumber()) return false;
     takeHeaderEdits();
     if (editCustomerName_->text().isEmpty() || editCustomerCode_->text().isEmpty()) {
         dm().prompts().info(this, QStringLiteral("请输入客户编码和姓名!"));
@@ -779,7 +693,8 @@ bool TXSD::save()
 
 bool TXSD::bc()
 {
-    if (!hasOrder_ || !grid_->commitEdit()) return false;
+    if (!hasOrder() || !grid_->commitEdit()) return false;
+    if (!requireNumber()) return false;
     takeHeaderEdits();
     if (!takeReceived()) return false;
     return writeOrder(true);
@@ -788,93 +703,59 @@ bool TXSD::bc()
 bool TXSD::writeOrder(bool dropEmptyLines)
 {
     try {
-        lines_->post();  // a line in edit runs its totals first
-        Raised rules(inRules_);
-        if (dropEmptyLines)
-            for (int r = lines_->rowCount() - 1; r >= 0; --r)
-                if (lines_->value(r, QStringLiteral("BM")).toText().isEmpty()) {
-                    lines_->setCurrentRow(r);
-                    lines_->remove();
-                }
-        // Every line carries the order's number.
-        for (int r = 0; r < lines_->rowCount(); ++r)
-            if (lines_->value(r, QStringLiteral("ID")).toText() != number()) {
-                lines_->setCurrentRow(r);
-                lines_->setValue(QStringLiteral("ID"), number());
-                lines_->post();
-            }
-        if (lines_->rowCount() > 0) lines_->setCurrentRow(0);
-    } catch (const DbError& e) {
-        dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
-        return false;
-    }
-    // The header always agrees with the lines it is stored with.
-    const QList<LineAmounts> amounts = lineAmounts();
-    if (!OrderPricing::matches(header_.totals, amounts)) header_.totals = OrderPricing::totals(amounts);
-    header_.totals.outstanding = OrderPricing::outstanding(header_.totals.amountDue, header_.totals.received);
-    header_.id = number();
-    try {
-        store_.save(header_, *lines_);
+        doc_.save(dropEmptyLines);
     } catch (const DbError& e) {
         showHeader();
         dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
         return false;
     }
-    changed_ = false;
-    headerTouched_ = false;
     showHeader();
+    showState();
     return true;
 }
 
 void TXSD::deleteOrder()
 {
-    if (!hasOrder_) {
-        dm().prompts().plain(this, QStringLiteral("当前没有可以删除的单据"));
-        return;
-    }
-    if (header_.paid == QLatin1String("T")) {
+    if (!requireNumber()) return;
+    if (doc_.header().paid == QLatin1String("T")) {
         dm().prompts().plain(this, QStringLiteral("当前单据已“收款确认”不能删除！"));
         return;
     }
     try {
-        store_.remove(number());
+        doc_.remove();
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;
     }
     dm().prompts().plain(this, QStringLiteral("删除成功!"));
     clearOrder();
+    showing_ = true;
     editId_->clear();
+    showing_ = false;
+    // The disabled button had the focus: the number field takes it, so Alt+A and Alt+E work on.
+    editId_->setFocus();
 }
 
 bool TXSD::queryClose()
 {
     writePrintOptions();
-    if (!grid_->commitEdit()) return false;  // the cell said why
-    const bool pending = changed_ || headerTouched_ || (lines_->isOpen() && lines_->hasPendingChanges());
-    if (!hasOrder_ || !pending) return true;
-    const int answer = dm().prompts().ask(this, QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
-                                          Prompts::Yes | Prompts::No | Prompts::Cancel, Prompts::Information);
-    if (answer == Prompts::Cancel) return false;
-    if (answer == Prompts::No) return true;
-    // Saved as the save button does; a failed save keeps the window open with the order.
-    return bc();
+    return askToLeave(false);
 }
 
 // ---- payment and pickup ------------------------------------------------------------------
 
 void TXSD::applyButtons(const ConfirmButtons& b)
 {
-    btnConfirmPayment_->setEnabled(hasOrder_ && b.confirmPayment);
-    btnWithdrawPayment_->setEnabled(hasOrder_ && b.withdrawPayment);
-    btnConfirmPickup_->setEnabled(hasOrder_ && b.confirmPickup);
-    btnWithdrawPickup_->setEnabled(hasOrder_ && b.withdrawPickup);
+    btnConfirmPayment_->setEnabled(hasOrder() && b.confirmPayment);
+    btnWithdrawPayment_->setEnabled(hasOrder() && b.withdrawPayment);
+    btnConfirmPickup_->setEnabled(hasOrder() && b.confirmPickup);
+    btnWithdrawPickup_->setEnabled(hasOrder() && b.withdrawPickup);
 }
 
 void TXSD::RefreshConfirmButtons()
 {
     try {
-        const auto [sh, qx] = store_.storedFlags(number());
+        const auto [sh, qx] = doc_.store().storedFlags(doc_.number());
         applyButtons(ConfirmButtons::fromStoredFlags(sh, qx));
     } catch (const DbError&) {
     }
@@ -883,6 +764,10 @@ void TXSD::RefreshConfirmButtons()
 void TXSD::setLinesLocked(bool locked)
 {
     grid_->setReadOnly(locked);
+    // A locked grid looks locked.
+    QPalette look = grid_->view()->palette();
+    look.setColor(QPalette::Base, palette().color(locked ? QPalette::Window : QPalette::Base));
+    grid_->view()->setPalette(look);
     btnAddLine_->setEnabled(!locked);
     btnDeleteLine_->setEnabled(!locked);
     comboPackage_->setEnabled(!locked);
@@ -890,24 +775,34 @@ void TXSD::setLinesLocked(bool locked)
 
 void TXSD::ApplyLockState()
 {
-    const bool paid = header_.isPaid();
-    const bool picked = paid && header_.isPickedUp();
+    const bool paid = doc_.header().isPaid();
+    const bool picked = paid && doc_.header().isPickedUp();
     editCustomerName_->setEnabled(!paid);
     setLinesLocked(paid);
     editReceived_->setReadOnly(picked);
+    editReceived_->setEnabled(!picked);
+    showState();
+}
+
+void TXSD::showState()
+{
+    const SalesOrderHeader& h = doc_.header();
+    QString text;
+    if (doc_.hasOrder()) {
+        text = !h.isPaid() ? QStringLiteral("未收款") : h.isPickedUp() ? QStringLiteral("已取相") : QStringLiteral("已收款");
+    }
+    labelState_->setText(text);
 }
 
 bool TXSD::storeTransition(const QString& paid, const QString& pickedUp)
 {
-    const QString paidBefore = header_.paid, pickedBefore = header_.pickedUp;
-    header_.paid = paid;
-    header_.pickedUp = pickedUp;
+    const QString paidBefore = doc_.header().paid, pickedBefore = doc_.header().pickedUp;
+    doc_.setFlags(paid, pickedUp);
     applyButtons(ConfirmButtons::fromStoredFlags(paid, pickedUp));
     ApplyLockState();
     if (bc()) return true;
     // Nothing was stored: the order shows its stored state again.
-    header_.paid = paidBefore;
-    header_.pickedUp = pickedBefore;
+    doc_.setFlags(paidBefore, pickedBefore);
     RefreshConfirmButtons();
     ApplyLockState();
     return false;
@@ -915,7 +810,7 @@ bool TXSD::storeTransition(const QString& paid, const QString& pickedUp)
 
 void TXSD::confirmPayment()
 {
-    if (!hasOrder_) return;
+    if (!requireNumber()) return;
     try {
         if (checkPrintOnConfirm_->isChecked()) {
             const PrintOutcome printed = printOrder();
@@ -929,7 +824,7 @@ void TXSD::confirmPayment()
             dm().prompts().info(this, QStringLiteral("请输入客户姓名!"));
             return;
         }
-        if (storeTransition(QStringLiteral("T"), header_.pickedUp))
+        if (storeTransition(QStringLiteral("T"), doc_.header().pickedUp))
             dm().prompts().plain(this, QStringLiteral("收款确认成功！"));
     } catch (const std::exception&) {
         dm().prompts().info(this, QStringLiteral("收款失败！"));
@@ -938,7 +833,7 @@ void TXSD::confirmPayment()
 
 void TXSD::transition(const QString& paid, const QString& pickedUp, const QString& success, const QString& failure)
 {
-    if (!hasOrder_) return;
+    if (!requireNumber()) return;
     try {
         if (storeTransition(paid, pickedUp)) dm().prompts().plain(this, success);
     } catch (const std::exception&) {
@@ -948,17 +843,17 @@ void TXSD::transition(const QString& paid, const QString& pickedUp, const QStrin
 
 void TXSD::withdrawPayment()
 {
-    transition(QStringLiteral("F"), header_.pickedUp, QStringLiteral("收款反确认成功！"), QStringLiteral("收款反确认失败！"));
+    transition(QStringLiteral("F"), header().pickedUp, QStringLiteral("收款反确认成功！"), QStringLiteral("收款反确认失败！"));
 }
 
 void TXSD::confirmPickup()
 {
-    transition(header_.paid, QStringLiteral("T"), QStringLiteral("取相确认成功！"), QStringLiteral("取相确认失败！"));
+    transition(header().paid, QStringLiteral("T"), QStringLiteral("取相确认成功！"), QStringLiteral("取相确认失败！"));
 }
 
 void TXSD::withdrawPickup()
 {
-    transition(header_.paid, QStringLiteral("F"), QStringLiteral("取相反确认成功！"), QStringLiteral("取相反确认失败！"));
+    transition(header().paid, QStringLiteral("F"), QStringLiteral("取相反确认成功！"), QStringLiteral("取相反确认失败！"));
 }
 
 // ---- printing ----------------------------------------------------------------------------
@@ -968,8 +863,9 @@ bool TXSD::print() { return printOrder() == PrintOutcome::Printed; }
 TXSD::PrintOutcome TXSD::printOrder()
 {
     if (!grid_->commitEdit()) return PrintOutcome::NotSaved;
+    if (!requireNumber()) return PrintOutcome::NotSaved;
     takeHeaderEdits();
-    if (!hasOrder_ || editCustomerName_->text().isEmpty()) {
+    if (editCustomerName_->text().isEmpty()) {
         dm().prompts().info(this, QStringLiteral("请输入客户姓名!"));
         return PrintOutcome::NoName;
     }
@@ -997,6 +893,8 @@ TXSD::PrintOutcome TXSD::printOrder()
 bool TXSD::printReceipt(QString* error)
 {
 #ifdef QINGHE_HAS_RECEIPT
+    const SalesOrderHeader& header_ = doc_.header();
+    RowSet* lines_ = &doc_.lines();
     ReceiptOrder order;
     order.ID = header_.id;
     order.KHBM = header_.customerCode;

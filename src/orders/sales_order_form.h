@@ -3,6 +3,7 @@
 
 #include "db/value.h"
 #include "orders/order_pricing.h"
+#include "orders/sales_order_document.h"
 #include "orders/sales_order_header.h"
 #include "orders/sales_order_store.h"
 #include "widgets/child_screen.h"
@@ -38,7 +39,8 @@ public:
 
     // Opening a stored order from another screen: writes the number into the number field.
     void showOrder(const QString& number);
-    // The number field's change handler: shows the order with this number (or starts a new one).
+    // The number field's change handler: shows the order with this number (or starts a new one),
+    // after the close question when the order shown holds unsaved changes.
     void Edit_IDChange(const QString& number);
 
     // The toolbar.
@@ -75,13 +77,14 @@ public:
     void deleteLine();
 
     // State, for the pickers and for tests.
-    bool hasOrder() const { return hasOrder_; }
-    const SalesOrderHeader& header() const { return header_; }
-    RowSet& lines() const { return *lines_; }
+    bool hasOrder() const { return doc_.hasOrder(); }
+    const SalesOrderHeader& header() const { return doc_.header(); }
+    RowSet& lines() const { return doc_.lines(); }
+    SalesOrderDocument& document() { return doc_; }
     DataGrid* grid() const { return grid_; }
     QString number() const;
     QString priceLevel() const;
-    bool unsavedChanges() const { return changed_; }
+    bool unsavedChanges() const { return doc_.changedFlag(); }
 
     // Template printing and its design, provided by the report module; while unset, both say
     // "尚未提供". The printer returns false (having shown its error) when nothing was printed.
@@ -100,23 +103,23 @@ private:
     void buildWindow();
     void setupLineFields();
     void showHeader();
+    void showTotals();
     void takeHeaderEdits();
     void clearOrder();
     void setHasOrder(bool on);
+    // The number field is empty: says so. True when there is a number to write under.
+    bool requireNumber();
+    // The close question for the order shown: true when it may be left (saved or discarded).
+    // Asked on unsaved changes, or with `onlyEdits` only when something was really changed.
+    bool askToLeave(bool onlyEdits);
+    // Shows the state next to the number and greys what the state locks.
+    void showState();
     void applyButtons(const ConfirmButtons& b);
     void setLinesLocked(bool locked);
     void setPriceLevelText(const QString& level);
     bool checkPriceLevel();
     bool takeReceived(bool quiet = false);
     void computeOutstanding();
-    void recomputeTotals();
-    QList<LineAmounts> lineAmounts() const;
-
-    // Line rules, run from the row set's value changes.
-    void lineValueChanged(int row, int field);
-    void productLookup();
-    void lineComputation(const QString& changed, bool withMargin);
-    void setLine(const char* name, const Value& v);
 
     // A transition of the payment and pickup flags, stored by a save; on a failed save the
     // shown order goes back to its stored state.
@@ -129,18 +132,12 @@ private:
     void writePrintOptions();
     void receiptOptionToggled(bool on);
 
-    SalesOrderStore store_;
-    OrderPricing pricing_;
-    std::unique_ptr<RowSet> lines_;
-    SalesOrderHeader header_;
-    bool hasOrder_ = false;
-    bool changed_ = false;         // the unsaved-changes flag
-    bool headerTouched_ = false;   // the user edited a header field since loading or saving
-    bool inRules_ = false;         // line rules are setting values
-    bool lookupFailed_ = false;    // the last product lookup removed its line
-    bool showing_ = false;         // widgets are being filled from the header
+    SalesOrderDocument doc_;
+    bool showing_ = false;         // widgets are being filled from the order
+    QString shownNumber_;          // the number of the order shown, to go back to on 取消
     QString lastLevel_ = QStringLiteral("0");
     QString lastReceived_;
+    QMetaObject::Connection focusConnection_;
     QPointer<Txzkh> ownCustomerPicker_;
     QPointer<Tsp> ownProductPicker_;
 
@@ -151,6 +148,7 @@ private:
     QPushButton* btnPrint_;
     QPushButton* btnExit_;
     QLineEdit* editId_;
+    QLabel* labelState_;
     QWidget* headerBox_;
     QDateEdit* editDate_;
     QLineEdit* editTime_;

@@ -65,8 +65,17 @@ SalesOrderHeader SalesOrderStore::newOrderDefaults(const QString& id, const QDat
     return h;
 }
 
+void SalesOrderStore::requireNumber(const QString& id)
+{
+    if (id.trimmed().isEmpty()) throw DbError(QStringLiteral("请先输入单号或按新增"));
+}
+
 void SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines)
 {
+    requireNumber(header.id);
+    // No line may be written under another number, or under none.
+    for (int r = 0; r < lines.rowCount(); ++r)
+        if (lines.value(r, QStringLiteral("ID")).toText() != header.id) throw DbError(QStringLiteral("销售明细的单号与单据不符"));
     QList<Value> values = headerValues(header);
     Transaction tx(db_);
     const qint64 updated =
@@ -83,6 +92,7 @@ void SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines)
 
 void SalesOrderStore::remove(const QString& id)
 {
+    requireNumber(id);
     Transaction tx(db_);
     db_.exec("DELETE FROM xsd_zb WHERE ID = ?", {id});
     db_.exec("DELETE FROM xsd_mx WHERE ID = ?", {id});

@@ -33,9 +33,10 @@ public:
 
     // Writes the header (update of the stored row, or insert) and then every held change of
     // `lines` in one transaction. On failure everything is rolled back, `lines` keeps its held
-    // changes and DbError is thrown.
+    // changes and DbError is thrown. Refused before anything is written when the number is empty
+    // or a line carries another number.
     void save(const SalesOrderHeader& header, RowSet& lines);
-    // Deletes the header and the lines of `id` in one transaction. Throws DbError.
+    // Deletes the header and the lines of `id` in one transaction. Throws DbError, also for an empty `id`.
     void remove(const QString& id);
 
     // The names of bm_yg in table order (missing names as empty texts).
@@ -48,5 +49,6 @@ public:
     std::optional<std::pair<QString, QString>> findCustomer(const QString& code) const;
 
 private:
+    static void requireNumber(const QString& id);
     Database& db_;
 };

@@ -50,7 +50,7 @@ bool ReceiptPort::send(const QByteArray& bytes, QString* error) const
     // that is off or out of paper cannot hold the program.
     const int fd = ::open(QFile::encodeName(device_).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = QStringLiteral("无法打开小票打印机“%1”：%2").arg(shown, systemError(errno));
+        *error = QStringLiteral("无法打开小票打印机“%1”：%2\n%3").arg(shown, systemError(errno), ReceiptPort::openHint());
         return false;
     }
     const auto fail = [&](const QString& why, qsizetype sent) {

@@ -15,6 +15,11 @@ public:
 
     // stallTimeoutMs: how long a printer may accept nothing before the print is given up.
     explicit ReceiptPort(QString device, int stallTimeoutMs = 5000);
+    // What to do when the printer cannot be opened (the second line of that message).
+    static QString openHint()
+    {
+        return QStringLiteral("请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”");
+    }
     const QString& device() const { return device_; }
 
     // Opens the existing device (never creates a file), writes all bytes, closes it again.

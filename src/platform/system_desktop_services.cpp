@@ -1,6 +1,7 @@
 #include "platform/system_desktop_services.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDesktopServices>
@@ -85,6 +86,13 @@ void SystemDesktopServices::startScreenSaver()
                                                        "org.freedesktop.ScreenSaver", "SetActive");
     call << true;
     bus.asyncCall(call);
+}
+
+bool SystemDesktopServices::hasScreenSaver()
+{
+    if (!QStandardPaths::findExecutable("xdg-screensaver").isEmpty()) return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered("org.freedesktop.ScreenSaver");
 }
 
 QString SystemDesktopServices::resolveProgram(const QString& path)

@@ -10,7 +10,9 @@ public:
 
     bool createShortcut(const QString& name, const QString& executable, const QString& workingDir) override;
     void startScreenSaver() override;
+    bool hasScreenSaver() override;
     bool startProgram(const QString& path) override;
+    bool programExists(const QString& path) override { return !resolveProgram(path).isEmpty(); }
     void openFolder(const QString& path) override;
 
     // The text of a launcher file for the program.

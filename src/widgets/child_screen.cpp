@@ -1,5 +1,6 @@
 #include "widgets/child_screen.h"
 
+#include "widgets/full_width_keys.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 ChildScreen::ChildScreen(TDataModule2& dm, QWidget* parent) : QWidget(parent), dm_(dm), keys_(new WindowKeys(this))
 {
     keys_->setScreenSaverAction([this] { Q_EMIT screenSaverRequested(); });
+    FullWidthKeys::install();
 }
 
 void ChildScreen::closeEvent(QCloseEvent* event)
@@ -17,6 +19,7 @@ void ChildScreen::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    discardChanges();
     // A screen that closes itself takes its child-window frame along (a frame already closing ignores this).
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
 }

@@ -15,6 +15,9 @@ public:
     // Asked before the window closes (exit button, close box, the main window closing); runs the
     // screen's own close question. False keeps the window open.
     virtual bool queryClose() { return true; }
+    // The window really closes after queryClose agreed: changes the user chose not to save are
+    // dropped only now, so a close refused later keeps them.
+    virtual void discardChanges() {}
     // Size on creation; the main window puts the screen at the top-left of its client area.
     virtual QSize initialSize() const { return QSize(700, 460); }
     WindowKeys& keys() const { return *keys_; }

@@ -7,6 +7,7 @@
 #include "widgets/row_set_model.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,12 +17,18 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
 namespace {
 
 constexpr int kButtonWidth = 18;
+
+QRect ellipsisButtonRect(const QRect& cell)
+{
+    return QRect(cell.right() - kButtonWidth + 1, cell.top(), kButtonWidth, cell.height());
+}
 
 QString editorText(QWidget* editor)
 {
@@ -51,7 +58,36 @@ public:
     }
     void dropEditor(QWidget* editor) { QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint); }
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        QTableView::scrollTo(index, hint);
+        if (!index.isValid()) return;
+        QScrollBar* bar = horizontalScrollBar();
+        // A frozen column is edited in its own place: the table shows its start again.
+        if (grid_->frozenSet().contains(index.column())) {
+            bar->setValue(0);
+            return;
+        }
+        // Any other column scrolled to is not left under the frozen ones.
+        const int covered = grid_->frozenWidth() - columnViewportPosition(index.column());
+        if (bar->value() > 0 && covered > 0) bar->setValue(bar->value() - covered);
+    }
+
 protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            if (index.isValid() && grid_->ellipsis_.contains(grid_->fieldAt(index.column()).toLower())
+                && ellipsisButtonRect(visualRect(index)).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), DataGrid::ellipsisToolTip(), viewport());
+                return true;
+            }
+        }
+        return QTableView::viewportEvent(event);
+    }
+
     void commitData(QWidget* editor) override
     {
         if (grid_->inMessage_) return;
@@ -256,10 +292,7 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
-    static QRect buttonRect(const QRect& cell)
-    {
-        return QRect(cell.right() - kButtonWidth + 1, cell.top(), kButtonWidth, cell.height());
-    }
+    static QRect buttonRect(const QRect& cell) { return ellipsisButtonRect(cell); }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -313,10 +346,22 @@ protected:
         const QPalette pal = palette();
         p.fillRect(rect(), pal.button());
         const int origin = view->viewport()->mapTo(grid_, QPoint(0, 0)).x() - x();
-        p.setClipRect(QRect(origin, 0, view->viewport()->width(), height()));
-        for (int c = 0; c < grid_->model_->columnCount(); ++c) {
-            if (view->isColumnHidden(c)) continue;
-            const QRect cell(origin + view->columnViewportPosition(c), 0, view->columnWidth(c), height());
+        // While scrolled right the frozen columns keep their place, the others pass under them.
+        const QList<int> frozen = grid_->frozenShown() ? grid_->frozenSet() : QList<int>();
+        const int frozenWidth = frozen.isEmpty() ? 0 : grid_->frozenWidth();
+        QList<std::pair<int, int>> cells;  // column, left
+        int left = origin;
+        for (int c : frozen) {
+            cells.push_back({c, left});
+            left += view->columnWidth(c);
+        }
+        for (int c = 0; c < grid_->model_->columnCount(); ++c)
+            if (!view->isColumnHidden(c) && !frozen.contains(c)) cells.push_back({c, origin + view->columnViewportPosition(c)});
+        for (const auto& [c, x] : cells) {
+            const bool isFrozen = frozen.contains(c);
+            p.setClipRect(isFrozen ? QRect(origin, 0, frozenWidth, height())
+                                   : QRect(origin + frozenWidth, 0, view->viewport()->width() - frozenWidth, height()));
+            const QRect cell(x, 0, view->columnWidth(c), height());
             if (cell.right() < 0 || cell.left() > width()) continue;
             qDrawShadePanel(&p, cell, pal, false, 1);
             const QString field = grid_->fieldAt(c);
@@ -352,6 +397,67 @@ private:
     DataGrid* grid_;
 };
 
+
+// The leading code and name columns, drawn over the left of the table while it is scrolled right.
+// It shares the table's model, selection and cell painting; clicks make the cell current in the table.
+class DataGridFrozen : public QTableView {
+public:
+    DataGridFrozen(DataGrid* grid, QTableView* table) : QTableView(table), grid_(grid), table_(table)
+    {
+        setObjectName("frozenView");
+        setFocusPolicy(Qt::NoFocus);
+        setModel(table->model());
+        setSelectionModel(table->selectionModel());
+        setItemDelegate(table->itemDelegate());
+        QObject::disconnect(table->itemDelegate(), nullptr, this, nullptr);  // editors are the table's
+        setEditTriggers(NoEditTriggers);
+        setAutoScroll(false);
+        setWordWrap(false);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollMode(ScrollPerPixel);
+        setVerticalScrollMode(table->verticalScrollMode());
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setHighlightSections(false);
+        // A line on its right edge parts it from the columns that pass under it.
+        setStyleSheet(QStringLiteral("DataGridFrozen, QTableView#frozenView { border-right: 2px solid palette(mid); }"));
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        table_->setFocus(Qt::MouseFocusReason);
+        if (!index.isValid() || event->button() != Qt::LeftButton) return;
+        if (grid_->ellipsis_.contains(grid_->fieldAt(index.column()).toLower())
+            && ellipsisButtonRect(visualRect(index)).contains(event->position().toPoint())) {
+            grid_->emitEllipsis(index);
+            return;
+        }
+        table_->setCurrentIndex(index);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (!index.isValid() || event->button() != Qt::LeftButton) return;
+        table_->setCurrentIndex(index);
+        if (table_->currentIndex() == index) table_->edit(index);
+    }
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(table_->viewport(), event); }
+
+private:
+    DataGrid* grid_;
+    QTableView* table_;
+};
+
 DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     : QWidget(parent), prompts_(prompts), model_(new RowSetModel(this)), view_(new DataGridView(this)),
       footer_(new DataGridFooter(this)), hbar_(new QScrollBar(Qt::Horizontal, this))
@@ -377,6 +483,11 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view_->horizontalHeader()->setHighlightSections(false);
     setFocusProxy(view_);
+    frozen_ = new DataGridFrozen(this, view_);
+    // A click on a row's marker makes that row current (the table's own row selection does nothing
+    // with single cells).
+    connect(view_->verticalHeader(), &QHeaderView::sectionPressed, this, &DataGrid::markerPressed);
+    view_->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -398,25 +509,40 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     connect(inner, &QScrollBar::valueChanged, hbar_, &QScrollBar::setValue);
     connect(hbar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     connect(inner, &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(inner, &QScrollBar::valueChanged, this, &DataGrid::syncFrozen);
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
         const QString f = fieldAt(c).toLower();
         if (!f.isEmpty() && size > 0) savedWidths_.insert(f, size);
+        syncFrozen();
     });
     connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, footer_, qOverload<>(&QWidget::update));
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::syncFrozen);
 
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::saveColumnSettings);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         lastColumn_ = -1;
         applyColumnSettings();
         invalidateFooter();
+        updateToolTips();
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, &DataGrid::invalidateFooter);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::invalidateFooter);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::invalidateFooter);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // Nothing of the grid may run while its children go: an open editor is dropped unwritten, and
+    // the table goes first, while the grid is still whole.
+    if (currentConnection_) disconnect(currentConnection_);
+    if (openEditor_) view_->dropEditor(openEditor_);
+    QObject::disconnect(view_->itemDelegate(), nullptr, view_, nullptr);
+    disconnect(model_, nullptr, this, nullptr);
+    view_->removeEventFilter(this);
+    delete view_;
+    view_ = nullptr;
+}
 
 QTableView* DataGrid::view() const { return view_; }
 QWidget* DataGrid::footer() const { return footer_; }
@@ -450,6 +576,7 @@ void DataGrid::setColumnHidden(const QString& field, bool hidden)
     else hidden_.remove(field.toLower());
     if (int c = columnOf(field); c >= 0) view_->setColumnHidden(c, hidden);
     footer_->update();
+    syncFrozen();
 }
 
 bool DataGrid::isColumnHidden(const QString& field) const { return hidden_.contains(field.toLower()); }
@@ -460,6 +587,106 @@ void DataGrid::setColumnWidth(const QString& field, int pixels)
     savedWidths_.insert(field.toLower(), pixels);
     if (int c = columnOf(field); c >= 0) view_->setColumnWidth(c, pixels);
 }
+
+int DataGrid::columnWidth(const QString& field) const
+{
+    const int c = columnOf(field);
+    return c < 0 || view_->isColumnHidden(c) ? 0 : view_->columnWidth(c);
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    frozenCount_ = count;
+    syncFrozen();
+}
+
+int DataGrid::frozenColumns() const { return int(frozenSet().size()); }
+
+QTableView* DataGrid::frozenView() const { return frozen_; }
+
+QList<int> DataGrid::frozenSet() const
+{
+    static const QSet<QString> kLeading = {"bm", "mc", "cc", "khbm", "khmc"};
+    QList<int> set;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        if (frozenCount_ >= 0 ? int(set.size()) >= frozenCount_ : !kLeading.contains(fieldAt(c).toLower())) break;
+        set << c;
+    }
+    return set;
+}
+
+int DataGrid::frozenWidth() const
+{
+    int w = 0;
+    for (int c : frozenSet()) w += view_->columnWidth(c);
+    return w;
+}
+
+bool DataGrid::frozenShown() const { return frozen_->isVisible(); }
+
+void DataGrid::syncFrozen()
+{
+    const QList<int> set = frozenSet();
+    const int width = frozenWidth();
+    // Only while scrolled right, and only when the other columns keep room to be seen.
+    const bool show = !set.isEmpty() && view_->horizontalScrollBar()->value() > 0
+        && width + 40 < view_->viewport()->width();
+    if (!show) {
+        if (frozen_->isVisible()) {
+            frozen_->hide();
+            footer_->update();
+        }
+        return;
+    }
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        frozen_->setColumnHidden(c, !set.contains(c));
+        if (set.contains(c)) frozen_->setColumnWidth(c, view_->columnWidth(c));
+    }
+    frozen_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+    const QPoint at = view_->viewport()->geometry().topLeft();
+    frozen_->setGeometry(at.x(), view_->frameWidth(), width + 2,
+                         view_->viewport()->height() + view_->horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    if (!frozen_->isVisible()) {
+        frozen_->show();
+        footer_->update();
+    }
+    frozen_->raise();
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Resize) syncFrozen();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::markerPressed(int row)
+{
+    if (row < 0 || row >= model_->rowCount()) return;
+    QModelIndex cur = view_->currentIndex();
+    int column = cur.isValid() && !view_->isColumnHidden(cur.column()) ? cur.column() : -1;
+    for (int c = 0; column < 0 && c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c)) column = c;
+    if (column < 0) return;
+    view_->setFocus(Qt::MouseFocusReason);
+    view_->setCurrentIndex(model_->index(row, column));
+}
+
+QString DataGrid::ellipsisToolTip() { return QStringLiteral("打开选择窗口（热键：Ctrl+Enter）"); }
+
+QString DataGrid::keysToolTip() const
+{
+    QStringList keys;
+    const bool editable = !readOnly_ && !(rowSet() && rowSet()->isReadOnly());
+    if (editable) keys << QStringLiteral("Insert：新增一行") << QStringLiteral("Ctrl+Delete：删除当前行");
+    if (!ellipsis_.isEmpty()) keys << QStringLiteral("Ctrl+Enter：打开“...”选择窗口");
+    keys << QStringLiteral("Enter：下一格") << QStringLiteral("Ctrl+F：查找");
+    if (editable) keys << QStringLiteral("Esc：取消当前行的修改");
+    return QStringLiteral("热键：") + keys.join(QStringLiteral("，"));
+}
+
+void DataGrid::updateToolTips() { view_->setToolTip(keysToolTip()); }
 
 void DataGrid::setColumnReadOnly(const QString& field, bool readOnly) { model_->setFieldReadOnly(field, readOnly); }
 
@@ -476,6 +703,7 @@ void DataGrid::setEllipsisButton(const QString& field, bool on)
     if (on) ellipsis_.insert(field.toLower());
     else ellipsis_.remove(field.toLower());
     view_->viewport()->update();
+    updateToolTips();
 }
 
 QRect DataGrid::ellipsisRect(int row, const QString& field) const
@@ -490,6 +718,7 @@ void DataGrid::setReadOnly(bool readOnly)
     readOnly_ = readOnly;
     model_->setReadOnly(readOnly);
     if (readOnly && openEditor_) view_->dropEditor(openEditor_);
+    updateToolTips();
 }
 
 void DataGrid::setFooterText(const QString& field, const QString& text)
@@ -640,15 +869,29 @@ int DataGrid::defaultWidth(int column) const
 {
     RowSet* rs = rowSet();
     const Field& f = rs->field(model_->fieldAt(column));
-    int chars = 10;
-    switch (f.type) {
-    case FieldType::Text: chars = f.width > 0 ? std::clamp(f.width, 4, 24) : 16; break;
-    case FieldType::DateTime: chars = 19; break;
-    default: break;
-    }
     const QFontMetrics fm = view_->fontMetrics();
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    const int han = fm.horizontalAdvance(QChar(0x6C49));  // one Chinese character
+    const QString name = f.name.toLower();
+    int content = 0;
+    switch (f.type) {
+    case FieldType::Decimal: content = fm.horizontalAdvance(QStringLiteral("99,999.99")); break;
+    case FieldType::Integer: content = fm.horizontalAdvance(QStringLiteral("999999")); break;
+    case FieldType::Date: content = fm.horizontalAdvance(QStringLiteral("2024-03-07")); break;
+    case FieldType::DateTime: content = fm.horizontalAdvance(QStringLiteral("2024-03-07 09:30:00")); break;
+    case FieldType::Text: {
+        const int width = f.width > 0 ? f.width : 50;
+        if (name == "id" || name.endsWith("bm")) content = digit * std::clamp(width, 4, name == "id" ? 13 : 8);  // codes
+        else if (name == "mc" || name == "cc" || name.endsWith("mc")) content = han * std::clamp(width, 2, 8);    // names
+        else if (name == "bz") content = han * std::clamp(width, 2, 12);                                          // remarks
+        else content = han * std::clamp(width, 2, 6);
+        break;
+    }
+    }
+    int pixels = content + 12;
+    if (ellipsis_.contains(name)) pixels += kButtonWidth;
     const QString title = model_->headerData(column, Qt::Horizontal).toString();
-    return std::max(fm.averageCharWidth() * chars + 12, fm.horizontalAdvance(title) + 20);
+    return std::max(pixels, fm.horizontalAdvance(title) + 16);
 }
 
 void DataGrid::applyColumnSettings()
@@ -660,6 +903,7 @@ void DataGrid::applyColumnSettings()
         view_->setColumnWidth(c, savedWidths_.value(f, widths_.value(f, defaultWidth(c))));
     }
     footer_->update();
+    syncFrozen();
 }
 
 void DataGrid::editorEdited()
@@ -684,7 +928,7 @@ void DataGrid::emitEllipsis(const QModelIndex& index)
 bool DataGrid::canAppend() const
 {
     RowSet* rs = rowSet();
-    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && isEnabled();
+    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && isEnabled();
 }
 
 void DataGrid::appendRow()
@@ -709,7 +953,7 @@ void DataGrid::appendRow()
 void DataGrid::deleteRowAsked()
 {
     RowSet* rs = rowSet();
-    if (!rs || readOnly_ || rs->isReadOnly() || !isEnabled() || rs->currentRow() < 0) return;
+    if (!rs || readOnly_ || rowsFixed_ || rs->isReadOnly() || !isEnabled() || rs->currentRow() < 0) return;
     if (openEditor_) view_->dropEditor(openEditor_);
     if (prompts_.ask(this, QStringLiteral("是否删除当前记录？"), QStringLiteral("提示"), Prompts::Yes | Prompts::No)
         != Prompts::Yes)
@@ -751,6 +995,18 @@ bool DataGrid::findNext(const QString& text, const QString& field)
     if (column < 0) column = 0;
     view_->setCurrentIndex(model_->index(row, column));
     return rs->currentRow() == row;
+}
+
+void DataGrid::focusCurrentRow()
+{
+    RowSet* rs = rowSet();
+    view_->setFocus(Qt::OtherFocusReason);
+    if (!rs || rs->currentRow() < 0 || rs->currentRow() >= model_->rowCount()) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c) || !model_->isColumnEditable(c)) continue;
+        if (view_->currentIndex() != model_->index(rs->currentRow(), c)) view_->setCurrentIndex(model_->index(rs->currentRow(), c));
+        break;
+    }
 }
 
 void DataGrid::moveToNextCell()

@@ -34,6 +34,12 @@ public:
     void setColumnHidden(const QString& field, bool hidden = true);
     bool isColumnHidden(const QString& field) const;
     void setColumnWidth(const QString& field, int pixels);
+    int columnWidth(const QString& field) const;  // 0 when the field has no shown column
+    // Leading shown columns kept in view while scrolling right; -1 (the default) = the leading
+    // code and name columns (BM, MC, CC, KHBM, KHMC).
+    void setFrozenColumns(int count);
+    int frozenColumns() const;
+    QTableView* frozenView() const;  // the overlay that shows them while scrolled right
     void setColumnReadOnly(const QString& field, bool readOnly = true);
     // A drop-down list of texts for the field's cells (the cell may still be typed).
     void setPickList(const QString& field, const QStringList& items);
@@ -48,6 +54,8 @@ public:
     // No editing, appending or deleting from the grid.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    // Cells stay editable, but the grid adds and deletes no rows (Insert, Ctrl+Del, past the last row).
+    void setRowsFixed(bool fixed) { rowsFixed_ = fixed; }
 
     // One footer row under the columns: a fixed text or the sum of the rows shown, in the
     // column's display format. Hidden columns may carry sums too (read them with footerText).
@@ -76,14 +84,25 @@ public:
     // field is empty. True when found (it becomes current), else a message.
     bool findNext(const QString& text, const QString& field);
     void moveToNextCell();
+    // Puts the focus into the grid on the current row, in its first editable shown cell, so that
+    // typed text lands there (after the navigator's "+" and after a save).
+    void focusCurrentRow();
+
+    // The shortcuts shown in the tooltips of the grid and of its "..." buttons.
+    QString keysToolTip() const;
+    static QString ellipsisToolTip();
 
 Q_SIGNALS:
     void ellipsisClicked(const QString& field);
     void columnEntered(const QString& field);
     void columnExited(const QString& field);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class DataGridView;
+    friend class DataGridFrozen;
     friend class DataGridDelegate;
     friend class DataGridSelection;
     friend class DataGridFooter;
@@ -101,6 +120,12 @@ private:
     void applyColumnSettings();
     void saveColumnSettings();
     int defaultWidth(int column) const;
+    QList<int> frozenSet() const;
+    int frozenWidth() const;
+    bool frozenShown() const;
+    void syncFrozen();
+    void markerPressed(int row);
+    void updateToolTips();
     void editorEdited();
     void emitEllipsis(const QModelIndex& index);
     void invalidateFooter();
@@ -118,9 +143,12 @@ private:
     QHash<QString, QStringList> pickLists_;
     QHash<QString, int> widths_;      // set by the screen or the user
     QHash<QString, int> savedWidths_;
+    class DataGridFrozen* frozen_;
+    int frozenCount_ = -1;
     QSet<QString> ellipsis_;
     QSet<QString> hidden_;
     bool readOnly_ = false;
+    bool rowsFixed_ = false;
     bool following_ = false;   // the grid moves because the row set moved
     bool moving_ = false;      // the row set moves because the grid moved
     bool inMessage_ = false;

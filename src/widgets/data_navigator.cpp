@@ -72,6 +72,11 @@ void DataNavigator::run(Button b)
         prompts_.error(this, e.message());
     }
     updateButtons();
+    // The buttons take no focus: the keys go on to the grid (a new row: into its first cell).
+    if (grid_) {
+        if (b == Insert) grid_->focusCurrentRow();
+        else grid_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void DataNavigator::updateButtons()

@@ -77,6 +77,8 @@ MasterDataScreen::MasterDataScreen(TDataModule2& dm, const MasterDataSpec& spec,
 
 MasterDataScreen::~MasterDataScreen()
 {
+    // The focus moves while the children go; the handler must not run on a half-destroyed screen.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     grid_->setRowSet(nullptr);
     if (navigator_) navigator_->setRowSet(nullptr);
     if (filter_) filter_->setRowSet(nullptr, {});
@@ -124,6 +126,7 @@ bool MasterDataScreen::save(bool withMessages)
     QString error;
     if (runSave(&error, withMessages)) {
         if (withMessages) spec_.saved.show(dm().prompts(), this);
+        grid_->focusCurrentRow();
         return true;
     }
     if (withMessages) tellFailure(error);
@@ -164,6 +167,12 @@ bool MasterDataScreen::exit()
     return close();
 }
 
+void MasterDataScreen::discardChanges()
+{
+    if (rows_.isOpen()) rows_.cancelUpdates();
+    changed_ = false;
+}
+
 bool MasterDataScreen::queryClose()
 {
     if (!grid_->commitEdit()) return false;
@@ -190,11 +199,8 @@ bool MasterDataScreen::queryClose()
         tellFailure(error);
         return false;
     }
-    if (answer == Prompts::No) {
-        rows_.cancelUpdates();
-        changed_ = false;
-        return true;
-    }
+    // No: the changes are dropped by discardChanges() once the window really closes.
+    if (answer == Prompts::No) return true;
     return false;
 }
 

@@ -103,6 +103,7 @@ public:
     bool exit();
 
     bool queryClose() override;
+    void discardChanges() override;
     QSize initialSize() const override { return spec_.size; }
 
 Q_SIGNALS:

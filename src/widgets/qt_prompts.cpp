@@ -1,6 +1,8 @@
 #include "widgets/qt_prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,11 +23,25 @@ int QtPrompts::message(QWidget* parent, const QString& title, const QString& tex
                                    {Ok, QMessageBox::Ok, "确定"}, {Cancel, QMessageBox::Cancel, "取消"}};
     for (const Map& m : kButtons)
         if (buttons & m.ours) box.addButton(m.qt)->setText(QString::fromUtf8(m.caption));
+    fitToTitle(box);
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (const Map& m : kButtons)
         if (pressed == m.qt) return m.ours;
     return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
+}
+
+void QtPrompts::fitToTitle(QMessageBox& box)
+{
+    // The desktop cuts a title wider than the box ("青… 统"): the box grows to the title, with room
+    // for the title bar's icon and buttons.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 140;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 QString QtPrompts::saveFile(QWidget* parent, const QString& caption, const QString& proposed,

@@ -3,6 +3,8 @@
 
 #include "widgets/prompts.h"
 
+class QMessageBox;
+
 class QtPrompts : public Prompts {
 public:
     int message(QWidget* parent, const QString& title, const QString& text, Icon icon, int buttons) override;
@@ -10,4 +12,7 @@ public:
                      const QString& filter, const QString& defaultSuffix) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+
+    // Makes the box at least as wide as its title needs in the title bar.
+    static void fitToTitle(QMessageBox& box);
 };

@@ -11,6 +11,8 @@ WindowKeys::WindowKeys(QWidget* window) : QObject(window), window_(window)
 
 void WindowKeys::exceptEnterIn(QWidget* w) { exceptions_ << w; }
 
+void WindowKeys::leaveAlone(QWidget* w) { leftAlone_ << w; }
+
 bool WindowKeys::isScreenSaverKey(int key, Qt::KeyboardModifiers mods)
 {
     return key == Qt::Key_0 && (mods & Qt::ControlModifier) && (mods & Qt::KeypadModifier);
@@ -34,6 +36,10 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
     if (!w || !window_ || (w != window_ && !window_->isAncestorOf(w))) return false;
     // Only the innermost window claims the key: a dialog inside the window has its own keys.
     if (w->window() != window_->window()) return false;
+    // A key a control leaves unused travels up to its parents: judge it by where it was typed.
+    QWidget* origin = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    for (const QPointer<QWidget>& part : std::as_const(leftAlone_))
+        if (part && (part == origin || part->isAncestorOf(origin))) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (screenSaverKey_ && isScreenSaverKey(key->key(), key->modifiers())) {
         if (screenSaver_) screenSaver_();

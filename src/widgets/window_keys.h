@@ -2,6 +2,7 @@
 // WindowKeys: window-level keys — Enter as next control, Ctrl + keypad 0 for the screen saver.
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,9 @@ public:
     void setScreenSaverKey(bool on) { screenSaverKey_ = on; }
     // Controls (and their children) where Enter is left alone, such as a grid.
     void exceptEnterIn(QWidget* w);
+    // A part of the window whose keys are its own business (the main window's child-window area:
+    // each child screen decides about its keys itself).
+    void leaveAlone(QWidget* w);
 
     static bool isScreenSaverKey(int key, Qt::KeyboardModifiers mods);
     // Moves the focus to the next control of the window in tab order.
@@ -34,4 +38,5 @@ private:
     bool screenSaverKey_ = false;
     std::function<void()> screenSaver_;
     QList<QWidget*> exceptions_;
+    QList<QPointer<QWidget>> leftAlone_;
 };

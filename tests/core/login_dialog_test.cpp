@@ -4,11 +4,14 @@
 #include "core/password_hash.h"
 #include "core/text_codec.h"
 #include "login_test_support.h"
+#include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/read_only_path.h"
 #include "support/temp_program_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
@@ -423,7 +426,8 @@ TEST(LoginDialog, DefaultIniFullOfGarbageOrInGbk)
 {
     {
         TempProgramDir p;
-        QByteArray junk("\x00\xff\xfe[dl\r\n=\r\n[]]\r\nuser\r\n\x81\x30\x89\x38==\r\n", 34);
+        static const char kStart[] = "\x00\xff\xfe[dl\r\n=\r\n[]]\r\nuser\r\n\x81\x30\x89\x38==\r\n";
+        QByteArray junk(kStart, sizeof kStart - 1);  // the leading NUL counts, the final one not
         for (int i = 0; i < 2000; ++i) junk.append(char((i * 7919) % 256));
         p.writeFile("Default.ini", junk);
         LoginRun run(p.dm());
@@ -555,4 +559,50 @@ TEST(LoginDialog, WrongDatabasePasswordThenTheRightOneAtTheNextAttempt)
     p.credentials.write(TDataModule2::databasePasswordKey(), "right");
     run.logIn("sa", "123");
     EXPECT_TRUE(run.accepted());
+}
+
+TEST(LoginDialog, KeyboardTypingOverTheLoginNameAndVisibleCheckBoxFocus)
+{
+    TempProgramDir p;
+    p.dm().settings().writeString("dl", "cs", "1");  // no first-run notice
+    p.dm().settings().writeString("dl", "user", "sa");
+    LoginRun run(p.dm());
+    Tdl& d = run.dialog;
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(d.loginNameEdit()->text(), "sa");
+    // However the name field gets the focus, what is typed replaces the name.
+    for (const char* how : {"click", "back-tab"}) {
+        SCOPED_TRACE(how);
+        d.passwordEdit()->setFocus();
+        if (QString(how) == "click") QTest::mouseClick(d.loginNameEdit(), Qt::LeftButton);
+        else QTest::keyClick(d.passwordEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(d.loginNameEdit()->hasFocus());
+        typeText(d.loginNameEdit(), "001");
+        EXPECT_EQ(d.loginNameEdit()->text(), "001");
+        d.loginNameEdit()->setText("sa");
+    }
+    // The check box with the focus looks different from the one without.
+    d.birthdayBox()->setFocus();
+    QApplication::processEvents();
+    const QImage away = d.rememberBox()->grab().toImage();
+    d.rememberBox()->setFocus();
+    QApplication::processEvents();
+    EXPECT_NE(d.rememberBox()->grab().toImage(), away);
+}
+
+TEST(LoginDialog, WithoutACredentialStoreRememberPasswordIsOffAndSaysWhy)
+{
+    TempProgramDir p;
+    MemoryCredentialStore none(false);
+    TDataModule2 dm(ProgramDir(p.path()), p.prompts, none);
+    LoginRun run(dm);
+    QCheckBox* remember = run.dialog.rememberBox();
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_FALSE(remember->isChecked());
+    EXPECT_EQ(remember->toolTip(), QStringLiteral("这台电脑没有可用的密码保存服务（钥匙环），无法记住密码"));
+    run.logIn("sa", "123");
+    EXPECT_TRUE(run.accepted());
+    EXPECT_EQ(p.dm().settings().readString("dl", "bcmm"), "F");
 }

@@ -7,6 +7,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 #include "widgets/child_screen.h"
+#include "widgets/window_keys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -343,6 +344,11 @@ TEST(MainWindow, ScreenSaverFromKeypadZeroButtonsMenuAndScreens)
     QTest::keyClick(&run.window, Qt::Key_0, Qt::KeypadModifier);
     EXPECT_EQ(count, 1);
     auto* screen = static_cast<ProbeScreen*>(run.window.openScreen("销售单"));
+    // A child screen that does not pass the key on keeps it: nothing starts.
+    QTest::keyClick(screen->edit, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(count, 1);
+    screen->keys().setScreenSaverKey(true);
+    screen->edit->clear();
     QTest::keyClick(screen->edit, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(screen->edit->text(), "");
@@ -383,14 +389,58 @@ TEST(MainWindow, UpdaterAsksClosesAndOnlyThenStarts)
 
 TEST(MainWindow, CalculatorAndLogo)
 {
+    // A calculator that is missing or does not start is explained; one that starts says nothing.
+    struct Case { bool there; bool starts; const char* told; };
+    const Case cases[] = {
+        {false, false, "找不到计算器程序“%1”，请把它放在程序目录中。"},
+        {true, false, "计算器程序“%1”无法启动。"},
+        {true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        MainRun run;
+        const QString program = run.p.file("jsq.exe");
+        if (!c.there) run.desktop.missingPrograms << program;
+        run.desktop.programsStart = c.starts;
+        ASSERT_TRUE(run.window.start());
+        run.window.menuEntry("计算器")->trigger();
+        EXPECT_EQ(run.desktop.programs, c.there ? QStringList{program} : QStringList{});
+        if (c.told) {
+            ASSERT_EQ(run.p.prompts.records.size(), 1);
+            EXPECT_EQ(run.p.prompts.last()->text, QString::fromUtf8(c.told).arg(program));
+            EXPECT_EQ(run.p.prompts.last()->title, "提示");
+        } else {
+            EXPECT_TRUE(run.p.prompts.records.isEmpty());
+        }
+    }
     MainRun run;
-    run.desktop.programsStart = false;  // missing: no message
     ASSERT_TRUE(run.window.start());
-    run.window.menuEntry("计算器")->trigger();
-    EXPECT_EQ(run.desktop.programs, QStringList{run.p.file("jsq.exe")});
     QTest::mouseClick(run.window.findChild<QToolButton*>("logo"), Qt::LeftButton);
     EXPECT_EQ(run.desktop.folders, QStringList{run.p.path()});
     EXPECT_TRUE(run.p.prompts.records.isEmpty());
+}
+
+TEST(MainWindow, MissingUpdaterOrScreenSaverIsExplainedAndNothingCloses)
+{
+    MainRun run;
+    run.desktop.missingPrograms << run.p.file("UPDate.exe");
+    run.desktop.screenSaverThere = false;
+    int exitSteps = 0;
+    run.window.setExitStep([&] { return ++exitSteps, true; });
+    ASSERT_TRUE(run.window.start());
+    run.window.show();
+    run.window.menuEntry("软件升级")->trigger();
+    ASSERT_EQ(run.p.prompts.records.size(), 1);  // no question about closing
+    EXPECT_EQ(run.p.prompts.last()->text,
+              QStringLiteral("找不到升级程序“%1”，无法升级，软件不会退出。").arg(run.p.file("UPDate.exe")));
+    EXPECT_EQ(exitSteps, 0);
+    EXPECT_TRUE(run.window.isVisible());
+    EXPECT_TRUE(run.desktop.programs.isEmpty());
+
+    run.window.menuEntry("屏幕保护")->trigger();
+    QTest::keyClick(&run.window, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    ASSERT_EQ(run.p.prompts.records.size(), 3);
+    EXPECT_EQ(run.p.prompts.last()->text, QStringLiteral("无法启动屏幕保护：这台电脑的桌面没有可用的屏幕保护程序。"));
+    EXPECT_EQ(run.desktop.screenSavers, 0);
 }
 
 TEST(MainWindow, AboutBoxAndPasswordWindowAsRegistered)

@@ -1,5 +1,6 @@
 #include "db/display_format.h"
 #include "db/row_set.h"
+#include "db/row_set_save.h"
 #include "db/schema.h"
 
 #include <QSignalSpy>
@@ -100,7 +101,7 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     struct Case { RowSet* rs; const char* field; QString input; QString error; };
     const Case cases[] = {
         {&cc, "DJ", "12a", QStringLiteral("“原价”只能输入数字，“12a”不是有效的数值")},
-        {&cc, "DJ", QStringLiteral("１２"), QStringLiteral("“原价”只能输入数字，“１２”不是有效的数值")},
+        {&cc, "DJ", QStringLiteral("１２元"), QStringLiteral("“原价”只能输入数字，“１２元”不是有效的数值")},
         {&cc, "DJ", "99999999999999999", QStringLiteral("“原价”的数值太大：“99999999999999999”")},
         {&rs, "SR", "2023-02-30", QStringLiteral("“生日”中的“2023-02-30”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "SR", QStringLiteral("明天"), QStringLiteral("“生日”中的“明天”不是有效的日期，请按“2024-03-07”的格式输入")},
@@ -124,6 +125,33 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     EXPECT_EQ(cc.fieldValue("DJ").toDecimal(), Decimal::of("12.5"));
     EXPECT_TRUE(cc.setValue("DJ", ""));
     EXPECT_TRUE(cc.fieldValue("DJ").isNull());
+}
+
+TEST_F(RowSetTest, FullWidthNumbersAndDatesReadAsTheirAsciiForms)
+{
+    db.exec("INSERT INTO bm_kh (BM, MC) VALUES ('100', 'a')");
+    RowSet kh(db);
+    kh.openTable("bm_kh", "BM = ?", {}, {"100"});
+    RowSet cc(db);
+    cc.openTable("bm_cc");
+    cc.append();
+    struct Case { RowSet* rs; const char* field; QString typed; Value stored; };
+    const Case cases[] = {
+        {&cc, "DJ", QStringLiteral("２５．５"), Value(Decimal::of("25.5"))},
+        {&cc, "DJ", QStringLiteral("－３"), Value(Decimal(-3))},
+        {&cc, "DJ", QStringLiteral("＋１２。５０"), Value(Decimal::of("12.5"))},
+        {&kh, "SR", QStringLiteral("２０２４／０２／２９"), Value(QDate(2024, 2, 29))},
+        {&kh, "SR", QStringLiteral("１９９０－０５－０３"), Value(QDate(1990, 5, 3))},
+        {&kh, "MC", QStringLiteral("５寸"), Value(QStringLiteral("５寸"))},  // a text keeps what was typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString error;
+        EXPECT_TRUE(c.rs->setValue(c.field, c.typed, &error)) << error.toStdString();
+        EXPECT_EQ(c.rs->fieldValue(c.field), c.stored);
+    }
+    RowSetSave::save(db, {&kh});
+    EXPECT_EQ(db.scalar("SELECT SR FROM bm_kh WHERE BM = '100'").toText(), "1990-05-03");
 }
 
 TEST_F(RowSetTest, HeldChangesReachTheTableOnlyThroughTheSave)

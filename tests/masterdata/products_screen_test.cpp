@@ -68,6 +68,8 @@ TEST_F(ProductsScreenTest, OpensWithItsColumnsFormatsAndTools)
                                   QStringLiteral("售价四"), QStringLiteral("售价五")}));
     ASSERT_EQ(labelled<QLineEdit>(s.get(), QStringLiteral("折扣：")), s->factorEdit());
     EXPECT_TRUE(s->factorEdit()->text().isEmpty());
+    EXPECT_EQ(s->factorEdit()->placeholderText(), QStringLiteral("0.9 = 九折"));
+    EXPECT_GE(s->factorEdit()->width(), s->factorEdit()->fontMetrics().horizontalAdvance(QStringLiteral("0.9 = 九折")));
     EXPECT_EQ(buttonText(s.get(), "generateButton"), QStringLiteral("生 成"));
 }
 
@@ -124,9 +126,10 @@ TEST_F(ProductsScreenTest, BadFactorOrLevelChangesNothing)
     QSignalSpy reloads(&s->rows(), &RowSet::reset);
     struct Case { const char* level; const char* factor; const char* message; };
     const Case cases[] = {
-        {"售价二", "", "折扣“”不是有效的数字"},
-        {"售价二", "abc", "折扣“abc”不是有效的数字"},
-        {"售价二", "90%", "折扣“90%”不是有效的数字"},
+        {"售价二", "", "请先输入“折扣”"},
+        {"售价二", "abc", "“折扣”只能输入数字，“abc”不是有效的数值"},
+        {"售价二", "90%", "“折扣”只能输入数字，“90%”不是有效的数值"},
+        {"售价二", "99999999999999999999", "“折扣”的数值太大：“99999999999999999999”"},
         {"售价二", "100000000000000", "折扣“100000000000000”太大，生成的售价超出了可以保存的范围"},
         {"售价六", "0.5", nullptr},  // a level typed into the box selects nothing
         {"原价", "0.5", nullptr},

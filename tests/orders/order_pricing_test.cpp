@@ -158,7 +158,12 @@ TEST(OrderTypedAmounts, LettersAndOverlongNumbersAreRefused)
     }
     QString error;
     OrderPricing::parseAmount("abc", QStringLiteral("数量"), &error);
-    EXPECT_EQ(error, QStringLiteral("数量“abc”不是有效的数字！"));
+    EXPECT_EQ(error, QStringLiteral("“数量”只能输入数字，“abc”不是有效的数值"));
+    OrderPricing::parseAmount("99999999999999999999", QStringLiteral("数量"), &error);
+    EXPECT_EQ(error, QStringLiteral("“数量”的数值太大：“99999999999999999999”"));
+    // Full-width input from a Chinese input method.
+    EXPECT_EQ(OrderPricing::parseAmount(QStringLiteral("２５．５"), QStringLiteral("数量"), &error), Decimal::of("25.5"));
+    EXPECT_EQ(OrderPricing::parseAmount(QStringLiteral("－３"), QStringLiteral("数量"), &error), Decimal(-3));
     OrderPricing::parseAmount("2000000000000", QStringLiteral("数量"), &error);
     EXPECT_EQ(error, QStringLiteral("数值超出允许范围（最大1000000000000）！"));
 }

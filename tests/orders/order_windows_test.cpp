@@ -1,6 +1,7 @@
 #include "app/screens.h"
 #include "core/login_test_support.h"
 #include "core/main_window.h"
+#include "masterdata/customers_screen.h"
 #include "db/row_set.h"
 #include "order_test_support.h"
 #include "orders/customer_picker.h"
@@ -57,6 +58,15 @@ TEST(OrderWindows, PhotoOrderButtonOpensTheOneFormAndOtherScreensShowStoredOrder
     EXPECT_EQ(form->findChild<QLineEdit*>("editId")->text(), number);
     EXPECT_EQ(form->findChild<QLineEdit*>("editCustomerName")->text(), QStringLiteral("陈一"));
     EXPECT_EQ(form->lines().rowCount(), 1);
+
+    // Another screen asking for another order while this one holds an edit: the question first, 取消 keeps it.
+    form->findChild<QLineEdit*>("editRemark")->setText(QStringLiteral("加急"));
+    run.p.prompts.answer(Prompts::Cancel);
+    EXPECT_EQ(OpenSalesOrder(run.window, "2024030900009"), form);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(form->findChild<QLineEdit*>("editId")->text(), number);
+    EXPECT_EQ(form->findChild<QLineEdit*>("editRemark")->text(), QStringLiteral("加急"));
+    form->findChild<QLineEdit*>("editRemark")->clear();
 
     // The form uses the main window's pickers, which live on after it closes.
     EXPECT_EQ(form->customerPicker(), OrderWindows::customerPicker(run.window));
@@ -205,6 +215,57 @@ TEST_F(PickerTest, CustomerPickerProposesCodesAndSavesHeldChanges)
         shown->reject();
     });
     EXPECT_FALSE(picker.choose());
+}
+
+
+TEST(OrderWindows, NoOnClosingTheMainWindowDropsChangesOnlyWhenItReallyCloses)
+{
+    MainRun run;
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES ('A6', 'x', ?)", {Decimal(6)});
+    int exitSteps = 0;
+    bool exitAgrees = false;
+    run.window.setExitStep([&] { return ++exitSteps, exitAgrees; });
+    ASSERT_TRUE(run.window.start());
+    createLongLivedWindows(run.window);
+    run.window.show();
+
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(OrderWindows::salesOrderEntry()));
+    ASSERT_TRUE(form);
+    form->newOrder();
+    form->setChosenProduct("A6");
+    auto* customers = run.window.openScreenAs<TBM_KH>(QStringLiteral("客户资料"));
+    ASSERT_TRUE(customers);
+    customers->rows().append();
+    customers->rows().setValue("BM", "0009");
+    customers->rows().setValue("MC", QStringLiteral("新客户"));
+    customers->rows().post();
+    auto held = [&] {
+        int found = 0;
+        for (int r = 0; r < customers->rows().rowCount(); ++r) found += customers->rows().value(r, "BM").toText() == "0009";
+        return found == 1 && customers->isChanged() && form->lines().rowCount() == 1 && form->document().hasEdits();
+    };
+    ASSERT_TRUE(held());
+
+    // 否 to both questions, then the exit step refuses: both screens keep everything.
+    const QString question = QStringLiteral("当前还没有保存，是否现在保存？");
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::No);
+    run.p.prompts.answer(Prompts::No);
+    EXPECT_FALSE(run.window.close());
+    EXPECT_EQ(run.p.prompts.texts(), QStringList({question, question}));
+    EXPECT_EQ(exitSteps, 1);
+    EXPECT_TRUE(held());
+
+    // The next close asks again; now the window closes and nothing was written.
+    exitAgrees = true;
+    run.p.prompts.clear();
+    run.p.prompts.answer(Prompts::No);
+    run.p.prompts.answer(Prompts::No);
+    EXPECT_TRUE(run.window.close());
+    EXPECT_EQ(run.p.prompts.texts(), QStringList({question, question}));
+    EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM bm_kh WHERE BM = '0009'").toInteger(), 0);
+    EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM xsd_zb").toInteger(), 0);
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST(ReceiptPrinting, BytesOnTheDevice)
         {"a negative width is refused", "[Title]\nCount=1\nT0=[je,-1]\n", QByteArray(),
          "小票打印格式 [Title] T0 有误：占位符“[je,-1]”的宽度 -1 超出范围（0 到 2047）。"},
         {"a device that cannot be opened", "[Title]\nCount=1\nT0=你好\n", QByteArray(),
-         "无法打开小票打印机“%DEV%”：No such file or directory", {}, Device::Missing},
+         "无法打开小票打印机“%DEV%”：No such file or directory\n"
+         "请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”", {}, Device::Missing},
         {"a device that cannot be written", "[Title]\nCount=1\nT0=你好\n", QByteArray(),
          "向小票打印机“/dev/full”发送失败：No space left on device（已发送 0 / 10 字节）", {}, Device::Full},
     };
@@ -135,6 +136,35 @@ TEST(ReceiptPrinting, BytesOnTheDevice)
             EXPECT_EQ(readAll(device), c.expected);
         }
         EXPECT_TRUE(p.prompts.records.isEmpty());
+    }
+}
+
+TEST(ReceiptPrinting, AFormatThatAsksForTooMuchIsRefusedWithNothingSent)
+{
+    QString placeholders;
+    for (int i = 0; i < 227; ++i) placeholders += "[id,2047]";
+    struct Case {
+        const char* name;
+        QByteArray format;
+        QString error;  // "%F%" stands for the format file's path
+    };
+    const Case cases[] = {
+        {"three lines of 227 wide placeholders: beyond 1 MB of printer bytes",
+         ("[Title]\nCount=999\nT0=" + placeholders + "\nT1=" + placeholders + "\nT2=" + placeholders + "\n").toLatin1(),
+         QStringLiteral("小票内容超过 1024 KB，没有打印。请检查打印格式文件“%F%”中的行数（Count）和宽度。")},
+        {"a format file beyond 1 MB", "[Title]\nCount=1\nT0=x\n" + QByteArray(1 << 20, ';'),
+         QStringLiteral("打印格式文件“%F%”超过 1024 KB，不是小票打印格式，没有打印。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramDir p(false);
+        p.writeFile("PrintFormat/xpjqh.piv", c.format);
+        p.writeFile("lp0", {});
+        p.dm().settings().writeString("xsd", "lpt", p.file("lp0"));
+        QString error;
+        EXPECT_FALSE(ReceiptPrinting::PrintXP(p.dm(), sampleOrder(), &error));
+        EXPECT_EQ(error, QString(c.error).replace("%F%", QDir::toNativeSeparators(p.file("PrintFormat/xpjqh.piv"))));
+        EXPECT_EQ(readAll(p.file("lp0")), QByteArray());
     }
 }
 

@@ -122,6 +122,7 @@ protected:
     }
     qint64 count(const QString& sql, const QList<Value>& params = {}) { return p.db().scalar(sql, params).toInteger(); }
     QStringList messages() const { return p.prompts.texts(); }
+    QString tables();
 
     TempProgramDir p;
     std::unique_ptr<TXSD> form;
@@ -450,7 +451,7 @@ TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)
     // Letters in the amount received.
     type(edit("editReceived"), "abc");
     leave(edit("editReceived"));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“abc”不是有效的数字！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("“找零后实收”只能输入数字，“abc”不是有效的数值")});
     EXPECT_EQ(edit("editReceived")->text(), "48.00");
     EXPECT_EQ(edit("editOutstanding")->text(), "0.00");
 
@@ -458,7 +459,7 @@ TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)
     p.prompts.clear();
     type(edit("editReceived"), "12元");
     click("btnSave");
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("找零后实收“12元”不是有效的数字！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("“找零后实收”只能输入数字，“12元”不是有效的数值")});
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
 
     // A quantity of "abc" typed into the grid is refused by the cell.
@@ -539,6 +540,58 @@ TEST_F(SalesOrderFormTest, CustomerLookupOnLeavingTheCode)
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
 }
 
+TEST_F(SalesOrderFormTest, AnotherNumberOrARenamedCustomerIsNeverLostSilently)
+{
+    const QString other = todaysNumber(60);
+    p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, SH, QX) VALUES (?, '999', ?, 'F', 'F')", {other, QStringLiteral("陈一")});
+    p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', ?, 1, ?)", {other, Decimal(6), Decimal(6)});
+    open();
+    click("btnNew");
+    type(edit("editCustomerCode"), "0001");
+    leave(edit("editCustomerCode"));
+    addLine("B8");
+    click("btnSave");
+    const QString mine = todaysNumber(61);
+    ASSERT_EQ(row("SELECT KHMC FROM xsd_zb WHERE ID = ?", {mine}), QStringLiteral("张三"));
+
+    // The customer was renamed meanwhile: tabbing through the code shows the new name, which counts as a change.
+    p.db().exec("UPDATE bm_kh SET MC = ? WHERE BM = '0001'", {QStringLiteral("张三丰")});
+    EXPECT_FALSE(form->unsavedChanges());
+    leave(edit("editCustomerCode"));
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三丰"));
+    EXPECT_TRUE(form->unsavedChanges());
+
+    // Another number typed over it: the question first; 取消 keeps the order and its number.
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Cancel);
+    type(edit("editId"), other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(edit("editId")->text(), mine);
+    EXPECT_EQ(form->header().id, mine);
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三丰"));
+    EXPECT_EQ(form->lines().rowCount(), 1);
+
+    // 是 stores it, then shows the other order.
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Yes);
+    edit("editId")->setText(other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(row("SELECT KHMC FROM xsd_zb WHERE ID = ?", {mine}), QStringLiteral("张三丰"));
+    EXPECT_EQ(edit("editId")->text(), other);
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("陈一"));
+
+    // An order only looked at is left without a question; 否 leaves edits unstored.
+    p.prompts.clear();
+    edit("editId")->setText(mine);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    type(edit("editRemark"), QStringLiteral("加急"));
+    p.prompts.answer(Prompts::No);
+    edit("editId")->setText(other);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    EXPECT_EQ(row("SELECT BZ FROM xsd_zb WHERE ID = ?", {mine}), "null");
+    EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("陈一"));
+}
+
 TEST_F(SalesOrderFormTest, CustomerPickerSetsCodeNameAndLevel)
 {
     open();
@@ -600,15 +653,176 @@ TEST_F(SalesOrderFormTest, NumberFieldShowsStoredOrdersAndStartsNewOnes)
     EXPECT_FALSE(form->grid()->isReadOnly());
     EXPECT_TRUE(enabled("btnWithdrawPickup"));  // the buttons follow the stored flags
 
-    // New twice without saving gives the same number; the second starts afresh.
+    // New twice without saving gives the same number; the second asks about the line, then starts afresh.
     click("btnNew");
     EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
     leave(edit("editCustomerCode"));
     addLine("A6");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    p.prompts.answer(Prompts::No);
     click("btnNew");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
     EXPECT_EQ(edit("editId")->text(), todaysNumber(9));
     EXPECT_EQ(form->lines().rowCount(), 0);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);
+}
+
+// Both tables of the order: every header as "ID|KHMC|SH" and every line as "ID:BM", in ID order.
+QString SalesOrderFormTest::tables()
+{
+    QStringList zb, mx;
+    Query q = p.db().query("SELECT ID, KHMC, SH FROM xsd_zb ORDER BY ID, rowid");
+    while (q.next()) zb << (q.value(0).isNull() ? QStringLiteral("null") : q.text(0)) + '|' + q.text(1) + '|' + q.text(2);
+    Query l = p.db().query("SELECT ID, BM FROM xsd_mx ORDER BY ID, rowid");
+    while (l.next()) mx << (l.value(0).isNull() ? QStringLiteral("null") : l.text(0)) + ':' + l.text(1);
+    return zb.join(' ') + " / " + mx.join(' ');
+}
+
+TEST_F(SalesOrderFormTest, NumberFieldCasesAcrossTheCommandsThatWrite)
+{
+    const QString stored = todaysNumber(20);   // a stored order with a line
+    const QString noLines = todaysNumber(30);  // a stored header without lines
+    const QString typed = todaysNumber(40);    // not stored
+    const QString before = stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|李四|F / ") + stored + ":A6";
+    enum Command { Save, CloseYes, Delete, ConfirmPayment };
+    const char* names[] = {"保存", "close 是", "删除", "收款确认"};
+    const QString noNumber = QStringLiteral("请先输入单号或按新增");
+    const QString question = QStringLiteral("当前还没有保存，是否现在保存？");
+    struct Case {
+        const char* name;
+        QString number;  // typed into the field after New; empty: the stored order's number is cleared
+        QStringList messages[4];
+        QString after[4];
+    };
+    const Case cases[] = {
+        {"empty field",
+         {},
+         {{noNumber}, {question, noNumber}, {noNumber}, {noNumber}},
+         {before, before, before, before}},
+        {"typed new number",
+         typed,
+         {{QStringLiteral("保存成功！")}, {question}, {QStringLiteral("删除成功!")}, {QStringLiteral("收款确认成功！")}},
+         {before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|F / ") + stored + ":A6 " + typed + ":B8",
+          before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|F / ") + stored + ":A6 " + typed + ":B8", before,
+          before.section(" / ", 0, 0) + " " + typed + QStringLiteral("|王五|T / ") + stored + ":A6 " + typed + ":B8"}},
+        {"stored without lines",
+         noLines,
+         {{QStringLiteral("保存成功！")}, {question}, {QStringLiteral("删除成功!")}, {QStringLiteral("收款确认成功！")}},
+         {stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|F / ") + stored + ":A6 " + noLines + ":B8",
+          stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|F / ") + stored + ":A6 " + noLines + ":B8",
+          stored + QStringLiteral("|张三|F / ") + stored + ":A6",
+          stored + QStringLiteral("|张三|F ") + noLines + QStringLiteral("|王五|T / ") + stored + ":A6 " + noLines + ":B8"}},
+    };
+    for (const Case& c : cases)
+        for (int command : {Save, CloseYes, Delete, ConfirmPayment}) {
+            SCOPED_TRACE(std::string(c.name) + " × " + names[command]);
+            p.db().exec("DELETE FROM xsd_zb");
+            p.db().exec("DELETE FROM xsd_mx");
+            p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, SH, QX) VALUES (?, '0001', ?, 'F', 'F'), (?, '0002', ?, 'F', 'T')",
+                        {stored, QStringLiteral("张三"), noLines, QStringLiteral("李四")});
+            p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', ?, 1, ?)", {stored, Decimal(6), Decimal(6)});
+            ASSERT_EQ(tables(), before);
+            open();
+            child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+            if (c.number.isEmpty()) {
+                type(edit("editId"), stored);
+                ASSERT_EQ(edit("editCustomerName")->text(), QStringLiteral("张三"));
+                edit("editId")->clear();
+            } else {
+                click("btnNew");
+                type(edit("editId"), c.number);
+                ASSERT_EQ(edit("editId")->text(), c.number);
+                type(edit("editCustomerCode"), "999");
+                leave(edit("editCustomerCode"));
+                type(edit("editCustomerName"), QStringLiteral("王五"));
+                addLine("B8");
+            }
+            p.prompts.clear();
+            switch (command) {
+            case Save: click("btnSave"); break;
+            case CloseYes:
+                p.prompts.answer(Prompts::Yes);
+                EXPECT_EQ(form->close(), !c.number.isEmpty());
+                break;
+            case Delete: click("btnDelete"); break;
+            case ConfirmPayment: click("btnConfirmPayment"); break;
+            }
+            EXPECT_EQ(messages(), c.messages[command]);
+            EXPECT_EQ(tables(), c.after[command]);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_zb WHERE ID IS NULL OR ID = ''"), 0);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID IS NULL OR ID = ''"), 0);
+            form.reset();
+        }
+}
+
+TEST_F(SalesOrderFormTest, TheAmountReceivedTypedByTheClerkSurvivesEveryPathThatSaves)
+{
+    enum Command { Save, ConfirmPayment, ConfirmPickup };
+    const char* names[] = {"保存", "收款确认", "取相确认"};
+    const QString disagreeing = todaysNumber(50);
+    // Leaves the grid for the amount received, as the clerk does, and types it.
+    auto typeReceived = [this](const QString& text) {
+        form->grid()->view()->setFocus();
+        type(edit("editReceived"), text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* stored;  // SS|WF|ZJE
+    };
+    const Case cases[] = {
+        {"nothing else", [&] { startWalkIn(QStringLiteral("钱七")); addLine("B8"); addLine("C1"); typeReceived("50"); }, "50.00|28.00|78.00"},
+        {"empty + line",
+         [&] {
+             startWalkIn(QStringLiteral("钱七"));
+             addLine("B8");
+             addLine("C1");
+             child<QToolButton>("btnAddLine")->click();
+             typeReceived("50");
+         },
+         "50.00|28.00|78.00"},
+        {"package", [&] { startWalkIn(QStringLiteral("钱七")); choosePackage(QStringLiteral("婚纱套系")); typeReceived("50"); },
+         "50.00|10.00|60.00"},
+        {"line deleted",
+         [&] {
+             startWalkIn(QStringLiteral("钱七"));
+             addLine("B8");
+             addLine("C1");
+             addLine("A6");
+             typeReceived("50");
+             child<QToolButton>("btnDeleteLine")->click();
+         },
+         "50.00|28.00|78.00"},
+        {"stored totals that disagree",
+         [&] {
+             p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, ZJE, SS, WF, SH, QX) VALUES (?, '999', ?, ?, ?, ?, 'F', 'F')",
+                         {disagreeing, QStringLiteral("钱七"), Decimal(50), Decimal(20), Decimal(30)});
+             p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'a', ?, 1, ?), (?, 'B8', 'b', ?, 1, ?)",
+                         {disagreeing, Decimal(6), Decimal(6), disagreeing, Decimal(48), Decimal(48)});
+             type(edit("editId"), disagreeing);
+         },
+         "20.00|34.00|54.00"},
+    };
+    for (const Case& c : cases)
+        for (int command : {Save, ConfirmPayment, ConfirmPickup}) {
+            SCOPED_TRACE(std::string(c.name) + " × " + names[command]);
+            p.db().exec("DELETE FROM xsd_zb");
+            p.db().exec("DELETE FROM xsd_mx");
+            open();
+            child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+            c.setUp();
+            p.prompts.clear();
+            click(command == Save ? "btnSave" : "btnConfirmPayment");
+            if (command == ConfirmPickup) click("btnConfirmPickup");
+            EXPECT_EQ(messages().last(), command == Save             ? QStringLiteral("保存成功！")
+                                         : command == ConfirmPayment ? QStringLiteral("收款确认成功！")
+                                                                     : QStringLiteral("取相确认成功！"));
+            EXPECT_EQ(row("SELECT SS, WF, ZJE FROM xsd_zb"), c.stored);
+            EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
+            EXPECT_EQ(edit("editReceived")->text(), QString(c.stored).section('|', 0, 0));
+            EXPECT_EQ(edit("editOutstanding")->text(), QString(c.stored).section('|', 1, 1));
+            form.reset();
+        }
 }
 
 TEST_F(SalesOrderFormTest, NewRefusedWhenTheDayIsFull)
@@ -709,14 +923,14 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     EXPECT_EQ(form->grid()->footerText("JE"), "54.00");
 
     // A line without a product but with a price and quantity typed: the save drops it, and the
-    // header follows the lines that are stored.
+    // header follows the lines that are stored; the amount received typed afterwards stays.
     child<QToolButton>("btnAddLine")->click();
     cell(2, "DJ", "100");
     cell(2, "SL", "2");
     type(edit("editReceived"), "20");
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
-    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|54.00|0.00|2.00|16.20|37.80");
+    EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|20.00|34.00|2.00|16.20|37.80");
     EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "54|2");
 
     // A quantity changed, then the amount received typed: leaving the grid posted the line first.
@@ -768,6 +982,76 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     p.db().execScript("DROP TRIGGER refuse_orders;");
 }
 
+TEST_F(SalesOrderFormTest, TheStateStandsNextToTheNumberAndWhatItLocksIsGreyed)
+{
+    open();
+    auto* state = child<QLabel>("labelState");
+    EXPECT_EQ(state->text(), QString());
+    auto* level = child<QComboBox>("comboLevel");
+    EXPECT_GE(level->width(), level->minimumSizeHint().width());
+    EXPECT_GE(level->width(), level->fontMetrics().horizontalAdvance("0") * 3);
+    QLineEdit* time = edit("editTime");
+    EXPECT_LE(time->width(), time->fontMetrics().horizontalAdvance("00:00:00") * 2);
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance("00:00:00"));
+
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(false);
+    startWalkIn(QStringLiteral("褚三"));
+    addLine("A6");
+    EXPECT_EQ(state->text(), QStringLiteral("未收款"));
+    EXPECT_GT(state->x(), edit("editId")->x());
+    EXPECT_LT(std::abs(state->geometry().center().y() - edit("editId")->geometry().center().y()), 4);
+    auto base = [this] { return form->grid()->view()->palette().color(QPalette::Base); };
+    const QColor unlocked = base();
+
+    struct Step { const char* button; const char* state; bool nameEnabled; bool gridGrey; bool receivedEnabled; } steps[] = {
+        {"btnConfirmPayment", "已收款", false, true, true},
+        {"btnConfirmPickup", "已取相", false, true, false},
+        {"btnWithdrawPickup", "已收款", false, true, true},
+        {"btnWithdrawPayment", "未收款", true, false, true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.button);
+        click(st.button);
+        EXPECT_EQ(state->text(), QString::fromUtf8(st.state));
+        EXPECT_EQ(edit("editCustomerName")->isEnabled(), st.nameEnabled);
+        EXPECT_EQ(base() != unlocked, st.gridGrey);
+        EXPECT_EQ(edit("editReceived")->isEnabled(), st.receivedEnabled);
+    }
+    // A stored paid order loaded in a fresh window says so at once.
+    const QString number = edit("editId")->text();
+    click("btnConfirmPayment");
+    form.reset();
+    open();
+    edit("editId")->setText(number);
+    EXPECT_EQ(child<QLabel>("labelState")->text(), QStringLiteral("已收款"));
+}
+
+TEST_F(SalesOrderFormTest, AfterDeleteTheKeyboardStillReachesTheToolbar)
+{
+    open();
+    startWalkIn(QStringLiteral("卫四"));
+    addLine("A6");
+    click("btnSave");
+    // A button's Alt key clicks it a moment later, as on screen.
+    auto altKey = [this](Qt::Key key, const std::function<bool()>& done) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(focus->isEnabled());
+        EXPECT_TRUE(form->isAncestorOf(focus));
+        QTest::keyClick(focus, key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor(done, 2000));
+    };
+    // Alt+D from inside the header, whose fields the deletion disables.
+    edit("editRemark")->setFocus();
+    altKey(Qt::Key_D, [this] { return !messages().isEmpty() && messages().last() == QStringLiteral("删除成功!"); });
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
+    altKey(Qt::Key_A, [this] { return form->hasOrder(); });
+    EXPECT_EQ(edit("editId")->text(), todaysNumber(1));
+    EXPECT_EQ(edit("editCustomerCode")->text(), "999");
+    click("btnDelete");
+    altKey(Qt::Key_E, [this] { return !form->isVisible(); });
+}
+
 TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScreenSaver)
 {
     open();
@@ -782,6 +1066,21 @@ TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScre
     EXPECT_EQ(screenSavers, 1);
     QTest::keyClick(edit("editRemark"), Qt::Key_0, Qt::ControlModifier);  // the main keyboard's 0 is not the key
     EXPECT_EQ(screenSavers, 1);
+
+    // A code typed straight into the empty grid starts the first line.
+    DataGrid* empty = form->grid();
+    ASSERT_EQ(form->lines().rowCount(), 0);
+    empty->view()->setFocus();
+    // Each key goes where the focus is, as on a keyboard.
+    typeText(empty->view(), "A");
+    typeText(QApplication::focusWidget(), "6");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(form->lines().rowCount(), 1);
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "A6");
+    EXPECT_EQ(form->lines().value(0, "MC").toText(), QStringLiteral("6寸相片"));
+    form->lines().setCurrentRow(0);
+    child<QToolButton>("btnDeleteLine")->click();
+    ASSERT_EQ(form->lines().rowCount(), 0);
 
     // In the grid, Enter moves from cell to cell.
     addLine("A6");
@@ -829,7 +1128,9 @@ TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
     p.prompts.clear();
     click("btnConfirmPayment");
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("无法打开小票打印机"))) << messages().first().toStdString();
+    EXPECT_EQ(messages().first(), QStringLiteral("无法打开小票打印机“%1”：No such file or directory\n"
+                                                 "请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”")
+                                      .arg(QDir::toNativeSeparators(p.file("missing-printer"))));
     EXPECT_EQ(messages().last(), QStringLiteral("收款失败！"));
     EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "F");
     EXPECT_TRUE(enabled("btnConfirmPayment"));

@@ -17,6 +17,8 @@ public:
     QStringList folders;
     bool shortcutsWork = true;
     bool programsStart = true;
+    bool screenSaverThere = true;
+    QStringList missingPrograms;  // paths programExists denies
 
     bool createShortcut(const QString& name, const QString& executable, const QString& workingDir) override
     {
@@ -24,6 +26,8 @@ public:
         return shortcutsWork;
     }
     void startScreenSaver() override { ++screenSavers; }
+    bool hasScreenSaver() override { return screenSaverThere; }
+    bool programExists(const QString& path) override { return !missingPrograms.contains(path); }
     bool startProgram(const QString& path) override
     {
         programs << path;

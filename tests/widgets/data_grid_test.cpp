@@ -1,3 +1,4 @@
+#include "db/database.h"
 #include "db/row_set.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
@@ -9,6 +10,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -363,6 +368,110 @@ TEST_F(DataGridTest, ImmediateRowRefusedByTheDatabaseKeepsTheCursor)
     view()->setCurrentIndex(grid.model()->index(1, 0));
     EXPECT_EQ(items.currentRow(), 1);
     EXPECT_EQ(p.db().scalar("SELECT MC FROM bm_zcdxm WHERE BM = '03'").toText(), "a");
+}
+
+TEST_F(DataGridTest, ColumnsAreAsWideAsWhatTheyHold)
+{
+    // The widest amount a studio types and the titles fit their columns; a width set in pixels stays.
+    rows.setValue("DJ", Decimal::of("99999.99"));
+    rows.setValue("JE", Decimal::of("99999.99"));
+    rows.setValue("MC", QStringLiteral("十二寸水晶相框"));
+    rows.post();
+    const QFontMetrics fm = view()->fontMetrics();
+    for (const char* field : {"BM", "MC", "DJ", "SL", "JE"}) {
+        SCOPED_TRACE(field);
+        const int c = grid.columnOf(field);
+        const QString shown = cell(0, field);
+        EXPECT_GE(view()->columnWidth(c), fm.horizontalAdvance(shown) + 8) << shown.toStdString();
+        const QString title = grid.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(view()->columnWidth(c), fm.horizontalAdvance(title) + 8);
+    }
+    // A code is narrower than a name, an amount narrower than the code and name together.
+    EXPECT_LT(grid.columnWidth("BM"), grid.columnWidth("MC"));
+    EXPECT_LT(grid.columnWidth("DJ"), grid.columnWidth("BM") + grid.columnWidth("MC"));
+    grid.setColumnWidth("MC", 122);
+    rows.refresh();
+    EXPECT_EQ(grid.columnWidth("MC"), 122);
+}
+
+TEST_F(DataGridTest, CodeAndNameStayInViewWhileScrollingRight)
+{
+    grid.resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.frozenColumns(), 2);  // 编码, 名称
+    EXPECT_FALSE(grid.frozenView()->isVisible());
+    grid.setCurrentCell(1, "BZ");
+    QApplication::processEvents();
+    ASSERT_GT(view()->horizontalScrollBar()->value(), 0);
+    QTableView* frozen = grid.frozenView();
+    ASSERT_TRUE(frozen->isVisible());
+    // The frozen columns cover the left of the table and show the same rows.
+    EXPECT_EQ(frozen->mapTo(view(), QPoint(0, 0)).x(), view()->viewport()->geometry().left());
+    EXPECT_FALSE(frozen->isColumnHidden(grid.columnOf("BM")));
+    EXPECT_FALSE(frozen->isColumnHidden(grid.columnOf("MC")));
+    EXPECT_TRUE(frozen->isColumnHidden(grid.columnOf("BZ")));
+    EXPECT_EQ(frozen->model()->index(1, grid.columnOf("MC")).data().toString(), QStringLiteral("7寸"));
+    // The current cell is not left under them.
+    const int frozenRight = frozen->geometry().right() - view()->viewport()->geometry().left();
+    EXPECT_GE(view()->visualRect(view()->currentIndex()).left(), frozenRight - 2);
+    // A click on a frozen cell makes it current and shows the table from its start again.
+    const QRect nameCell = frozen->visualRect(frozen->model()->index(2, grid.columnOf("MC")));
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, nameCell.center());
+    EXPECT_EQ(rows.currentRow(), 2);
+    EXPECT_EQ(grid.currentField(), "MC");
+    EXPECT_TRUE(view()->hasFocus());
+    EXPECT_EQ(view()->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(frozen->isVisible());
+
+    grid.setFrozenColumns(0);
+    grid.setCurrentCell(0, "BZ");
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.frozenView()->isVisible());
+}
+
+TEST_F(DataGridTest, ClickOnARowMarkerMakesThatRowCurrent)
+{
+    // Products 01 / 02 / 01, the cursor on 02, written at once: the marker of row 3 and "－".
+    RowSet items(p.db());
+    items.setWriteMode(WriteMode::Immediate);
+    // An older file whose products hold a duplicate code (no unique index on bm_cc.BM).
+    p.db().execScript("DROP INDEX bm_cc_bm; CREATE INDEX bm_cc_bm ON bm_cc(BM);");
+    p.db().exec("INSERT INTO bm_cc (BM, CC) VALUES ('01', 'a'), ('02', 'b'), ('01', 'c')");
+    items.openTable("bm_cc", {}, "rowid");
+    grid.setRowSet(&items);
+    DataNavigator nav(p.prompts);
+    nav.setRowSet(&items);
+    nav.setGrid(&grid);
+    nav.show();
+    items.setCurrentRow(1);
+    grid.setCurrentCell(1, "CC");
+    QHeaderView* markers = view()->verticalHeader();
+    const QPoint third(markers->width() / 2, markers->sectionViewportPosition(2) + markers->sectionSize(2) / 2);
+    QTest::mouseClick(markers->viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(items.currentRow(), 2);
+    EXPECT_EQ(view()->currentIndex().row(), 2);
+    EXPECT_EQ(grid.currentField(), "CC");  // the column stays
+    EXPECT_EQ(grid.model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
+    EXPECT_TRUE(grid.model()->headerData(1, Qt::Vertical).toString().isEmpty());
+    QTest::mouseClick(nav.button(DataNavigator::Delete), Qt::LeftButton);
+    QStringList left;
+    Query q = p.db().query("SELECT CC FROM bm_cc ORDER BY rowid");
+    while (q.next()) left << q.text(0);
+    EXPECT_EQ(left, QStringList({"a", "b"}));
+}
+
+TEST_F(DataGridTest, ShortcutsAreShownInTheTooltips)
+{
+    EXPECT_EQ(view()->toolTip(),
+              QStringLiteral("热键：Insert：新增一行，Ctrl+Delete：删除当前行，Enter：下一格，Ctrl+F：查找，Esc：取消当前行的修改"));
+    grid.setEllipsisButton("BM");
+    EXPECT_TRUE(view()->toolTip().contains(QStringLiteral("Ctrl+Enter：打开“...”选择窗口")));
+    const QRect button = grid.ellipsisRect(1, "BM");
+    QHelpEvent help(QEvent::ToolTip, button.center(), view()->viewport()->mapToGlobal(button.center()));
+    QApplication::sendEvent(view()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("打开选择窗口（热键：Ctrl+Enter）"));
+    grid.setReadOnly(true);
+    EXPECT_FALSE(view()->toolTip().contains(QStringLiteral("Insert")));
 }
 
 TEST(DataNavigatorTest, ButtonsMoveAppendAtTheEndAndDeleteWithoutAQuestion)

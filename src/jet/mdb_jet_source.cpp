@@ -1,0 +1,128 @@
+#include "jet/mdb_jet_source.h"
+
+#include "jet/jet_file.h"
+
+#include <QFileInfo>
+#include <mdbtools.h>
+#include <vector>
+
+namespace {
+
+JetType typeOf(int mdbType)
+{
+    switch (mdbType) {
+    case MDB_BOOL: return JetType::Bool;
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT: return JetType::Integer;
+    case MDB_MONEY: return JetType::Money;
+    case MDB_FLOAT: return JetType::Single;
+    case MDB_DOUBLE: return JetType::Double;
+    case MDB_NUMERIC: return JetType::Numeric;
+    case MDB_DATETIME: return JetType::DateTime;
+    case MDB_TEXT: return JetType::Text;
+    case MDB_MEMO: return JetType::Memo;
+    default: return JetType::Other;
+    }
+}
+
+QString damaged(const QString& path)
+{
+    return QStringLiteral("数据库文件“%1”已损坏或不完整，无法读取。").arg(QFileInfo(path).fileName());
+}
+
+}  // namespace
+
+struct MdbJetSource::Impl {
+    QString path;
+    MdbHandle* mdb = nullptr;
+
+    MdbTableDef* openTable(const QString& name)
+    {
+        const QByteArray n = name.toUtf8();
+        MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(n.constData()), MDB_TABLE);
+        if (!t) throw JetError(damaged(path));
+        if (!mdb_read_columns(t)) {
+            mdb_free_tabledef(t);
+            throw JetError(damaged(path));
+        }
+        return t;
+    }
+};
+
+MdbJetSource::MdbJetSource(const QString& path) : d(new Impl)
+{
+    d->path = path;
+    const JetFile::Kind kind = JetFile::detect(path);
+    if (kind == JetFile::Kind::None)
+        throw JetError(QStringLiteral("“%1”不是Access数据库文件。").arg(QFileInfo(path).fileName()));
+    // A file cut short ends inside a page.
+    if (QFileInfo(path).size() % JetFile::pageSize(kind) != 0) throw JetError(damaged(path));
+    d->mdb = mdb_open(path.toLocal8Bit().constData(), MDB_NOFLAGS);
+    if (!d->mdb) throw JetError(damaged(path));
+    mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
+    mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
+    mdb_set_boolean_fmt_numbers(d->mdb);
+    if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
+        mdb_close(d->mdb);
+        d->mdb = nullptr;
+        throw JetError(QStringLiteral("数据库文件“%1”已加密或已损坏，无法读取其数据表。").arg(QFileInfo(path).fileName()));
+    }
+}
+
+MdbJetSource::~MdbJetSource()
+{
+    if (d->mdb) mdb_close(d->mdb);
+}
+
+QStringList MdbJetSource::tables()
+{
+    QStringList names;
+    for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry)) continue;
+        names << QString::fromUtf8(entry->object_name);
+    }
+    return names;
+}
+
+QList<JetColumn> MdbJetSource::columns(const QString& table)
+{
+    MdbTableDef* t = d->openTable(table);
+    QList<JetColumn> cols;
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        cols.append({QString::fromUtf8(c->name), typeOf(c->col_type)});
+    }
+    mdb_free_tabledef(t);
+    return cols;
+}
+
+void MdbJetSource::readRows(const QString& table, const std::function<void(const JetRow&)>& row)
+{
+    MdbTableDef* t = d->openTable(table);
+    const int n = int(t->num_cols);
+    std::vector<std::vector<char>> buffers(n, std::vector<char>(MDB_BIND_SIZE + 1, 0));
+    std::vector<int> lengths(n, 0);
+    for (int i = 0; i < n; ++i) mdb_bind_column(t, i + 1, buffers[i].data(), &lengths[i]);
+    mdb_rewind_table(t);
+    JetRow values;
+    values.resize(n);
+    try {
+        while (mdb_fetch_row(t)) {
+            for (int i = 0; i < n; ++i) {
+                if (lengths[i] == 0) {
+                    // libmdb gives an empty text and a null the same zero length.
+                    values[i] = std::nullopt;
+                } else {
+                    values[i] = QString::fromUtf8(buffers[i].data(), qMin(lengths[i], MDB_BIND_SIZE));
+                }
+            }
+            row(values);
+        }
+    } catch (...) {
+        mdb_free_tabledef(t);
+        throw;
+    }
+    mdb_free_tabledef(t);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// MdbJetSource: reads an Access/Jet file through mdbtools' libmdb.
+
+#include "jet/jet_source.h"
+
+#include <memory>
+
+class MdbJetSource : public JetSource {
+public:
+    // Opens the file read-only; throws JetError when it is not a readable Jet file.
+    explicit MdbJetSource(const QString& path);
+    ~MdbJetSource() override;
+
+    QStringList tables() override;
+    QList<JetColumn> columns(const QString& table) override;
+    void readRows(const QString& table, const std::function<void(const JetRow&)>& row) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

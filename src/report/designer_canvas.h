@@ -1,0 +1,114 @@
+#pragma once
+// DesignerCanvas: the page of the designer with its bands and objects; selection, mouse and key editing.
+
+#include "report/report_band.h"
+#include "report/report_data_set.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QUndoStack;
+class ReportTemplate;
+
+class DesignerCanvas : public QWidget {
+    Q_OBJECT
+public:
+    // Mime type of a field dragged from the data tree: "set.FIELD" as UTF-8.
+    static QString fieldMimeType() { return QStringLiteral("application/x-qinghe-report-field"); }
+
+    DesignerCanvas(QUndoStack& undo, QWidget* parent = nullptr);
+
+    void setTemplate(ReportTemplate* t);
+    void setDataSets(const ReportDataSets& sets) { sets_ = sets; }
+    ReportTemplate* reportTemplate() const { return t_; }
+
+    // Pixels per millimetre.
+    double scale() const { return scale_; }
+    void setScale(double pixelsPerMm);
+    // Snapping to the grid (mm) while moving, resizing and placing.
+    double gridStep() const { return grid_; }
+    void setSnapToGrid(bool on) { snap_ = on; }
+    bool snapToGrid() const { return snap_; }
+
+    // The kind a click on a band places next ("" = select and move).
+    void setTool(const QString& kind) { tool_ = kind; }
+    QString tool() const { return tool_; }
+
+    ReportObject* selectedObject() const { return selected_; }
+    // The band of the selection (of the selected object, or a band clicked on); nullptr = the page.
+    ReportBand* selectedBand() const;
+    void select(ReportObject* object);
+    void selectBand(ReportBand* band);
+    ReportBand* bandOf(const ReportObject* object) const;
+
+    // Where things are, in canvas pixels (for the mouse and for tests).
+    QRectF bandRect(const ReportBand* band) const;
+    QRectF objectRect(const ReportObject* object) const;
+    // The band and the point on it in mm under a canvas pixel; nullptr when none.
+    ReportBand* bandAt(const QPointF& pixel, QPointF* mm = nullptr) const;
+
+    // Operations, as the mouse, the keys and the tool bar run them; each is one undo step.
+    ReportObject* placeObject(const QString& kind, ReportBand* band, const QPointF& mm);
+    ReportObject* placeField(const QString& setAndField, ReportBand* band, const QPointF& mm);
+    void moveSelected(double dxMm, double dyMm);
+    void resizeSelected(double dwMm, double dhMm);
+    void deleteSelected();
+    void copySelected();
+    ReportObject* paste();
+    bool canPaste() const { return bool(clipboard_); }
+
+    // The band whose bottom edge is under a canvas pixel (dragged to change its height), or nullptr.
+    ReportBand* bandEdgeAt(const QPointF& pixel) const;
+    // Sets a band's height in mm as one undo step.
+    void setBandHeight(ReportBand* band, double mm);
+
+    // Redraws after the template changed (undo, redo, property edits).
+    void templateChanged();
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void selectionChanged();
+    void toolUsed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    enum Handle { NoHandle = -1, TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
+    QList<QRectF> handleRects(const QRectF& r) const;
+    int handleAt(const QPointF& pixel) const;
+    double snapped(double mm) const;
+    QRectF bandArea(int index) const;  // band index in the template's order
+    void drawObject(QPainter& p, const ReportObject* o, const QRectF& r) const;
+    void changed(ReportObject* select);
+    ReportObject* addObject(ReportBand* band, std::unique_ptr<ReportObject> o, const QString& text);
+
+    QUndoStack& undo_;
+    ReportTemplate* t_ = nullptr;
+    ReportDataSets sets_;
+    double scale_ = 3.0;
+    double grid_ = 1.0;
+    bool snap_ = true;
+    QString tool_;
+    QPointer<ReportObject> selected_;
+    QPointer<ReportBand> selectedBand_;
+    // Dragging with the mouse.
+    int dragHandle_ = NoHandle;
+    bool dragging_ = false;
+    QPointF dragStart_;
+    QRectF dragFrom_;
+    // Dragging a band's bottom edge.
+    ReportBand* resizingBand_ = nullptr;
+    double bandFrom_ = 0;
+    // Copied object.
+    std::unique_ptr<ReportObject> clipboard_;
+};

@@ -1,0 +1,317 @@
+#include "report/report_preparer.h"
+
+#include "report/line_object.h"
+#include "report/picture_object.h"
+#include "report/qr_code_object.h"
+#include "report/rect_object.h"
+#include "report/report_expression.h"
+#include "report/report_fonts.h"
+#include "report/text_object.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <qrencode.h>
+
+namespace {
+
+constexpr double kMaxMm = 5000;         // no object or band reaches beyond this
+constexpr int kMaxQrText = 2000;        // characters a QR code may carry
+constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
+
+double clampMm(double v, double low = 0)
+{
+    return std::isfinite(v) ? qBound(low, v, kMaxMm) : low;
+}
+
+QRectF sane(const QRectF& r)
+{
+    return {clampMm(r.x(), -kMaxMm), clampMm(r.y(), -kMaxMm), clampMm(r.width()), clampMm(r.height())};
+}
+
+struct BandOutput {
+    std::vector<PreparedItem> items;  // relative to the band's top-left corner
+    double height = 0;
+};
+
+void translate(PreparedItem& item, double dx, double dy)
+{
+    std::visit([&](auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, PreparedLine>) {
+            p.from += QPointF(dx, dy);
+            p.to += QPointF(dx, dy);
+        } else {
+            p.rect.translate(dx, dy);
+        }
+    }, item);
+}
+
+class Preparer {
+public:
+    Preparer(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& o) : t_(t), options_(o)
+    {
+        ctx_.dataSets = sets;
+        ctx_.now = o.now.isValid() ? o.now : QDateTime::currentDateTime();
+        master_ = t.band(ReportBand::Type::MasterData);
+        if (master_) {
+            const ReportDataSet* m = master_->dataSet.isEmpty() ? (sets.isEmpty() ? nullptr : sets.first())
+                                                                : findDataSet(sets, master_->dataSet);
+            masterSet_ = m;
+            if (m) ctx_.masterDataSet = m->name();
+        }
+        page_ = t.page.pageSize();
+        top_ = clampMm(t.page.marginTop);
+        left_ = clampMm(t.page.marginLeft);
+        const double bottomMargin = clampMm(t.page.marginBottom);
+        bottom_ = page_.height() - bottomMargin;
+    }
+
+    PreparedReport run()
+    {
+        bool total = false;
+        for (const auto& b : t_.bands())
+            for (const auto& o : b->objects())
+                if (auto* text = qobject_cast<const TextObject*>(o.get()); text && ReportExpression::usesTotalPages(text->text))
+                    total = true;
+        PreparedReport r = pass(0);
+        if (total && !r.cancelled) r = pass(r.pageCount());
+        return r;
+    }
+
+private:
+    PreparedReport pass(int totalPages)
+    {
+        out_ = PreparedReport();
+        ctx_.totalPages = totalPages;
+        ctx_.rows.clear();
+        ctx_.line = 1;
+        if (t_.bands().empty()) return out_;
+        const ReportBand* footer = t_.band(ReportBand::Type::PageFooter);
+        footerHeight_ = footer ? clampMm(footer->height) : 0;
+
+        openPage(true);
+        const int rows = masterSet_ ? masterSet_->rowCount() : 0;
+        const QString key = masterSet_ ? masterSet_->name().toLower() : QString();
+        if (master_ && rows > 0) {
+            placeBand(t_.band(ReportBand::Type::ColumnHeader), false);
+            for (int row = 0; row < rows; ++row) {
+                if (options_.progress && row % 200 == 0 && !options_.progress(row, rows)) {
+                    PreparedReport cancelled;
+                    cancelled.cancelled = true;
+                    return cancelled;
+                }
+                ctx_.rows.insert(key, row);
+                ctx_.line = row + 1;
+                placeBand(master_, true);
+            }
+        }
+        placeBand(t_.band(ReportBand::Type::MasterFooter), false);
+        placeBand(t_.band(ReportBand::Type::Summary), false);
+        closePage();
+        if (options_.progress) options_.progress(rows, rows);
+        return std::move(out_);
+    }
+
+    void openPage(bool first)
+    {
+        PreparedPage p;
+        p.size = page_;
+        out_.pages.push_back(std::move(p));
+        ctx_.page = out_.pageCount();
+        y_ = top_;
+        fresh_ = true;
+        if (first) put(t_.band(ReportBand::Type::ReportTitle));
+        put(t_.band(ReportBand::Type::PageHeader));
+        fresh_ = true;
+    }
+
+    void closePage()
+    {
+        const ReportBand* footer = t_.band(ReportBand::Type::PageFooter);
+        if (!footer) return;
+        BandOutput b = render(*footer);
+        for (PreparedItem& item : b.items) {
+            translate(item, left_, bottom_ - footerHeight_);
+            out_.pages.back().items.push_back(std::move(item));
+        }
+    }
+
+    // Puts a band at the cursor, on the next page when it does not fit (unless the page is fresh).
+    void placeBand(const ReportBand* band, bool repeatsHeader)
+    {
+        if (!band) return;
+        BandOutput b = render(*band);
+        if (!fresh_ && y_ + b.height > bottom_ - footerHeight_ + 1e-6) {
+            closePage();
+            openPage(false);
+            if (repeatsHeader) placeBandOnFresh(t_.band(ReportBand::Type::ColumnHeader));
+            b = render(*band);
+        }
+        placeAtCursor(std::move(b));
+        fresh_ = false;
+    }
+
+    void placeBandOnFresh(const ReportBand* band)
+    {
+        if (band) put(band);
+    }
+
+    void put(const ReportBand* band)
+    {
+        if (!band) return;
+        placeAtCursor(render(*band));
+    }
+
+    void placeAtCursor(BandOutput b)
+    {
+        for (PreparedItem& item : b.items) {
+            translate(item, left_, y_);
+            out_.pages.back().items.push_back(std::move(item));
+        }
+        y_ += b.height;
+    }
+
+    const QFontMetricsF& metrics(const PreparedFont& f)
+    {
+        const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.pointSize).arg(f.bold).arg(f.italic).arg(f.underline);
+        auto it = metrics_.find(key);
+        if (it == metrics_.end()) it = metrics_.insert(key, QFontMetricsF(ReportFonts::font(f)));
+        return *it;
+    }
+
+    BandOutput render(const ReportBand& band)
+    {
+        BandOutput out;
+        out.height = clampMm(band.height);
+        for (const auto& o : band.objects()) {
+            if (const auto* text = qobject_cast<const TextObject*>(o.get())) renderText(*text, &out);
+            else if (const auto* line = qobject_cast<const LineObject*>(o.get())) renderLine(*line, &out);
+            else if (const auto* rect = qobject_cast<const RectObject*>(o.get())) renderRect(*rect, &out);
+            else if (const auto* pic = qobject_cast<const PictureObject*>(o.get())) renderPicture(*pic, &out);
+            else if (const auto* qr = qobject_cast<const QrCodeObject*>(o.get())) renderQr(*qr, &out);
+        }
+        return out;
+    }
+
+    void renderText(const TextObject& o, BandOutput* out)
+    {
+        QRectF r = sane(o.geometry());
+        QString text = ReportExpression::expand(o.text, ctx_);
+        if (o.trimmed) text = text.trimmed();
+        PreparedText pt;
+        pt.font = {o.fontName, qBound(1.0, std::isfinite(o.fontSize) ? o.fontSize : 10.0, 500.0), o.bold, o.italic, o.underline};
+        pt.alignment = ReportStyle::qtAlignment(o.hAlign, o.vAlign);
+        pt.wordWrap = o.wordWrap;
+        pt.color = o.textColor;
+        pt.text = text;
+        const double pad = qBound(0.0, std::isfinite(o.padding) ? o.padding : 0.0, r.width() / 2);
+        if (o.autoHeight && !text.isEmpty()) {
+            const double u = ReportFonts::kUnitsPerMm;
+            const int flags = pt.alignment | (o.wordWrap ? Qt::TextWordWrap : 0);
+            const QRectF need = metrics(pt.font).boundingRect(QRectF(0, 0, qMax(1.0, (r.width() - 2 * pad) * u), 1e9), flags, text);
+            r.setHeight(qMax(r.height(), clampMm(need.height() / u + 2 * pad)));
+        }
+        out->height = qMax(out->height, r.bottom());
+        if (o.frame != ReportStyle::NoSide || o.fillColor.alpha() > 0) {
+            out->items.push_back(PreparedFrame{r, o.fillColor, o.frame & ReportStyle::AllSides,
+                                               clampMm(o.frameWidth), o.frameColor});
+        }
+        if (!text.isEmpty()) {
+            pt.rect = r.adjusted(pad, pad, -pad, -pad);
+            out->items.push_back(std::move(pt));
+        }
+    }
+
+    void renderLine(const LineObject& o, BandOutput* out)
+    {
+        const QRectF r = sane(o.geometry());
+        out->items.push_back(PreparedLine{r.topLeft(), r.bottomRight(), clampMm(o.lineWidth), o.color, o.style});
+    }
+
+    void renderRect(const RectObject& o, BandOutput* out)
+    {
+        const QRectF r = sane(o.geometry());
+        const double w = clampMm(o.frameWidth);
+        out->items.push_back(PreparedFrame{r, o.fillColor, w > 0 ? ReportStyle::AllSides : ReportStyle::NoSide, w, o.frameColor});
+    }
+
+    // A picture file below the base folder; names that leave it are refused.
+    QImage pictureFile(const QString& name)
+    {
+        if (name.isEmpty() || options_.baseDir.isEmpty()) return {};
+        const QString clean = QDir::cleanPath(name.trimmed());
+        if (QDir::isAbsolutePath(clean) || clean.startsWith("..") || clean.contains(':')) return {};
+        const QString path = QDir(options_.baseDir).filePath(clean);
+        auto it = pictures_.constFind(path);
+        if (it != pictures_.cend()) return *it;
+        QImage img;
+        if (QFileInfo(path).isFile() && QFileInfo(path).size() <= kMaxPictureBytes) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            img = reader.read();
+        }
+        pictures_.insert(path, img);
+        return img;
+    }
+
+    static QRectF fitted(const QRectF& box, QSizeF size)
+    {
+        if (size.isEmpty()) return box;
+        size.scale(box.size(), Qt::KeepAspectRatio);
+        return {box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                size.width(), size.height()};
+    }
+
+    void renderPicture(const PictureObject& o, BandOutput* out)
+    {
+        const QRectF r = sane(o.geometry());
+        QImage img;
+        if (!o.imageData.isEmpty() && o.imageData.size() <= kMaxPictureBytes) img = QImage::fromData(o.imageData);
+        else img = pictureFile(ReportExpression::expand(o.fileName, ctx_));
+        if (img.isNull()) return;
+        out->items.push_back(PreparedPicture{o.keepAspectRatio ? fitted(r, img.size()) : r, img, true});
+    }
+
+    void renderQr(const QrCodeObject& o, BandOutput* out)
+    {
+        const QString text = ReportExpression::expand(o.text, ctx_);
+        if (text.isEmpty() || text.size() > kMaxQrText) return;
+        const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
+        const QByteArray utf8 = text.toUtf8();
+        QRcode* code = QRcode_encodeString8bit(utf8.constData(), 0, levels[qBound(0, int(o.errorLevel), 3)]);
+        if (!code) return;
+        QImage img(code->width, code->width, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        const QRgb dark = o.color.rgba();
+        for (int y = 0; y < code->width; ++y)
+            for (int x = 0; x < code->width; ++x)
+                if (code->data[y * code->width + x] & 1) img.setPixel(x, y, dark);
+        QRcode_free(code);
+        const QRectF r = sane(o.geometry());
+        const double side = qMin(r.width(), r.height());
+        out->items.push_back(PreparedPicture{QRectF(r.x() + (r.width() - side) / 2, r.y() + (r.height() - side) / 2, side, side),
+                                             img, false});
+    }
+
+    const ReportTemplate& t_;
+    const PrepareOptions& options_;
+    ReportExpression::Context ctx_;
+    ReportExpression::AggregateCache cache_;
+    const ReportBand* master_ = nullptr;
+    const ReportDataSet* masterSet_ = nullptr;
+    QSizeF page_;
+    double top_ = 0, left_ = 0, bottom_ = 0, footerHeight_ = 0, y_ = 0;
+    bool fresh_ = true;
+    PreparedReport out_;
+    QHash<QString, QFontMetricsF> metrics_;
+    QHash<QString, QImage> pictures_;
+};
+
+}  // namespace
+
+PreparedReport prepare(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& options)
+{
+    return Preparer(t, sets, options).run();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// ReportPreparer: lays a template and its data sets out into pages of primitives.
+
+#include "report/prepared_report.h"
+#include "report/report_data_set.h"
+#include "report/report_template.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+struct PrepareOptions {
+    QString baseDir;          // picture files are looked up below this folder (the program folder)
+    QDateTime now;            // [DATE]/[TIME]; invalid = the current time
+    // Called now and then with the master rows done; returning false stops (the result is cancelled).
+    std::function<bool(int done, int total)> progress;
+};
+
+// The master data band runs over the set its dataSet property names (the first set when empty).
+PreparedReport prepare(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& options = {});

@@ -1,0 +1,34 @@
+#pragma once
+// ReportRunning: preparing a template with a busy cursor and a cancellable progress dialog, and the preview.
+
+#include "report/prepared_report.h"
+#include "report/report_data_set.h"
+
+#include <functional>
+#include <optional>
+
+class Prompts;
+class QWidget;
+class ReportPreview;
+class ReportTemplate;
+
+namespace ReportRunning {
+
+// Prepares the report; a large one shows "正在准备报表…" with "取消". nullopt when the user cancelled.
+std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
+                                      const QString& baseDir);
+// Runs a preparation under the busy cursor.
+PreparedReport busy(const std::function<PreparedReport()>& work);
+
+// Shows the preview modally; runs `adjust` on it first (page set-up, tests). Nothing is shown for a
+// report without pages (false).
+bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
+             const std::function<void(ReportPreview&)>& adjust = {});
+
+// How long a preparation runs before its progress dialog shows (500 ms; tests show it at once).
+void setProgressDelay(int ms);
+
+// Runs on every preview before it is shown (tests close it or print from it); empty = none.
+void setPreviewHook(std::function<void(ReportPreview&)> hook);
+
+}  // namespace ReportRunning

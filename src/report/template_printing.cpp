@@ -1,0 +1,93 @@
+// Template printing through the print format registry.
+#include "report/template_printing.h"
+
+#include "core/data_module.h"
+#include "report/query_data_set.h"
+#include "report/report_printing.h"
+#include "report/report_running.h"
+#include "report/row_set_data_set.h"
+#include "report/template_file.h"
+#include "vouchers_reports/print_format_registry.h"
+#include "widgets/prompts.h"
+
+#include <QFileInfo>
+
+namespace TemplatePrinting {
+
+std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QList<ReportSource>& sources)
+{
+    std::vector<std::unique_ptr<ReportDataSet>> sets;
+    bool company = false;
+    for (const ReportSource& s : sources) {
+        if (!s.rows) continue;
+        sets.push_back(std::make_unique<RowSetDataSet>(s.name, *s.rows));
+        company = company || s.name.compare(QLatin1String("company"), Qt::CaseInsensitive) == 0;
+    }
+    // Read afresh at every print, so a print shows the company details as they are now.
+    if (!company)
+        sets.push_back(std::make_unique<QueryDataSet>(QStringLiteral("company"), dm.db(),
+                                                      QStringLiteral("SELECT * FROM bm_gsxx LIMIT 1")));
+    return sets;
+}
+
+ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets)
+{
+    ReportDataSets out;
+    for (const auto& s : sets) out << s.get();
+    return out;
+}
+
+bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)
+{
+    Prompts& prompts = dm.prompts();
+    std::optional<PrintFormatEntry> entry;
+    std::vector<std::unique_ptr<ReportDataSet>> sets;
+    try {
+        entry = PrintFormatRegistry::read(dm.db(), code);
+        sets = dataSets(dm, sources);
+    } catch (const DbError& e) {
+        prompts.error(parent, e.message());
+        return false;
+    }
+    if (!entry) {
+        prompts.error(parent, QStringLiteral("没有单据“%1”的打印格式设置，无法打印！").arg(code));
+        return false;
+    }
+    if (entry->file.trimmed().isEmpty()) {
+        prompts.error(parent, QStringLiteral("“%1”尚未选择打印格式文件，无法打印！").arg(entry->name.isEmpty() ? code : entry->name));
+        return false;
+    }
+    const QString path = PrintFormatRegistry::templatePath(dm.dir(), entry->file);
+    if (path.isEmpty()) {
+        prompts.error(parent, PrintFormatRegistry::unusableNameText(entry->file));
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        prompts.warn(parent, PrintFormatRegistry::missingFileText(path));
+        return false;
+    }
+    QString error;
+    std::unique_ptr<ReportTemplate> t = TemplateFile::load(path, &error);
+    if (!t) {
+        prompts.error(parent, error);
+        return false;
+    }
+    std::optional<PreparedReport> report = ReportRunning::prepare(parent, *t, view(sets), dm.dir().root());
+    if (!report) return false;  // cancelled by the user
+    if (report->isEmpty()) {
+        prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
+        return false;
+    }
+    const QString title = entry->name.isEmpty() ? QFileInfo(path).completeBaseName() : entry->name;
+    if (mode == PrintMode::Direct) {
+        if (!ReportPrinting::printDirect(*report, title, &error)) {
+            prompts.error(parent, error);
+            return false;
+        }
+        return true;
+    }
+    ReportRunning::preview(prompts, parent, std::move(*report), title);
+    return true;
+}
+
+}  // namespace TemplatePrinting

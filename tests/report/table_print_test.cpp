@@ -1,0 +1,227 @@
+#include "db/row_set.h"
+#include "db/schema.h"
+#include "report/memory_data_set.h"
+#include "report/report_painter.h"
+#include "report/report_preparer.h"
+#include "report/row_set_data_set.h"
+#include "report/table_print.h"
+
+#include "report_test_support.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+using ReportTest::pdfPages;
+using ReportTest::pdfPageSize;
+using ReportTest::pdfText;
+using ReportTest::squeezed;
+
+class TablePrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath("t.db"), QString(), true);
+        Schema::create(db, {});
+    }
+
+    void addOrders(int n)
+    {
+        Transaction tx(db);
+        for (int i = 1; i <= n; ++i)
+            db.exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE, SH, BZ) VALUES (?, ?, ?, ?, ?, ?)",
+                    {QStringLiteral("20240615%1").arg(i, 5, 10, QChar('0')), QStringLiteral("客户%1").arg(i),
+                     QDate(2024, 6, 15), Decimal::of("12.5") + Decimal(i), i % 2 ? "T" : "F", QStringLiteral("  备注%1  ").arg(i)});
+        tx.commit();
+    }
+
+    // The order list as a screen holds it: labels, a display format and the flag words.
+    void openOrders(RowSet& rows, const QStringList& columns = {"ID", "KHMC", "RQ", "ZJE", "SH", "BZ"})
+    {
+        rows.openTable("xsd_zb", {}, "ID", {}, columns);
+        const QHash<QString, QString> labels = {{"ID", "单号"}, {"KHMC", "客户姓名"}, {"RQ", "开单日期"}, {"ZJE", "总金额"},
+                                                {"SH", "审核"}, {"BZ", "备注"}, {"YG", "员工"}, {"QXSJ", "取相时间"},
+                                                {"KHBM", "客户编码"}, {"SJ", "开单时间"}};
+        for (int f = 0; f < rows.fieldCount(); ++f) rows.field(f).label = labels.value(rows.field(f).name.toUpper(), rows.field(f).name);
+        if (int f = rows.fieldIndex("ZJE"); f >= 0) {
+            rows.field(f).displayFormat = "##0.00";
+            rows.field(f).alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        if (int f = rows.fieldIndex("SH"); f >= 0)
+            rows.field(f).displayText = [](const Value& v) { return v.toText() == "T" ? QStringLiteral("已审核") : QStringLiteral("未审核"); };
+    }
+
+    QString print(const RowSet& rows, const TablePrintOptions& o)
+    {
+        const QString pdf = dir.filePath("table.pdf");
+        QString error;
+        EXPECT_TRUE(ReportPainter::writePdf(TablePrint::prepare(rows, o), pdf, &error)) << error.toStdString();
+        return pdf;
+    }
+
+    QTemporaryDir dir;
+    Database db;
+};
+
+TEST_F(TablePrintTest, EveryPageHasTheColumnHeaderAndItsNumber)
+{
+    addOrders(300);
+    RowSet rows(db);
+    openOrders(rows);
+    TablePrintOptions o;
+    o.title = QStringLiteral("销售单查询");
+    const QString pdf = print(rows, o);
+    const int pages = pdfPages(pdf);
+    ASSERT_GT(pages, 3);
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = pdfText(pdf, p);
+        const QString s = squeezed(text);
+        EXPECT_TRUE(s.contains(QStringLiteral("单号客户姓名开单日期总金额审核备注"))) << p;
+        EXPECT_TRUE(s.contains(QStringLiteral("第%1页").arg(p))) << p;
+        EXPECT_EQ(s.contains(QStringLiteral("销售单查询")), p == 1) << p;  // the title once, on the first page
+        all += text;
+    }
+    // Every row once, in order, with display format, display words and trimmed blanks.
+    qsizetype at = 0;
+    for (int i = 1; i <= 300; ++i) {
+        const QString id = QStringLiteral("20240615%1").arg(i, 5, 10, QChar('0'));
+        const qsizetype found = all.indexOf(id, at);
+        ASSERT_GT(found, at - 1) << i;
+        at = found;
+        EXPECT_EQ(all.count(id), 1) << i;
+    }
+    const QString first = pdfText(pdf, 1);
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("2024061500001\\s+客户1\\s+2024-06-15\\s+13.50\\s+已审核\\s+备注1\\n"))))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("客户2\\s+2024-06-15\\s+14.50\\s+未审核")))) << first.toStdString();
+    EXPECT_TRUE(pdfPageSize(pdf).width() < pdfPageSize(pdf).height());
+}
+
+TEST_F(TablePrintTest, FooterTextAndAlignments)
+{
+    addOrders(3);
+    RowSet rows(db);
+    openOrders(rows);
+    TablePrintOptions o;
+    o.title = QStringLiteral("销售明细");
+    o.pageHeader = QStringLiteral("2024-06-01至2024-06-30");
+    o.pageFooter = QStringLiteral("青禾影楼");
+    EXPECT_EQ(TablePrint::footerText(o), QStringLiteral("青禾影楼    第[PAGE#]页"));
+    o.titleAlignment = 1;
+    o.pageHeaderAlignment = 2;
+    const PreparedReport r = TablePrint::prepare(rows, o);
+    ASSERT_EQ(r.pageCount(), 1);
+    const QStringList texts = r.texts(0);
+    EXPECT_EQ(texts.first(), QStringLiteral("销售明细"));
+    EXPECT_EQ(texts.at(1), QStringLiteral("2024-06-01至2024-06-30"));
+    EXPECT_EQ(texts.last(), QStringLiteral("青禾影楼    第1页"));
+    const auto& items = r.pages[0].items;
+    EXPECT_EQ(std::get<PreparedText>(items.at(0)).alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(std::get<PreparedText>(items.at(1)).alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(std::get<PreparedText>(items.at(0)).font, (PreparedFont{QStringLiteral("黑体"), 15, true}));
+    o.pageFooter.clear();
+    EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("第1页"));
+}
+
+TEST_F(TablePrintTest, OrientationAndPaperFollowTheWidthAndCode)
+{
+    addOrders(5);
+    db.exec("UPDATE xsd_zb SET BZ = ?", {QString(QStringLiteral("很长的备注文字")).repeated(6)});
+    RowSet narrow(db), wide(db), slightly(db);
+    openOrders(narrow, {"ID", "KHMC"});
+    openOrders(wide, {"ID", "KHBM", "KHMC", "YG", "RQ", "SJ", "QXSJ", "ZJE", "SH", "BZ"});
+    struct Case {
+        RowSet* rows;
+        int paperCode;
+        bool portrait;
+        QSizeF page;
+    };
+    const Case cases[] = {
+        {&narrow, 9, true, {210, 297}},
+        {&narrow, 8, true, {297, 420}},
+        {&narrow, 9, false, {297, 210}},  // asked for landscape
+        {&wide, 9, true, {297, 210}},     // too wide for portrait: turned
+        {&wide, 8, true, {297, 420}},     // fits A3 portrait
+    };
+    for (const Case& c : cases) {
+        TablePrintOptions o;
+        o.title = "T";
+        o.paperCode = c.paperCode;
+        o.portrait = c.portrait;
+        const QSizeF size = pdfPageSize(print(*c.rows, o));
+        EXPECT_NEAR(size.width(), c.page.width(), 1) << c.paperCode << c.portrait;
+        EXPECT_NEAR(size.height(), c.page.height(), 1) << c.paperCode << c.portrait;
+    }
+    // Nothing of the wide table is cut off: the last column reads back whole.
+    EXPECT_TRUE(squeezed(pdfText(print(wide, {}))).contains(QString(QStringLiteral("很长的备注文字")).repeated(6)));
+}
+
+// Right edge of the table on the first page.
+double tableRight(const PreparedReport& r)
+{
+    double right = 0;
+    for (const PreparedItem& item : r.pages[0].items)
+        if (const auto* l = std::get_if<PreparedLine>(&item)) right = qMax(right, qMax(l->from.x(), l->to.x()));
+    return right;
+}
+
+TEST_F(TablePrintTest, UpToTwentyPercentTooWideStaysPortraitAndShrinks)
+{
+    // A one-column table whose natural width lies between 1.05 and 1.15 times the A4 width.
+    TablePrintOptions landscape;
+    landscape.portrait = false;
+    for (int n = 10; n < 200; ++n) {
+        MemoryDataSet set("rows", {{"BZ", QStringLiteral("备注"), FieldType::Text}});
+        set.addRow({QString(QStringLiteral("宽")).repeated(n)});
+        const double natural = tableRight(TablePrint::prepare(set, landscape));
+        if (natural < 210 * 1.05) continue;
+        ASSERT_LT(natural, 210 * 1.15);
+        const PreparedReport r = TablePrint::prepare(set, {});
+        EXPECT_EQ(r.pages[0].size, QSizeF(210, 297));
+        EXPECT_NEAR(tableRight(r), 210, 0.01);
+        set.addRow({QString(QStringLiteral("宽")).repeated(n * 13 / 10)});  // now 30 % too wide
+        EXPECT_EQ(TablePrint::prepare(set, {}).pages[0].size, QSizeF(297, 210));
+        return;
+    }
+    FAIL() << "no width found";
+}
+
+TEST_F(TablePrintTest, FilteredAndEmptyRowSets)
+{
+    addOrders(20);
+    RowSet rows(db);
+    openOrders(rows);
+    rows.setFilter(QStringLiteral("客户1"), {"KHMC"});  // 客户1, 客户10 … 客户19
+    const QString s = squeezed(pdfText(print(rows, {})));
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(s.contains(QStringLiteral("20240615%1").arg(i, 5, 10, QChar('0'))), i == 1 || (i >= 10 && i <= 19)) << i;
+
+    rows.setFilter(QStringLiteral("没有这个客户"), {"KHMC"});
+    TablePrintOptions o;
+    o.title = QStringLiteral("空表");
+    const QString pdf = print(rows, o);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_TRUE(squeezed(pdfText(pdf)).contains(QStringLiteral("单号客户姓名开单日期总金额审核备注")));
+}
+
+TEST_F(TablePrintTest, HiddenFieldsStayOutAndTheTemplateFormPrintsTheSameCells)
+{
+    addOrders(4);
+    RowSet rows(db);
+    openOrders(rows);
+    rows.field(rows.fieldIndex("BZ")).visible = false;
+    const PreparedReport direct = TablePrint::prepare(rows, {});
+    EXPECT_FALSE(direct.texts(0).contains(QStringLiteral("备注")));
+    EXPECT_FALSE(direct.texts(0).contains(QStringLiteral("备注1")));
+
+    // The same table as a template over the data set "rows" (what the designer opens).
+    const RowSetDataSet set("rows", rows, true);
+    const auto t = TablePrint::buildTemplate(set, {});
+    const PreparedReport viaTemplate = prepare(*t, {&set});
+    ASSERT_EQ(viaTemplate.pageCount(), 1);
+    EXPECT_EQ(viaTemplate.texts(0), direct.texts(0));
+}
+
+}  // namespace
