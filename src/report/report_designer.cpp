@@ -70,6 +70,10 @@ ReportDesigner::ReportDesigner(Prompts& prompts, const ReportDataSets& sets, con
 
 ReportDesigner::~ReportDesigner()
 {
+    // An editor losing the focus while the children go must not edit the template.
+    properties_->blockSignals(true);
+    properties_->disconnect(this);
+    canvas_->disconnect(this);
     // The commands point into the template: they go first.
     undo_->clear();
 }
