@@ -64,6 +64,7 @@ ReportDesigner::ReportDesigner(Prompts& prompts, const ReportDataSets& sets, con
     resize(1100, 720);
     t_ = ReportTemplate::blank();
     buildWindow();
+    canvas_->setDataSets(sets_);
     canvas_->setTemplate(t_.get());
     updateTitle();
 }
