@@ -1,6 +1,6 @@
-// bench_orders: the sales order on a database of ten busy years — the next document number, loading
-// an order by its number, saving an order of 10 lines, adding a package of 10 items, a customer pick
-// (the picker shown and left) and a name typed into its filter.
+// bench_orders: the sales order on a database of ten busy years — the next document number, one
+// customer's orders, loading an order by its number, saving an order of 10 lines, adding a package
+// of 10 items, a customer pick (the picker shown and left) and a name typed into its filter.
 //   bench_orders [--db <studio database>] [--password P] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 1, about 20 s). The database
 // is copied to a temporary folder, so the benchmark never writes into the given file.
@@ -88,6 +88,20 @@ void BM_CountAllOrders(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(s.dm.db().scalar("SELECT count(id) AS iid FROM xsd_zb"));
 }
 BENCHMARK(BM_CountAllOrders)->Unit(benchmark::kMillisecond);
+
+// One customer's orders of ten years (the order query by customer code).
+void BM_OrdersOfOneCustomer(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    qint64 i = 0, rows = 0;
+    for (auto _ : state) {
+        const QString code = QString::number(1 + (i++ * 7919) % 50000).rightJustified(5, '0');
+        Query q = s.dm.db().query("SELECT ID, RQ, ZJE FROM xsd_zb WHERE KHBM = ? ORDER BY ID", {code});
+        while (q.next()) ++rows;
+    }
+    state.counters["orders_per_customer"] = double(rows) / double(state.iterations());
+}
+BENCHMARK(BM_OrdersOfOneCustomer)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadOrderByNumber(benchmark::State& state)
 {

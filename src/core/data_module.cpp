@@ -2,6 +2,7 @@
 
 #include "core/password_hash.h"
 #include "core/database_copy.h"
+#include "core/system_reason.h"
 #include "db/schema.h"
 #include "widgets/prompts.h"
 
@@ -32,27 +33,15 @@ QString TDataModule2::databasePath() const
 void TDataModule2::openDatabase()
 {
     db_.close();
+    writeProblem_.clear();
     const QString path = databasePath();
     const QString password = credentials_.read(databasePasswordKey()).value_or(QString());
-    if (usesDefaultLocation() && !QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        const QString partial = path + ".new";
-        QFile::remove(partial);
-        try {
-            db_.open(partial, password, true);
-            Schema::create(db_, {PasswordHash::make(initialPassword())});
-            db_.close();
-        } catch (...) {
-            db_.close();
-            QFile::remove(partial);
-            throw;
-        }
-        // Only a complete new database takes the file's name.
-        if (!QFile::rename(partial, path)) {
-            QFile::remove(partial);
-            throw DbError(QStringLiteral("无法创建数据库文件：%1").arg(path));
-        }
-    }
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw DbError(QStringLiteral("数据库文件的位置是一个文件夹，不是数据库文件：%1").arg(path));
+    if (usesDefaultLocation() && !info.exists()) createDatabase(path, password);
+    if (info.isFile() && QFileInfo(path).size() == 0)
+        throw DbError(QStringLiteral("数据库文件是空的（0 字节），里面没有数据，可能是复制或还原没有完成：%1").arg(path));
     connectionPassword_ = password;
     try {
         db_.open(path, password);
@@ -72,13 +61,46 @@ void TDataModule2::openDatabase()
     }
     try {
         Schema::checkLayoutVersion(db_);
+        QStringList missing;
+        if (!Schema::looksLikeStudioDatabase(db_, &missing))
+            throw DbError(QStringLiteral("不是本系统的数据库文件：%1（缺少数据表 %2）").arg(path, missing.join("、")));
     } catch (...) {
         db_.close();
         throw;
     }
-    QStringList missing;
-    if (!Schema::looksLikeStudioDatabase(db_, &missing)) {
+    writeProblem_ = db_.writeProblem();
+    if (!writeProblem_.isEmpty()) return;
+    try {
+        Schema::upgrade(db_);
+    } catch (const DbError& e) {
+        writeProblem_ = e.reason();
+    }
+}
+
+void TDataModule2::createDatabase(const QString& path, const QString& password)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    // A folder that takes no new file is named with the system's reason, not the temporary file.
+    const QString notWritable = QFileInfo(folder).isDir() ? SystemReason::whyNotWritable(folder)
+                                                          : SystemReason::whyNotWritable(QFileInfo(folder).absolutePath());
+    if (!notWritable.isEmpty())
+        throw DbError(QStringLiteral("数据库文件不存在，也不能在文件夹 %1 中建立新的数据库（%2）：%3")
+                          .arg(QDir::toNativeSeparators(folder), notWritable, path));
+    const QString partial = path + ".new";
+    QFile::remove(partial);
+    try {
+        db_.open(partial, password, true);
+        Schema::create(db_, {PasswordHash::make(initialPassword())});
         db_.close();
-        throw DbError(QStringLiteral("不是本系统的数据库文件：%1（缺少数据表 %2）").arg(path, missing.join("、")));
+    } catch (const DbError& e) {
+        db_.close();
+        QFile::remove(partial);
+        throw DbError(QStringLiteral("无法建立新的数据库文件：%1（%2）").arg(path, e.reason()), e.code(), e.detail());
+    }
+    // Only a complete new database takes the file's name.
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw DbError(QStringLiteral("无法建立新的数据库文件：%1").arg(path));
     }
 }

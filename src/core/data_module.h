@@ -46,12 +46,16 @@ public:
     void openDatabase();
     // The database password the connection was opened with (empty: not encrypted).
     const QString& connectionPassword() const { return connectionPassword_; }
+    // Empty when the open database takes writes; otherwise why not (数据库只读, 数据库被其他程序锁定 ...).
+    QString databaseWriteProblem() const { return writeProblem_; }
 
     // Placeholder delimiters of the receipt format file.
     QString placeholderOpen() const { return QStringLiteral("["); }
     QString placeholderClose() const { return QStringLiteral("]"); }
 
 private:
+    void createDatabase(const QString& path, const QString& password);
+
     ProgramDir dir_;
     Prompts& prompts_;
     CredentialStore& credentials_;
@@ -60,4 +64,5 @@ private:
     QString connectionPassword_;
     CurrentOperator operator_;
     PrintHooks printHooks_;
+    QString writeProblem_;
 };

@@ -1,10 +1,12 @@
 #include "core/ini_file.h"
 
+#include "core/system_reason.h"
 #include "core/text_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace {
 
@@ -43,6 +45,25 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 bool IniFile::exists() const { return QFileInfo(path_).isFile(); }
 
+QString IniFile::readError() const
+{
+    const QFileInfo info(path_);
+    if (!info.exists()) return {};
+    if (info.isDir()) return SystemReason::of(EISDIR);
+    return SystemReason::whyNotReadable(path_);
+}
+
+QString IniFile::writeError() const
+{
+    const QFileInfo info(path_);
+    if (info.isDir()) return SystemReason::of(EISDIR);
+    if (info.exists()) {
+        if (const QString e = SystemReason::whyNotWritable(path_); !e.isEmpty()) return e;
+    }
+    // The new file is written beside the old one and renamed over it.
+    return SystemReason::whyNotWritable(info.absolutePath());
+}
+
 IniFile IniFile::snapshot() const
 {
     IniFile copy(path_);
@@ -55,11 +76,7 @@ QStringList IniFile::readLines() const
     if (lines_) return *lines_;
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = TextCodec::decodeLocalFile(f.readAll());
-    QStringList lines = text.split('\n');
-    for (QString& l : lines) if (l.endsWith('\r')) l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
+    return TextCodec::decodeLines(f.readAll());
 }
 
 bool IniFile::writeLines(const QStringList& lines) const
@@ -134,8 +151,11 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+bool IniFile::writeString(const QString& sectionText, const QString& keyText, const QString& valueText)
 {
+    // A line break in a name or value would start lines of its own (another section, say).
+    auto oneLine = [](QString s) { return s.remove('\r').remove('\n'); };
+    const QString section = oneLine(sectionText), key = oneLine(keyText), value = oneLine(valueText);
     QStringList lines = readLines();
     int s, e;
     const int i = findKey(lines, section, key, &s, &e);

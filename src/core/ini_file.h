@@ -8,7 +8,9 @@
 // Section and key names match without letter case; values lose surrounding blanks and one pair
 // of enclosing quotes and are cut to 2047 characters; missing keys give the default. Every read
 // sees the file as it is now; a write creates file, section and key, keeps every other line and
-// replaces the file atomically. UTF-8 files are read as such, any other as GBK.
+// replaces the file atomically. Each line is read as UTF-8 or, when it is not valid UTF-8, as GBK;
+// UTF-16 files with a byte-order mark and CR-only line ends are read too; writes are UTF-8 with
+// CR LF, and CR or LF never reaches a written name or value.
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
@@ -16,6 +18,10 @@ public:
     explicit IniFile(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
     bool exists() const;
+    // The system's reason why the existing file cannot be read; empty when it can or is missing.
+    QString readError() const;
+    // Why a write would fail (the file, or the folder that takes the new file); empty when it would not.
+    QString writeError() const;
     // A reader that reads the file once, now, and answers every later read from that state (the
     // receipt format for one print). Meant for reading only.
     IniFile snapshot() const;

@@ -93,6 +93,12 @@ Tdl::Tdl(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
 void Tdl::prepare()
 {
     prepared_ = true;
+    // An unreadable Default.ini is not a missing one: its database is unknown, nothing is opened or made.
+    if (const QString problem = service_.settingsReadProblem(); !problem.isEmpty()) {
+        dm_.prompts().error(this, problem);
+        stopped_ = true;
+        return;
+    }
     QImageReader reader(dm_.dir().file("log.jpg"));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
@@ -118,6 +124,7 @@ void Tdl::prepare()
     }
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
+    else if (const QString warning = service_.writeWarning(); !warning.isEmpty()) dm_.prompts().warn(this, warning);
 
     setWindowTitle(AppInfo::productTitle() + ' ' + AppInfo::version());
 }
@@ -125,7 +132,7 @@ void Tdl::prepare()
 bool Tdl::run()
 {
     if (!prepared_) prepare();
-    if (abandoned_) return false;
+    if (stopped_ || abandoned_) return false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
@@ -180,6 +187,13 @@ void Tdl::logIn()
         prompts.error(this, r.error);
         break;
     case LoginService::Outcome::Accepted:
+        if (const QString problem = service_.settingsWriteProblem(); !problem.isEmpty()) {
+            prompts.error(this, problem);
+            dm_.currentOperator() = {};
+            stopped_ = true;
+            reject();
+            break;
+        }
         accept();
         service_.recordSuccess(name_->text(), password_->text(), remember_->isChecked(), birthday_->isChecked());
         break;

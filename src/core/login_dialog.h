@@ -43,6 +43,7 @@ private:
     DesktopServices& desktop_;
     LoginService service_;
     bool prepared_ = false;
+    bool stopped_ = false;  // Default.ini cannot be read or written: the start-up ends
     bool abandoned_ = false;  // the database could not be taken: the start-up ends
     bool welcomed_ = false;
     QLabel* picture_;

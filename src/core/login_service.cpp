@@ -1,5 +1,7 @@
 #include "core/login_service.h"
 
+#include <QDir>
+
 #include "core/data_module.h"
 #include "core/password_hash.h"
 
@@ -38,6 +40,29 @@ QString LoginService::openDatabase()
     } catch (const DbError& e) {
         return e.message();
     }
+}
+
+QString LoginService::settingsReadProblem() const
+{
+    const QString reason = dm_.settings().readError();
+    if (reason.isEmpty()) return {};
+    return QStringLiteral("无法读取设置文件：%1\n原因：%2\n设置文件中的数据库位置无法得知，程序不能启动。")
+        .arg(QDir::toNativeSeparators(dm_.settings().path()), reason);
+}
+
+QString LoginService::settingsWriteProblem() const
+{
+    const QString reason = dm_.settings().writeError();
+    if (reason.isEmpty()) return {};
+    return QStringLiteral("无法写入设置文件：%1\n原因：%2\n登录的设置无法保存，程序不能启动。")
+        .arg(QDir::toNativeSeparators(dm_.settings().path()), reason);
+}
+
+QString LoginService::writeWarning() const
+{
+    const QString problem = dm_.databaseWriteProblem();
+    if (problem.isEmpty() || !dm_.db().isOpen()) return {};
+    return QStringLiteral("数据库不能写入：%1\n原因：%2\n现在可以查看数据，但保存都会失败。").arg(dm_.db().path(), problem);
 }
 
 bool LoginService::firstRun() const { return dm_.settings().readInteger("dl", "cs", 0) == 0; }

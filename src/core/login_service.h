@@ -34,6 +34,13 @@ public:
     Defaults prepare();
     // Opens the connection as the settings say; the error text, or empty on success.
     QString openDatabase();
+    // Default.ini exists but cannot be read: the text that stops the start-up (its path and the
+    // system's reason); empty when it is readable or missing (missing means the defaults).
+    QString settingsReadProblem() const;
+    // Default.ini cannot take the writes of a login: the text that stops it; empty when it can.
+    QString settingsWriteProblem() const;
+    // After an open: what to tell when the database takes no writes; empty when it does.
+    QString writeWarning() const;
     // dl.cs is 0: no successful login yet.
     bool firstRun() const;
 

@@ -63,4 +63,54 @@ QString decodeLocalFile(const QByteArray& bytes)
     return QString::fromLatin1(b);
 }
 
+namespace {
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines << current;
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty()) lines << current;
+    return lines;
+}
+
+QString decodeLine(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString s = utf8(line);
+    if (!utf8.hasError()) return s;
+    if (auto g = fromGbk(line)) return *g;
+    return QString::fromLatin1(line);
+}
+}  // namespace
+
+QStringList decodeLines(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return splitLines(utf16(bytes.mid(2)));
+    }
+    QByteArray b = bytes;
+    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c != '\r' && c != '\n') continue;
+        lines << decodeLine(b.mid(start, i - start));
+        if (c == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < b.size()) lines << decodeLine(b.mid(start));
+    return lines;
+}
+
 }  // namespace TextCodec

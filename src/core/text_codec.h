@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace TextCodec {
@@ -12,4 +13,7 @@ std::optional<QString> fromGbk(const QByteArray& bytes);
 QByteArray toGbk(const QString& text);
 // Valid UTF-8 is read as UTF-8, anything else as GBK (files of earlier installations).
 QString decodeLocalFile(const QByteArray& bytes);
+// The lines of a text file: UTF-16 with its byte-order mark as a whole; otherwise each line on its
+// own, UTF-8 when it is valid UTF-8, else GBK (else Latin-1). Lines end at CR LF, LF or a lone CR.
+QStringList decodeLines(const QByteArray& bytes);
 }

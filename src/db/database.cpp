@@ -54,6 +54,33 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v)
 
 bool DbError::isConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
 
+QString DbError::reason() const
+{
+    switch (code_ & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("磁盘已满");
+    case SQLITE_READONLY: return QStringLiteral("数据库只读");
+    case SQLITE_CANTOPEN: return QStringLiteral("数据库只读（数据库所在的文件夹不能写入）");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库被其他程序锁定");
+    default: return message_;
+    }
+}
+
+QString DbError::constraintText(const QString& engineText)
+{
+    static const QRegularExpression unique(R"(UNIQUE constraint failed: (?:\w+\.)?(\w+))");
+    const auto m = unique.match(engineText);
+    if (!m.hasMatch()) {
+        // A trigger's RAISE text is its author's own; the engine's other texts are not for the user.
+        if (engineText.contains(QLatin1String("constraint failed"))) return QStringLiteral("数据不符合数据库的约束，未能保存");
+        return engineText;
+    }
+    const QString column = m.captured(1).toUpper();
+    if (column == QLatin1String("BM")) return duplicateCodeText();
+    if (column == QLatin1String("ID")) return QStringLiteral("单号已经存在，不能重复保存");
+    return QStringLiteral("“%1”的值已经存在，不能重复保存").arg(m.captured(1));
+}
+
 ColumnType ColumnType::fromDeclared(const QString& declText)
 {
     ColumnType t;
@@ -86,10 +113,10 @@ Database::~Database() { close(); }
 void Database::raise(const QString& context) const
 {
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
-    QString text = db_ ? sqliteText(db_) : QStringLiteral("数据库未连接");
-    if ((code & 0xff) == SQLITE_CONSTRAINT)
-        text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
-    throw DbError(context.isEmpty() ? text : context + text, code);
+    const QString engine = db_ ? sqliteText(db_) : QString();
+    QString text = db_ ? engine : QStringLiteral("数据库未连接");
+    if ((code & 0xff) == SQLITE_CONSTRAINT) text = DbError::constraintText(engine);
+    throw DbError(context.isEmpty() ? text : context + text, code, engine);
 }
 
 void Database::open(const QString& path, const QString& password, bool create)
@@ -116,6 +143,8 @@ void Database::open(const QString& path, const QString& password, bool create)
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(QStringLiteral("数据库密码错误或文件已损坏，无法打开"));
     sqlite3_busy_timeout(db, 5000);
+    // 64 MiB of page cache: a year of orders stays in memory, so an encrypted file reads like a plain one.
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "format", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, formatFunction,
                                nullptr, nullptr, nullptr);
@@ -181,6 +210,28 @@ Value Database::scalar(const QString& sql, const QList<Value>& params)
     return q.next() ? q.value(0) : Value();
 }
 
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+QString Database::writeProblem()
+{
+    if (!db_) return QStringLiteral("数据库未连接");
+    if (sqlite3_db_readonly(db_, "main") == 1) return DbError(QString(), SQLITE_READONLY).reason();
+    if (inTransaction_) return {};
+    // Rewriting the header's version in a transaction that is rolled back touches the journal
+    // and the file as a save does, and leaves both as they were.
+    try {
+        const qint64 version = scalar("PRAGMA user_version").toInteger();
+        Transaction tx(*this);
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    } catch (const DbError& e) {
+        return e.reason();
+    }
+    return {};
+}
+
 qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 void Database::execScript(const QString& sql)
@@ -190,7 +241,8 @@ void Database::execScript(const QString& sql)
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        throw DbError(msg, sqlite3_extended_errcode(db_));
+        const int code = sqlite3_extended_errcode(db_);
+        throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(msg) : msg, code, msg);
     }
 }
 
@@ -215,11 +267,11 @@ bool Query::next()
     done_ = true;
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(db_->handle());
-        QString text = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
         sqlite3_reset(stmt_);
-        if ((code & 0xff) == SQLITE_CONSTRAINT)
-            text = QStringLiteral("违反唯一性约束，数据未能保存（%1）").arg(text);
-        throw DbError(text, code);
+        QString text = engine;
+        if ((code & 0xff) == SQLITE_CONSTRAINT) text = DbError::constraintText(engine);
+        throw DbError(text, code, engine);
     }
     return false;
 }

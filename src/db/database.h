@@ -14,15 +14,28 @@ struct sqlite3_stmt;
 // An error of the database layer; message() is the text shown to the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+    explicit DbError(const QString& message, int code = 0, const QString& detail = {})
+        : std::runtime_error(message.toStdString()), message_(message), code_(code), detail_(detail) {}
     const QString& message() const { return message_; }
     int code() const { return code_; }
+    // The engine's own text ("UNIQUE constraint failed: bm_cc.BM"), never shown by itself.
+    const QString& detail() const { return detail_; }
     bool isConstraint() const;  // unique key violated and the like
+    // Why a write failed, in the user's words: 磁盘已满, 数据库只读, 数据库被其他程序锁定 for the
+    // common causes, otherwise message().
+    QString reason() const;
+    // A failure message with the reason on a second line: "保存失败！\n数据库只读".
+    QString withReason(const QString& headline) const { return headline + '\n' + reason(); }
+
+    // The text of a code that is already there (every code column's unique rule).
+    static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
+    // A Chinese text for a violated constraint, from the engine's text.
+    static QString constraintText(const QString& engineText);
 
 private:
     QString message_;
     int code_;
+    QString detail_;
 };
 
 // How a result column is typed, from its declared type ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" ...).
@@ -67,6 +80,11 @@ public:
     void execScript(const QString& sql);
 
     sqlite3* handle() const { return db_; }
+    // How long a statement waits for another program's lock before it fails (5 s by default).
+    void setBusyTimeout(int milliseconds);
+    // Empty when the file takes writes; otherwise why not (DbError::reason), found by a write
+    // that is rolled back.
+    QString writeProblem();
     [[noreturn]] void raise(const QString& context = {}) const;
 
 private:

@@ -26,6 +26,11 @@ void create(Database& db, const SeedOptions& seed);
 // Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);
+// Brings the indexes and rules of an older file up to date (bm_cc.BM unique, or guarded while
+// the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
+// indexes and when the orders have grown past twice their count at the last ANALYZE).
+// Throws DbError when the file cannot be written.
+void upgrade(Database& db);
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);
 

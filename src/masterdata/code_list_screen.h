@@ -5,7 +5,7 @@
 
 #include "widgets/master_data_screen.h"
 
-inline QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
+inline QString duplicateCodeText() { return DbError::duplicateCodeText(); }
 
 inline MasterDataSpec codeListSpec(const QString& caption, const QString& table, const QString& orderBy, QSize size,
                                    const QList<MasterDataColumn>& columns)

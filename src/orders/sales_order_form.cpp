@@ -704,9 +704,9 @@ bool TXSD::writeOrder(bool dropEmptyLines)
 {
     try {
         doc_.save(dropEmptyLines);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         showHeader();
-        dm().prompts().info(this, QStringLiteral("保存失败！"));
+        dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
         return false;
     }
     showHeader();

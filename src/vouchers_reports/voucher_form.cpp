@@ -245,7 +245,8 @@ bool TZCD::write()
         voucher_->applyUpdates();
         tx.commit();
         voucher_->commitUpdates();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        failure_ = e.withReason(QStringLiteral("保存失败！"));
         return false;
     }
     return true;
@@ -260,7 +261,7 @@ bool TZCD::save()
     }
     if (!takeFields()) return false;
     if (!write()) {
-        dm().prompts().message(this, QStringLiteral("提示"), QStringLiteral("保存失败！"), Prompts::NoIcon, Prompts::Ok);
+        dm().prompts().message(this, QStringLiteral("提示"), failure_, Prompts::NoIcon, Prompts::Ok);
         return false;
     }
     changed_ = false;
@@ -284,7 +285,7 @@ bool TZCD::askToSave(bool closing)
         changed_ = false;
         return true;
     }
-    dm().prompts().message(this, QStringLiteral("提示"), QStringLiteral("保存失败！"), Prompts::NoIcon, Prompts::Ok);
+    dm().prompts().message(this, QStringLiteral("提示"), failure_, Prompts::NoIcon, Prompts::Ok);
     // Closing goes on without the changes; another number waits until the voucher is put right.
     return closing;
 }

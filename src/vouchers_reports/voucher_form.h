@@ -63,7 +63,7 @@ private:
     bool takeAmount(bool quiet);
     void colourAmount();
     // Writes the voucher in one transaction; false when the database refused it.
-    bool write();
+    bool write();  // false after a database error, with failure_ saying why
     // The close question; false when the user chose to keep the form as it is.
     bool askToSave(bool closing);
 
@@ -73,6 +73,7 @@ private:
     bool changed_ = false;
     bool showing_ = false;
     QString shownNumber_;
+    QString failure_ = QStringLiteral("保存失败！");  // the last failed write, with its reason
     QString lastAmount_;
     QPointer<Txz_xm> ownChooser_;
 

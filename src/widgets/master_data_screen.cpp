@@ -142,7 +142,7 @@ bool MasterDataScreen::runSave(QString* error, bool fromSaveButton)
     try {
         RowSetSave::save(dm().db(), {&rows_});
     } catch (const DbError& e) {
-        *error = e.message();
+        *error = e.reason();
         return false;
     }
     changed_ = false;
@@ -156,7 +156,12 @@ void MasterDataScreen::tellFailure(const QString& error)
     if (error.isEmpty()) return;
     // A screen without a failure message of its own still says why nothing was saved.
     if (spec_.failed.isNone()) dm().prompts().error(this, error);
-    else spec_.failed.show(dm().prompts(), this);
+    else if (spec_.failed.text.startsWith(QStringLiteral("保存失败"))) {
+        // "保存失败！" says nothing of why: the reason goes on a second line.
+        ScreenMessage m = spec_.failed;
+        m.text += '\n' + error;
+        m.show(dm().prompts(), this);
+    } else spec_.failed.show(dm().prompts(), this);
 }
 
 bool MasterDataScreen::exit()

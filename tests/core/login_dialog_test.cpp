@@ -6,6 +6,7 @@
 #include "login_test_support.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
+#include "support/read_only_path.h"
 #include "support/temp_program_dir.h"
 
 #include <QApplication>
@@ -455,8 +456,34 @@ TEST(LoginDialog, DefaultIniFullOfGarbageOrInGbk)
     }
 }
 
+// A database file or folder that takes no writes is told before the login, which still works.
+TEST(LoginDialog, DatabaseThatCannotBeWrittenIsToldAtStartUp)
+{
+    for (const char* what : {"data/ZAzudo.mdb", "data"}) {
+        SCOPED_TRACE(what);
+        TempProgramDir p;
+        p.db().close();
+        ReadOnlyPath lock(p.file(what));
+        if (!lock.ok()) GTEST_SKIP() << "no read-only files on this system";
+        LoginRun run(p.dm());
+        ASSERT_GE(p.prompts.records.size(), 1);
+        const PromptRecord first = p.prompts.records.first();
+        EXPECT_EQ(first.title, QStringLiteral("提示"));
+        EXPECT_EQ(first.icon, Prompts::Warning);
+        EXPECT_EQ(first.text.toStdString(),
+                  QStringLiteral("数据库不能写入：%1\n原因：%2\n现在可以查看数据，但保存都会失败。")
+                      .arg(p.file("data/ZAzudo.mdb"), what == std::string("data") ? QStringLiteral("数据库只读（数据库所在的文件夹不能写入）")
+                                                                                   : QStringLiteral("数据库只读"))
+                      .toStdString());
+        EXPECT_TRUE(p.db().isOpen());
+        run.logIn("sa", "123");
+        EXPECT_TRUE(run.accepted());
+    }
+}
+
 TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
 {
+    std::vector<std::unique_ptr<ReadOnlyPath>> locks;
     struct Case {
         const char* what;
         std::function<void(TempProgramDir&)> spoil;
@@ -473,10 +500,24 @@ TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
         {"configured path missing", [](TempProgramDir& p) {
              p.writeFile("Default.ini", "[dbdz]\r\nsfdz=T\r\n");  // no Tdbdz: the path "T"
          }, "数据库文件不存在"},
+        {"folder given as the database file", [](TempProgramDir& p) {
+             p.writeFile("Default.ini", ("[dbdz]\r\nsfdz=T\r\nTdbdz=" + p.file("backup") + "\r\n").toUtf8());
+         }, "数据库文件的位置是一个文件夹，不是数据库文件"},
+        {"zero-byte file", [](TempProgramDir& p) { p.writeFile("data/ZAzudo.mdb", QByteArray()); },
+         "数据库文件是空的（0 字节）"},
+        {"missing database in a read-only folder", [&locks](TempProgramDir& p) {
+             locks.push_back(std::make_unique<ReadOnlyPath>(p.file("data")));
+         }, "数据库文件不存在，也不能在文件夹"},
+        {"newer layout", [](TempProgramDir& p) {
+             p.dm().openDatabase();
+             p.db().exec("PRAGMA user_version = 7");
+             p.db().close();
+         }, "数据库文件由更新版本的程序建立（格式版本 7"},
     };
     for (const Case& c : cases) {
         TempProgramDir p(false);
         c.spoil(p);
+        if (!locks.empty() && !locks.back()->ok()) GTEST_SKIP() << "no read-only folder on this system";
         LoginRun run(p.dm());
         // A file that does not open with the stored password first asks for it; cancelled here.
         ASSERT_GE(p.prompts.texts().size(), 1) << c.what;
@@ -501,6 +542,8 @@ TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
         QTest::mouseClick(run.dialog.exitButton(), Qt::LeftButton);
         EXPECT_TRUE(run.cancelled());
         EXPECT_FALSE(p.dm().settings().hasKey("dl", "cs")) << c.what;
+        EXPECT_FALSE(QFile::exists(p.file("data/ZAzudo.mdb.new"))) << c.what;
+        locks.clear();
     }
 }
 

@@ -22,6 +22,8 @@ protected:
         db.exec(addItem, {"01", QStringLiteral("房租")});
         db.exec(addItem, {"02", QStringLiteral("水电")});
         db.exec(addItem, {"03", QStringLiteral("Film 胶卷")});
+        // An older file whose products hold a duplicate code (no unique index on bm_cc.BM).
+        db.execScript("DROP INDEX bm_cc_bm; CREATE INDEX bm_cc_bm ON bm_cc(BM);");
         const QString addProduct = "INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES (?, ?, ?, ?)";
         db.exec(addProduct, {"5", QStringLiteral("5寸"), Decimal::of("1.5"), Decimal::of("10")});
         db.exec(addProduct, {"5", QStringLiteral("5寸 重复编码"), Decimal::of("2"), Decimal::of("12")});

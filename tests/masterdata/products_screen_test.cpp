@@ -191,13 +191,13 @@ TEST_F(ProductsScreenTest, RowsAreWrittenAtOnceAndSaveTellsInItsOwnWords)
     EXPECT_EQ(p.prompts.records.first().icon, Prompts::Information);
     EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc WHERE BM = '05'").toText(), QStringLiteral("五寸"));
 
-    // The database refuses the row: "保存失败！  ", the row stays in edit with its text.
+    // The database refuses the row: "保存失败！  " and the reason, the row stays in edit with its text.
     p.db().exec("CREATE TRIGGER no_change BEFORE UPDATE ON bm_cc BEGIN SELECT RAISE(ABORT, 'refused'); END");
     p.prompts.clear();
     typeInto(s->grid(), 0, "CC", QStringLiteral("5寸新"));
     press(s.get(), "saveButton");
     ASSERT_EQ(p.prompts.records.size(), 1);
-    EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  "));
+    EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  \nrefused"));
     EXPECT_EQ(p.prompts.records.first().icon, Prompts::Information);
     EXPECT_TRUE(s->rows().isEditing());
     EXPECT_EQ(s->rows().value(0, "CC").toText(), QStringLiteral("5寸新"));
@@ -247,6 +247,42 @@ TEST_F(ProductsScreenTest, ExportWritesTheRowsShownAndPrintIsNotThereYet)
     EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("尚未提供"));
     EXPECT_EQ(p.prompts.records.first().title, Prompts::applicationTitle());
     EXPECT_EQ(p.prompts.records.first().icon, Prompts::NoIcon);
+}
+
+}  // namespace
+
+namespace {
+
+// bm_cc.BM is unique like every code column: a duplicate, in any letter case, is refused wherever
+// the row is written, with the duplicate-code text instead of the engine's words, and nothing is written.
+TEST_F(ProductsScreenTest, DuplicateCodeIsRefusedInTheScreensWords)
+{
+    auto s = shown<TBM_CC>(p);
+    struct Case { const char* code; bool byKey; };
+    for (const Case c : {Case{"07", true}, Case{"a1", false}}) {
+        SCOPED_TRACE(c.code);
+        p.prompts.clear();
+        press(s.get(), "navInsert");
+        const int row = s->rows().currentRow();
+        typeInto(s->grid(), row, "BM", c.code);
+        typeInto(s->grid(), row, "CC", QStringLiteral("重复"));
+        if (c.byKey) {
+            // Leaving the row writes it: the general error box.
+            s->grid()->view()->setFocus();
+            QTest::keyClick(s->grid()->view(), Qt::Key_Up);
+            ASSERT_EQ(p.prompts.records.size(), 1);
+            EXPECT_EQ(p.prompts.records.first().icon, Prompts::Critical);
+            EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+        } else {
+            press(s.get(), "saveButton");
+            ASSERT_EQ(p.prompts.records.size(), 1);
+            EXPECT_EQ(p.prompts.records.first().text, QStringLiteral("保存失败！  \n编码存在重复无法保存，请删除重复后重试"));
+        }
+        EXPECT_TRUE(s->rows().isEditing());
+        EXPECT_EQ(s->rows().currentRow(), row);
+        EXPECT_EQ(tableRows(p.db(), "SELECT BM FROM bm_cc ORDER BY BM"), QStringList({"05", "07", "A1"}));
+        s->rows().cancel();
+    }
 }
 
 }  // namespace

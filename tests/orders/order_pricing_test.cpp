@@ -11,6 +11,8 @@ class OrderPricingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An older file whose products hold a duplicate code (no unique index on bm_cc.BM).
+        p.db().execScript("DROP INDEX bm_cc_bm; CREATE INDEX bm_cc_bm ON bm_cc(BM);");
         const QString add = "INSERT INTO bm_cc (BM, CC, JJ, DJ, SJ1, SJ2, SJ3, SJ4, SJ5) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
         p.db().exec(add, {"A6", QStringLiteral("6寸相片"), Decimal::of("1.20"), Decimal(10), Decimal(9), Decimal::of("8.50"),
                           Decimal(8), Decimal(7), Decimal::of("12.345")});

@@ -405,7 +405,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     cell(1, "SL", "3");
     p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
     click("btnSave");
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nline refused")});
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 0);
@@ -429,7 +429,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
     p.prompts.clear();
     click("btnSave");
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nline refused")});
     EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "66.00|4.00");
     EXPECT_EQ(row("SELECT SL FROM xsd_mx WHERE BM = 'B8'"), "1.00");
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
@@ -962,7 +962,7 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     p.db().execScript("CREATE TEMP TRIGGER refuse_orders BEFORE UPDATE ON xsd_zb BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     p.prompts.clear();
     click("btnWithdrawPayment");
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nrefused")});
     EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "T");
     // The window shows the stored state again: still paid.
     EXPECT_EQ(form->header().paid, "T");
@@ -976,7 +976,7 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     p.prompts.clear();
     p.prompts.answer(Prompts::Yes);
     EXPECT_FALSE(form->close());
-    EXPECT_EQ(messages(), QStringList({QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("保存失败！")}));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("保存失败！\nrefused")}));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(edit("editRemark")->text(), QStringLiteral("加急"));
     p.db().execScript("DROP TRIGGER refuse_orders;");

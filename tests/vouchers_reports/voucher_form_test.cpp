@@ -133,7 +133,7 @@ TEST(VoucherForm, AVoucherEnteredWithTheShellLoadsAndAFailedSaveKeepsTheChanges)
     run.form->itemField()->selectAll();
     typeText(run.form->itemField(), QStringLiteral("押金退回"));
     press(run.form, "btnSave");
-    EXPECT_EQ(run.p.prompts.texts(), QStringList{"保存失败！"});
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"保存失败！\nrefused"});
     EXPECT_EQ(run.form->itemField()->text(), QStringLiteral("押金退回"));
     EXPECT_TRUE(run.form->unsavedChanges());
     EXPECT_EQ(tableRows(run.p.db(), "SELECT XM FROM zcd_zb WHERE ID = ?", {"2026030100001"}), QStringList{"押金"});

@@ -360,7 +360,7 @@ TEST_F(DataGridTest, ImmediateRowRefusedByTheDatabaseKeepsTheCursor)
     view()->setCurrentIndex(grid.model()->index(1, 0));
     ASSERT_FALSE(p.prompts.records.isEmpty());
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Critical);
-    EXPECT_TRUE(p.prompts.last()->text.contains(QStringLiteral("违反唯一性约束")));
+    EXPECT_EQ(p.prompts.last()->text, QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
     EXPECT_EQ(items.currentRow(), 0);
     EXPECT_EQ(view()->currentIndex().row(), 0);
     EXPECT_TRUE(items.isEditing());
@@ -434,6 +434,8 @@ TEST_F(DataGridTest, ClickOnARowMarkerMakesThatRowCurrent)
     // Products 01 / 02 / 01, the cursor on 02, written at once: the marker of row 3 and "－".
     RowSet items(p.db());
     items.setWriteMode(WriteMode::Immediate);
+    // An older file whose products hold a duplicate code (no unique index on bm_cc.BM).
+    p.db().execScript("DROP INDEX bm_cc_bm; CREATE INDEX bm_cc_bm ON bm_cc(BM);");
     p.db().exec("INSERT INTO bm_cc (BM, CC) VALUES ('01', 'a'), ('02', 'b'), ('01', 'c')");
     items.openTable("bm_cc", {}, "rowid");
     grid.setRowSet(&items);

@@ -322,7 +322,7 @@ TEST_F(MasterDataScreenTest, ImmediateScreenWritesRowsAndUsesItsOwnMessages)
 
     type(*s, 2, "BM", "01");  // duplicate
     click(*s, "saveButton");
-    EXPECT_EQ(p.prompts.last()->text, QStringLiteral("保存失败！  "));
+    EXPECT_EQ(p.prompts.last()->text, QStringLiteral("保存失败！  \n编码存在重复无法保存，请删除重复后重试"));
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
     EXPECT_TRUE(s->rows().isEditing());
 

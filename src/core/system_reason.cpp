@@ -1,0 +1,36 @@
+#include "core/system_reason.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace SystemReason {
+
+QString of(int error)
+{
+    switch (error) {
+    case EACCES: return QStringLiteral("没有访问权限");
+    case EPERM: return QStringLiteral("操作不被允许（文件或文件夹被设为不可修改）");
+    case EROFS: return QStringLiteral("文件系统只读");
+    case ENOSPC: return QStringLiteral("磁盘已满");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOTDIR: return QStringLiteral("路径中有一段不是文件夹");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+namespace {
+QString check(const QString& path, int mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), mode) == 0) return {};
+    return of(errno);
+}
+}  // namespace
+
+QString whyNotWritable(const QString& path) { return check(path, W_OK); }
+QString whyNotReadable(const QString& path) { return check(path, R_OK); }
+
+}  // namespace SystemReason
