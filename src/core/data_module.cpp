@@ -1,8 +1,10 @@
 #include "core/data_module.h"
 
 #include "core/password_hash.h"
+#include "core/database_copy.h"
 #include "core/system_reason.h"
 #include "db/schema.h"
+#include "widgets/prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +42,23 @@ void TDataModule2::openDatabase()
     if (usesDefaultLocation() && !info.exists()) createDatabase(path, password);
     if (info.isFile() && QFileInfo(path).size() == 0)
         throw DbError(QStringLiteral("数据库文件是空的（0 字节），里面没有数据，可能是复制或还原没有完成：%1").arg(path));
-    db_.open(path, password);
+    connectionPassword_ = password;
+    try {
+        db_.open(path, password);
+    } catch (const DbError& e) {
+        // A new user account or a reset keyring has no (or an old) entry: ask for the password once.
+        if ((e.code() & 0xff) != 26 || DatabaseCopy::isPlainSqliteFile(path)) throw;
+        const QString typed = prompts_.askPassword(nullptr, QStringLiteral("数据库密码"),
+                                                   QStringLiteral("请输入数据库密码："));
+        if (typed.isEmpty()) throw;
+        try {
+            db_.open(path, typed);
+        } catch (const DbError&) {
+            throw DbError(QStringLiteral("数据库密码错误，无法打开数据库：%1").arg(path), e.code());
+        }
+        connectionPassword_ = typed;
+        credentials_.write(databasePasswordKey(), typed);
+    }
     try {
         Schema::checkLayoutVersion(db_);
         QStringList missing;

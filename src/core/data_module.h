@@ -44,6 +44,8 @@ public:
     // Closes and opens the connection. A missing file at the default location becomes a new database
     // with its seed rows; a missing configured file is an error. Throws DbError.
     void openDatabase();
+    // The database password the connection was opened with (empty: not encrypted).
+    const QString& connectionPassword() const { return connectionPassword_; }
     // Empty when the open database takes writes; otherwise why not (数据库只读, 数据库被其他程序锁定 ...).
     QString databaseWriteProblem() const { return writeProblem_; }
 
@@ -59,6 +61,7 @@ private:
     CredentialStore& credentials_;
     IniFile settings_;
     Database db_;
+    QString connectionPassword_;
     CurrentOperator operator_;
     PrintHooks printHooks_;
     QString writeProblem_;

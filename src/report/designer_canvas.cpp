@@ -270,6 +270,12 @@ void DesignerCanvas::setBandHeight(ReportBand* band, double mm)
                                    }));
 }
 
+bool DesignerCanvas::isFlagged(const ReportObject* object) const
+{
+    const auto* text = qobject_cast<const TextObject*>(object);
+    return text && !ReportExpression::unknownNames(text->text, sets_).isEmpty();
+}
+
 QList<QRectF> DesignerCanvas::handleRects(const QRectF& r) const
 {
     const double h = kHandle;
@@ -306,8 +312,7 @@ void DesignerCanvas::drawObject(QPainter& p, const ReportObject* o, const QRectF
         shown = text->text;
         if (text->fillColor.alpha() > 0) p.fillRect(r, text->fillColor);
         // Names no data set knows are shown in red.
-        if (!ReportExpression::unknownNames(text->text, sets_).isEmpty()) color = Qt::red;
-        else color = text->textColor;
+        color = isFlagged(o) ? QColor(Qt::red) : text->textColor;
         QFont f(text->fontName);
         f.setPixelSize(std::max(6, int(text->fontSize * 0.3528 * scale_)));
         f.setBold(text->bold);

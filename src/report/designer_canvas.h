@@ -63,6 +63,9 @@ public:
     // Sets a band's height in mm as one undo step.
     void setBandHeight(ReportBand* band, double mm);
 
+    // A text naming something no offered data set knows (drawn red).
+    bool isFlagged(const ReportObject* object) const;
+
     // Redraws after the template changed (undo, redo, property edits).
     void templateChanged();
 

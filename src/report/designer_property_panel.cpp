@@ -68,6 +68,13 @@ DesignerPropertyPanel::DesignerPropertyPanel(Prompts& prompts, QWidget* parent) 
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
+DesignerPropertyPanel::~DesignerPropertyPanel()
+{
+    // Editors that lose the focus while they go report nothing.
+    blockSignals(true);
+    clearProperties();
+}
+
 QString DesignerPropertyPanel::caption(const QString& property) { return captions().value(property, property); }
 
 int DesignerPropertyPanel::rowOf(const QString& property) const { return int(names_.indexOf(property)); }

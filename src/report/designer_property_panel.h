@@ -13,6 +13,7 @@ class DesignerPropertyPanel : public QTableWidget {
     Q_OBJECT
 public:
     explicit DesignerPropertyPanel(Prompts& prompts, QWidget* parent = nullptr);
+    ~DesignerPropertyPanel() override;
 
     // Shows the properties of an object (QObject) or a gadget (meta object and instance).
     void showObject(QObject* object);

@@ -64,12 +64,17 @@ ReportDesigner::ReportDesigner(Prompts& prompts, const ReportDataSets& sets, con
     resize(1100, 720);
     t_ = ReportTemplate::blank();
     buildWindow();
+    canvas_->setDataSets(sets_);
     canvas_->setTemplate(t_.get());
     updateTitle();
 }
 
 ReportDesigner::~ReportDesigner()
 {
+    // An editor losing the focus while the children go must not edit the template.
+    properties_->blockSignals(true);
+    properties_->disconnect(this);
+    canvas_->disconnect(this);
     // The commands point into the template: they go first.
     undo_->clear();
 }

@@ -127,7 +127,13 @@ ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QStr
     showReport();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    // The children go after this part of the window: a zoom text losing the focus must not call back.
+    for (QObject* child : {static_cast<QObject*>(zoom_), static_cast<QObject*>(zoom_->lineEdit()),
+                           static_cast<QObject*>(page_), static_cast<QObject*>(findText_), static_cast<QObject*>(view_)})
+        child->disconnect(this);
+}
 
 QAction* ReportPreview::addCommand(QToolBar* bar, const QString& text, const QString& name, const QKeySequence& key)
 {

@@ -2,6 +2,7 @@
 #include "vouchers_reports/print_format_screen.h"
 
 #include "core/data_module.h"
+#include "db/row_set.h"
 #include "vouchers_reports/print_format_registry.h"
 #include "widgets/data_grid.h"
 #include "widgets/master_data_screen.h"
@@ -115,7 +116,8 @@ void TGG_DJ::showFor(const QString& code, bool modal, const QList<ReportSource>&
         return;
     }
     code_ = code;
-    sources_ = sources;
+    sources_.clear();
+    for (const ReportSource& source : sources) sources_.append({source.name, QPointer<RowSet>(source.rows)});
     buildList();
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -159,7 +161,10 @@ void TGG_DJ::design()
         dm_.prompts().plain(this, QStringLiteral("尚未提供"));
         return;
     }
-    designer(this, path, sources_);
+    QList<ReportSource> offered;
+    for (const auto& [name, rows] : std::as_const(sources_))
+        if (rows) offered << ReportSource{name, rows.data()};
+    designer(this, path, offered);
 }
 
 void TGG_DJ::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include "core/print_hooks.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class DataGrid;
@@ -55,5 +56,6 @@ private:
     MasterDataScreen* list_ = nullptr;
     QPushButton* design_ = nullptr;
     QString code_;
-    QList<ReportSource> sources_;
+    // Not modal, the screen that offered a set may close first: a set gone is no longer offered.
+    QList<std::pair<QString, QPointer<RowSet>>> sources_;
 };

@@ -147,9 +147,12 @@ TEST_F(ReportDesignerTest, ATemplateBuiltInTheDesignerPreparesTheSamePagesAfterS
     // A name no data set knows is flagged; undo takes the edit back.
     typeProperty("text", QStringLiteral("[header.XYZ]"));
     EXPECT_EQ(designer->flaggedNames(), QStringLiteral("未知名称：header.XYZ"));
+    EXPECT_TRUE(canvas()->isFlagged(total));
     act("undo");
     EXPECT_EQ(total->text, QStringLiteral("合计[SUM(lines.JE):0.00]"));
     EXPECT_EQ(designer->flaggedNames(), "");
+    EXPECT_FALSE(canvas()->isFlagged(total));
+    EXPECT_FALSE(canvas()->isFlagged(text));
 
     // Deleted with the Delete key, back with undo, gone again with redo, back once more.
     canvas()->select(text);

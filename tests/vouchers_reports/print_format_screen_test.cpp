@@ -151,8 +151,8 @@ TEST_F(PrintFormatScreenTest, KeysNeitherCloseTheWindowNorAddOrDeleteRegistryRow
 
 TEST_F(PrintFormatScreenTest, DesignOpensTheFileAsShownInTheGridSavedOrNot)
 {
-    ReportSource header{QStringLiteral("header"), nullptr};
-    screen->showFor("xsd", false, {header});
+    RowSet headerRows(p.db());
+    screen->showFor("xsd", false, {{QStringLiteral("header"), &headerRows}});
     press(screen.get(), "designButton");
     typeInto(screen->grid(), 0, "DZ", QStringLiteral("新单.frf"));
     press(screen.get(), "designButton");
@@ -169,6 +169,19 @@ TEST_F(PrintFormatScreenTest, DesignOpensTheFileAsShownInTheGridSavedOrNot)
     EXPECT_EQ(designed.size(), 2);
     EXPECT_EQ(p.prompts.texts(), QStringList({QStringLiteral("请先选择打印格式文件！"),
                                               QStringLiteral("打印格式文件“../data/ZAzudo.mdb”不在PrintFormat文件夹中！")}));
+}
+
+TEST_F(PrintFormatScreenTest, ASetWhoseScreenClosedIsNoLongerOfferedToTheDesigner)
+{
+    auto rows = std::make_unique<RowSet>(p.db());
+    RowSet company(p.db());
+    screen->showFor("bb_xsd", false, {{QStringLiteral("rows"), rows.get()}, {QStringLiteral("company"), &company}});
+    rows.reset();  // the order query closed, the registry stays open
+    press(screen.get(), "designButton");
+    ASSERT_EQ(designed.size(), 1);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].name, "company");
+    EXPECT_EQ(offered[0].rows, &company);
 }
 
 TEST_F(PrintFormatScreenTest, OpenedModallyTheCallerWaitsUntilItIsClosed)
