@@ -127,7 +127,12 @@ ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QStr
     showReport();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    // The page box loses the focus and the page view signals while the children go: no handler may
+    // run on a half-destroyed preview.
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 QAction* ReportPreview::addCommand(QToolBar* bar, const QString& text, const QString& name, const QKeySequence& key)
 {
