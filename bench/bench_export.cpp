@@ -1,10 +1,14 @@
-// bench_export: 65,000 order rows (number, customer name, dates, amounts, flags) written to .xls.
-//   bench_export [--db <studio database>] [benchmark options]
-// Without --db a database is generated first (make_studio_db at scale 0.13). For the peak memory
-// of the export itself, generate the database beforehand and run under /usr/bin/time -v, once
-// with --benchmark_filter=BM_OpenOrders (reading the rows alone) and once with BM_ExportOrders.
+// bench_export: order rows (number, customer name, dates, amounts, flags) written to .xls — 65,000
+// rows written from an open set; then reading plus writing of 130,000 and 500,000 rows (several
+// sheets), read into the set first or streamed from a set not read yet, against the bare
+// sqlite3_step loop over the same statement (x_bare, CPU time) and with the process's peak memory.
+//   bench_export [--db <studio database>] [--password P] [benchmark options]
+// Without --db a database is generated first (make_studio_db at scale 0.13; the 500,000-row cases
+// then export what there is). Peak memory (peak_MB) is the whole process's: run one case at a time,
+// e.g. --benchmark_filter='BM_ExportStreamed/500000'.
 #include "studio_generator.h"
 
+#include "bench_support.h"
 #include "db/row_set.h"
 #include "spreadsheet/cov_excel.h"
 
@@ -18,18 +22,19 @@ namespace {
 
 constexpr int kRows = 65000;
 QString databasePath;
+QString password;
+const char* const kOrders = "SELECT ID, KHBM, KHMC, RQ, SJ, SL, ZJE, SS, WF, SH, QX FROM xsd_zb ORDER BY ID LIMIT %1";
 
 void openOrders(RowSet& rows)
 {
-    rows.openQuery("SELECT ID, KHBM, KHMC, RQ, SJ, SL, ZJE, SS, WF, SH, QX FROM xsd_zb ORDER BY ID LIMIT ?",
-                   {qint64(kRows)});
+    rows.openQuery(QString::fromLatin1(kOrders).arg(kRows));
 }
 
 // Reading the rows alone: the base line of time and memory the export adds to.
 void BM_OpenOrders(benchmark::State& state)
 {
     Database db;
-    db.open(databasePath, QString());
+    db.open(databasePath, password);
     for (auto _ : state) {
         RowSet rows(db);
         openOrders(rows);
@@ -41,7 +46,7 @@ BENCHMARK(BM_OpenOrders)->Unit(benchmark::kMillisecond);
 void BM_ExportOrders(benchmark::State& state)
 {
     Database db;
-    db.open(databasePath, QString());
+    db.open(databasePath, password);
     RowSet rows(db);
     openOrders(rows);
     if (rows.rowCount() != kRows) {
@@ -64,6 +69,42 @@ void BM_ExportOrders(benchmark::State& state)
 }
 BENCHMARK(BM_ExportOrders)->Unit(benchmark::kMillisecond);
 
+// Reading plus writing `rows` orders: into the set first (streamed = 0) or streamed (1).
+void BM_Export(benchmark::State& state, bool streamed)
+{
+    const int limit = int(state.range(0));
+    Database db;
+    db.open(databasePath, password);
+    db.exec("PRAGMA cache_size = -65536");
+    const QString sql = QString::fromLatin1(kOrders).arg(limit);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("销售单查询.xls"));
+    bench::Timer bare, exported;
+    for (auto _ : state) {
+        bare.time([&] { benchmark::DoNotOptimize(bench::bareStep(db, sql)); });
+        exported.time([&] {
+            RowSet rows(db);
+            if (streamed) rows.setQuery(sql);
+            else rows.openQuery(sql);
+            TCovExcel excel;
+            excel.DataSet = &rows;
+            excel.FileName = path;
+            excel.Title = QStringLiteral("销售单查询");
+            excel.TitleFont = {QStringLiteral("黑体"), 18};
+            excel.ExportDataSet();
+        });
+    }
+    state.counters["export_ms"] = exported.wallPerRun() * 1000;
+    state.counters["bare_ms"] = bare.wallPerRun() * 1000;
+    state.counters["x_bare"] = exported.cpuPerRun() / bare.cpuPerRun();
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    state.counters["peak_MB"] = bench::peakResidentMB();
+}
+void BM_ExportReadFirst(benchmark::State& state) { BM_Export(state, false); }
+void BM_ExportStreamed(benchmark::State& state) { BM_Export(state, true); }
+BENCHMARK(BM_ExportReadFirst)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportStreamed)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +113,7 @@ int main(int argc, char** argv)
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--db" && i + 1 < argc) databasePath = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--password" && i + 1 < argc) password = QString::fromLocal8Bit(argv[++i]);
         else rest.push_back(argv[i]);
     }
     QTemporaryDir generated;
@@ -79,6 +121,7 @@ int main(int argc, char** argv)
         databasePath = generated.filePath("studio.db");
         StudioOptions o;
         o.scale = 0.13;
+        o.password = password;
         std::fprintf(stderr, "generating %s ...\n", qPrintable(databasePath));
         makeStudioDatabase(databasePath, o);
     }

@@ -1,6 +1,9 @@
 // bench_grid: 100,000 products in the editable row set and the data grid — opening the set, filling
-// the grid, a filter change as typed in the filter box, footer sums.
-//   bench_grid [benchmark options]
+// the grid, a filter change as typed in the filter box, footer sums; with --db, the ten-year studio
+// database's 500,000 orders and 50,000 customers (two date columns) loaded into a row set against the
+// bare sqlite3_step loop over the same statement (x_bare: CPU time ratio), the bytes held per row,
+// the customers' grid.
+//   bench_grid [--db <studio database> [--password P]] [benchmark options]
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "db/row_set.h"
 #include "db/schema.h"
@@ -8,6 +11,7 @@
 #include "widgets/filter_box.h"
 #include "widgets/row_set_model.h"
 
+#include "bench_support.h"
 #include "silent_prompts.h"
 
 #include <QApplication>
@@ -128,13 +132,93 @@ void BM_FooterSums(benchmark::State& state)
 }
 BENCHMARK(BM_FooterSums)->Unit(benchmark::kMillisecond);
 
+// The ten-year database (--db), opened once.
+QString studioPath, studioPassword;
+Database& studio()
+{
+    static Database db;
+    if (!db.isOpen()) {
+        db.open(studioPath, studioPassword);
+        db.exec("PRAGMA cache_size = -65536");
+    }
+    return db;
+}
+
+struct Load {
+    const char* name;
+    const char* table;
+    const char* orderBy;
+};
+const Load kLoads[] = {{"orders", "xsd_zb", ""}, {"customers", "bm_kh", "bm"}};
+QString statementOf(const Load& l)
+{
+    QString sql = QStringLiteral("SELECT rowid, * FROM %1").arg(QString::fromLatin1(l.table));
+    if (*l.orderBy) sql += QStringLiteral(" ORDER BY ") + QString::fromLatin1(l.orderBy);
+    return sql;
+}
+
+// Each iteration: the bare loop over the statement, then the same statement into an editable row set
+// (openTable builds it the same way). x_bare is the ratio of their CPU times, x_bare_wall of wall times.
+void BM_RowSetLoad(benchmark::State& state, const Load& l)
+{
+    bench::Timer bare, load;
+    double bytesPerRow = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        bare.time([&] { benchmark::DoNotOptimize(bench::bareStep(studio(), statementOf(l))); });
+        const double before = double(bench::heapInUse()) - double(sqlite3_memory_used());
+        RowSet rs(studio());
+        load.time([&] { rs.openTable(QString::fromLatin1(l.table), {}, QString::fromLatin1(l.orderBy)); });
+        rows = rs.rowCount();
+        // The heap the rows take, the engine's own page cache left out.
+        bytesPerRow = (double(bench::heapInUse()) - double(sqlite3_memory_used()) - before) / qMax(1, rows);
+    }
+    state.counters["rows"] = rows;
+    state.counters["bytes_per_row"] = bytesPerRow;
+    state.counters["bare_ms"] = bare.wallPerRun() * 1000;
+    state.counters["load_ms"] = load.wallPerRun() * 1000;
+    state.counters["x_bare"] = load.cpuPerRun() / bare.cpuPerRun();
+    state.counters["x_bare_wall"] = load.wallPerRun() / bare.wallPerRun();
+}
+
+// The customers' grid over the open set: columns, the first screen painted.
+void BM_CustomersGridFill(benchmark::State& state)
+{
+    SilentPrompts prompts;
+    RowSet rs(studio());
+    rs.openTable("bm_kh", {}, "bm");
+    for (auto _ : state) {
+        DataGrid grid(prompts);
+        grid.setRowSet(&rs);
+        grid.resize(900, 500);
+        grid.show();
+        grid.view()->viewport()->repaint();
+        benchmark::DoNotOptimize(grid.model()->rowCount());
+    }
+    state.counters["rows"] = rs.rowCount();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--db" && i + 1 < argc) studioPath = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--password" && i + 1 < argc) studioPassword = QString::fromLocal8Bit(argv[++i]);
+        else rest.push_back(argv[i]);
+    }
+    if (!studioPath.isEmpty()) {
+        for (const Load& l : kLoads)
+            benchmark::RegisterBenchmark((std::string("BM_RowSetLoad/") + l.name).c_str(), BM_RowSetLoad, l)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+        benchmark::RegisterBenchmark("BM_CustomersGridFill", BM_CustomersGridFill)->Unit(benchmark::kMillisecond);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
     Products::get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

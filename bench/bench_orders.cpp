@@ -1,5 +1,6 @@
 // bench_orders: the sales order on a database of ten busy years — the next document number, loading
-// an order by its number, saving an order of 10 lines, adding a package of 10 items.
+// an order by its number, saving an order of 10 lines, adding a package of 10 items, a customer pick
+// (the picker shown and left) and a name typed into its filter.
 //   bench_orders [--db <studio database>] [--password P] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 1, about 20 s). The database
 // is copied to a temporary folder, so the benchmark never writes into the given file.
@@ -8,6 +9,7 @@
 
 #include "core/data_module.h"
 #include "db/row_set.h"
+#include "orders/customer_picker.h"
 #include "orders/document_number.h"
 #include "orders/sales_order_form.h"
 
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -132,6 +136,42 @@ void BM_AddPackageOf10Items(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddPackageOf10Items)->Unit(benchmark::kMicrosecond);
+
+// One pick: choose() reads the first page and shows the picker, which is left at once.
+void BM_CustomerPick(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    Txzkh picker(s.dm);
+    const qint64 customers = s.dm.db().scalar("SELECT count(*) FROM bm_kh").toInteger();
+    for (auto _ : state) {
+        QTimer::singleShot(0, &picker, [&picker] { picker.reject(); });
+        benchmark::DoNotOptimize(picker.choose());
+    }
+    state.counters["customers"] = double(customers);
+    state.counters["rows_read"] = picker.customers().rowCount();
+}
+BENCHMARK(BM_CustomerPick)->Unit(benchmark::kMillisecond);
+
+// A name typed into the shown picker's filter, one keystroke after the other ("张", "张三" …).
+void BM_CustomerPickerFilterKeystroke(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    Txzkh picker(s.dm);
+    const QString name = s.dm.db().scalar("SELECT MC FROM bm_kh WHERE BM <> '999' ORDER BY rowid DESC LIMIT 1").toText();
+    int shown = 0;
+    QTimer::singleShot(0, &picker, [&] {
+        for (auto _ : state) {
+            picker.filterBox()->clear();
+            for (int i = 1; i <= name.size(); ++i) picker.filterBox()->setText(name.left(i));
+            shown = picker.customers().rowCount();
+        }
+        picker.reject();
+    });
+    picker.choose();
+    state.counters["keystrokes"] = double(name.size() + 1);
+    state.counters["rows_shown"] = shown;
+}
+BENCHMARK(BM_CustomerPickerFilterKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,8 +2,15 @@
 #include "app/screens.h"
 
 #include "core/about_box.h"
+#include "core/backup_actions.h"
+#include "core/company_info_screen.h"
+#include "core/data_module.h"
+#include "core/database_password_dialog.h"
 #include "core/main_window.h"
 #include "core/password_change_dialog.h"
+#include "maintenance/data_initialization_dialog.h"
+#include "maintenance/database_upgrade_dialog.h"
+#include "maintenance/sql_tool_window.h"
 #include "masterdata/customers_screen.h"
 #include "masterdata/employees_screen.h"
 #include "masterdata/products_screen.h"
@@ -14,6 +21,25 @@
 #include "report/order_printing.h"
 #include "report/report_module.h"
 #include "vouchers_reports/voucher_items_screen.h"
+#include "vouchers_reports/query_windows.h"
+
+namespace {
+
+// The maintenance windows kept for the whole run.
+TSQL_YJ* sqlTool(TForm1& main)
+{
+    return qobject_cast<TSQL_YJ*>(main.keptWindow(TBM_GSXX::sqlToolEntry(), [&main] { return new TSQL_YJ(main.dm(), &main); }));
+}
+TCSH* dataInitialization(TForm1& main)
+{
+    return qobject_cast<TCSH*>(main.keptWindow(QStringLiteral("初始化"), [&main] { return new TCSH(main.dm(), &main); }));
+}
+Tup* databaseUpgrade(TForm1& main)
+{
+    return qobject_cast<Tup*>(main.keptWindow(QStringLiteral("账套升级"), [&main] { return new Tup(main.dm(), &main); }));
+}
+
+}  // namespace
 
 void registerScreens(TForm1& main)
 {
@@ -35,6 +61,23 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
     main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
 
+    QueryWindows::registerScreens(main);
+
+    main.registerScreen(QStringLiteral("公司信息"), [](TDataModule2& dm, TForm1& m) { return new TBM_GSXX(dm, m); });
+
+    BackupActions::install(main);
+    main.registerAction(QStringLiteral("初始化"), [&main] { dataInitialization(main)->showModal(); });
+    main.registerAction(QStringLiteral("账套升级"), [&main] { databaseUpgrade(main)->showModal(); });
+    // No menu entry: Ctrl+F12 in the company information window. A free SQL window would undo the
+    // restricted role, which hides the whole system menu.
+    main.registerAction(TBM_GSXX::sqlToolEntry(), [&main] {
+        if (!main.dm().restrictedRole()) sqlTool(main)->showTool();
+    });
+    main.registerAction(QStringLiteral("数据库密码"), [&main] {
+        if (main.dm().restrictedRole()) return;
+        TDatabasePassword dialog(main.dm(), &main);
+        dialog.exec();
+    });
     main.registerAction(QStringLiteral("密码设置"), [&main] {
         QWidget* w = main.keptWindow(QStringLiteral("密码设置"), [&main] { return new Tggmm(main.dm(), &main); });
         w->show();
@@ -49,5 +92,10 @@ void createLongLivedWindows(TForm1& main)
     // 数据分析工具, 初始化, 账套升级, 客户选择, 生日提醒, 项目选择.
     OrderWindows::productPicker(main);
     ReportModule::registry(main);
+    sqlTool(main)->hide();
+    dataInitialization(main)->hide();
+    databaseUpgrade(main)->hide();
     OrderWindows::customerPicker(main);
+    QueryWindows::birthdayReminder(main);
+    QueryWindows::itemChooser(main);
 }

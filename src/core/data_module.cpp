@@ -1,7 +1,9 @@
 #include "core/data_module.h"
 
 #include "core/password_hash.h"
+#include "core/database_copy.h"
 #include "db/schema.h"
+#include "widgets/prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +53,23 @@ void TDataModule2::openDatabase()
             throw DbError(QStringLiteral("无法创建数据库文件：%1").arg(path));
         }
     }
-    db_.open(path, password);
+    connectionPassword_ = password;
+    try {
+        db_.open(path, password);
+    } catch (const DbError& e) {
+        // A new user account or a reset keyring has no (or an old) entry: ask for the password once.
+        if ((e.code() & 0xff) != 26 || DatabaseCopy::isPlainSqliteFile(path)) throw;
+        const QString typed = prompts_.askPassword(nullptr, QStringLiteral("数据库密码"),
+                                                   QStringLiteral("请输入数据库密码："));
+        if (typed.isEmpty()) throw;
+        try {
+            db_.open(path, typed);
+        } catch (const DbError&) {
+            throw DbError(QStringLiteral("数据库密码错误，无法打开数据库：%1").arg(path), e.code());
+        }
+        connectionPassword_ = typed;
+        credentials_.write(databasePasswordKey(), typed);
+    }
     try {
         Schema::checkLayoutVersion(db_);
     } catch (...) {

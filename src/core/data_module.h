@@ -44,6 +44,8 @@ public:
     // Closes and opens the connection. A missing file at the default location becomes a new database
     // with its seed rows; a missing configured file is an error. Throws DbError.
     void openDatabase();
+    // The database password the connection was opened with (empty: not encrypted).
+    const QString& connectionPassword() const { return connectionPassword_; }
 
     // Placeholder delimiters of the receipt format file.
     QString placeholderOpen() const { return QStringLiteral("["); }
@@ -55,6 +57,7 @@ private:
     CredentialStore& credentials_;
     IniFile settings_;
     Database db_;
+    QString connectionPassword_;
     CurrentOperator operator_;
     PrintHooks printHooks_;
 };

@@ -58,7 +58,7 @@ struct MenuEntry {
 };
 const MenuEntry kMenus[] = {
     {"系统设置", "初始化"}, {"系统设置", "软件升级"}, {"系统设置", "账套升级"}, {"系统设置", "账套备份"},
-    {"系统设置", "账套恢复"}, {"系统设置", "-"}, {"系统设置", "屏幕保护"}, {"系统设置", "计算器"},
+    {"系统设置", "账套恢复"}, {"系统设置", "数据库密码"}, {"系统设置", "-"}, {"系统设置", "屏幕保护"}, {"系统设置", "计算器"},
     {"基础资料", "公司信息"}, {"基础资料", "员工资料"}, {"基础资料", "商品（尺寸）设置"}, {"基础资料", "套系类别"},
     {"基础资料", "套系明细"}, {"基础资料", "-"}, {"基础资料", "收支项目资料"}, {"基础资料", "客户资料"},
     {"基础资料", "生日提醒"}, {"基础资料", "-"}, {"基础资料", "密码设置"},
@@ -368,6 +368,27 @@ QWidget* TForm1::keptWindow(const QString& key, const std::function<QWidget*()>&
         if (w && !w->parentWidget()) w->setParent(this, w->windowFlags() | Qt::Window);
     }
     return w;
+}
+
+bool TForm1::closeScreens(QStringList* entries)
+{
+    QList<QMdiSubWindow*> frames = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        auto* screen = qobject_cast<ChildScreen*>((*it)->widget());
+        if (screen && !screen->queryClose()) return false;
+    }
+    if (entries) {
+        entries->clear();
+        for (QMdiSubWindow* frame : frames) entries->append(frame->objectName());
+    }
+    for (QMdiSubWindow* frame : frames) delete frame;
+    return true;
+}
+
+void TForm1::dropKeptWindows()
+{
+    for (auto& [key, w] : kept_) delete w.data();
+    kept_.clear();
 }
 
 void TForm1::startScreenSaver()

@@ -55,6 +55,12 @@ public:
     // A window kept for the whole run, created on the first request, owned by the main window.
     QWidget* keptWindow(const QString& key, const std::function<QWidget*()>& create);
 
+    // Asks every open child screen to agree (its own close question) and closes them all; the entries
+    // that were open, bottom first. Nothing closes and false is returned when one refuses.
+    bool closeScreens(QStringList* entries = nullptr);
+    // Destroys the windows kept for the run; the next request creates them afresh (after a restore).
+    void dropKeptWindows();
+
     void startScreenSaver();
     void startCalculator();
     // "软件升级": asks, closes the main window and then starts the updater.

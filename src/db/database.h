@@ -93,6 +93,8 @@ public:
     qint64 integer(int i) const;
     Decimal decimal(int i) const;  // natural units: INTEGER whole, REAL to four places (StoredDecimal)
     QDate date(int i) const;
+    // The statement, for readers that convert cells themselves.
+    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     friend class Database;

@@ -2,20 +2,39 @@
 
 #include "db/stored_decimal.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 namespace {
-std::int64_t divRound(__int128 num, __int128 den)
+__extension__ typedef __int128 Wide;
+
+// Quotient rounded half away from zero.
+Wide divRound(Wide num, Wide den)
 {
-    // half away from zero
     bool neg = (num < 0) != (den < 0);
     if (num < 0) num = -num;
     if (den < 0) den = -den;
-    __int128 q = (num + den / 2) / den;
-    return std::int64_t(neg ? -q : q);
+    Wide q = (num + den / 2) / den;
+    return neg ? -q : q;
 }
+
+Decimal orThrow(std::optional<Decimal> d)
+{
+    if (!d) throw DecimalOverflow();
+    return *d;
 }
+
+// The result, or nullopt when it passes ±max().
+std::optional<Decimal> checked(Wide units)
+{
+    if (units > INT64_MAX || units < -INT64_MAX) return std::nullopt;
+    return Decimal::fromUnits(std::int64_t(units));
+}
+}  // namespace
+
+Decimal Decimal::operator+(Decimal o) const { return orThrow(checked(Wide(units_) + o.units_)); }
+Decimal Decimal::operator-(Decimal o) const { return orThrow(checked(Wide(units_) - o.units_)); }
 
 std::optional<Decimal> Decimal::parse(const QString& text)
 {
@@ -45,9 +64,8 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     }
     if (i != s.size() || (wholeDigits == 0 && fracDigits == 0)) return std::nullopt;
     for (int k = std::min(fracDigits, kScale); k < kScale; ++k) frac *= 10;
-    __int128 units = whole * kUnit + frac + (roundUp ? 1 : 0);
-    if (units > INT64_MAX) return std::nullopt;
-    return fromUnits(std::int64_t(neg ? -units : units));
+    const __int128 units = whole * kUnit + frac + (roundUp ? 1 : 0);
+    return checked(neg ? -units : units);
 }
 
 Decimal Decimal::of(const char* text)
@@ -62,13 +80,40 @@ Decimal Decimal::fromDouble(double v)
     return StoredDecimal::fromReal(v).value_or(Decimal());
 }
 
-Decimal Decimal::rounded(int places) const
+std::optional<Decimal> Decimal::checkedRounded(int places) const
 {
     if (places >= kScale) return *this;
     if (places < 0) places = 0;
     std::int64_t step = 1;
     for (int k = places; k < kScale; ++k) step *= 10;
-    return fromUnits(divRound(units_, step) * step);
+    return checked(divRound(units_, step) * step);
+}
+
+Decimal Decimal::rounded(int places) const { return orThrow(checkedRounded(places)); }
+
+std::int64_t Decimal::roundedWhole() const { return std::int64_t(divRound(units_, kUnit)); }
+
+Decimal Decimal::columnLimit(int scale)
+{
+    scale = std::clamp(scale, 0, kScale);
+    Wide limit = 1;
+    for (int k = 0; k < kColumnDigits; ++k) limit *= 10;
+    limit -= 1;  // 15 nines at the column's scale
+    for (int k = scale; k < kScale; ++k) limit *= 10;
+    if (limit > INT64_MAX) {
+        Wide step = 1;
+        for (int k = scale; k < kScale; ++k) step *= 10;
+        limit = Wide(INT64_MAX) / step * step;
+    }
+    return fromUnits(std::int64_t(limit));
+}
+
+std::optional<Decimal> Decimal::forColumn(int scale) const
+{
+    const auto r = checkedRounded(scale);
+    const Decimal limit = columnLimit(scale);
+    if (!r || *r > limit || *r < -limit) return std::nullopt;
+    return r;
 }
 
 QString Decimal::toString(int places) const
@@ -96,13 +141,10 @@ QString Decimal::toShortString() const
     return s;
 }
 
-Decimal Decimal::operator*(Decimal o) const
-{
-    return fromUnits(divRound(__int128(units_) * o.units_, kUnit));
-}
+Decimal Decimal::operator*(Decimal o) const { return orThrow(checked(divRound(Wide(units_) * o.units_, kUnit))); }
 
 Decimal Decimal::operator/(Decimal o) const
 {
     if (o.units_ == 0) return Decimal();
-    return fromUnits(divRound(__int128(units_) * kUnit, o.units_));
+    return orThrow(checked(divRound(Wide(units_) * kUnit, o.units_)));
 }

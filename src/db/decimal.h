@@ -5,7 +5,15 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
+// An operation whose result a Decimal cannot hold; what() is a Chinese text for the user.
+class DecimalOverflow : public std::overflow_error {
+public:
+    DecimalOverflow() : std::overflow_error("数值超出了可以计算的范围") {}
+};
+
+// Every operation is checked: a result beyond ±max() throws DecimalOverflow instead of wrapping.
 class Decimal {
 public:
     static constexpr int kScale = 4;
@@ -13,7 +21,8 @@ public:
 
     constexpr Decimal() = default;
     constexpr Decimal(int whole) : units_(std::int64_t(whole) * kUnit) {}
-    static constexpr Decimal fromUnits(std::int64_t units) { Decimal d; d.units_ = units; return d; }
+    // Units of 1/10000; INT64_MIN has no negative and counts as -max().
+    static constexpr Decimal fromUnits(std::int64_t units) { Decimal d; d.units_ = units == INT64_MIN ? -INT64_MAX : units; return d; }
     // The largest and smallest values held (±922337203685477.5807).
     static constexpr Decimal max() { return fromUnits(INT64_MAX); }
     static constexpr Decimal min() { return fromUnits(-INT64_MAX); }
@@ -31,22 +40,34 @@ public:
     double toDouble() const { return double(units_) / kUnit; }
     bool isZero() const { return units_ == 0; }
 
-    // Rounded half away from zero to `places` fraction digits (0..4).
+    // Rounded half away from zero to `places` fraction digits (0..4); throws DecimalOverflow
+    // when rounding up passes max().
     Decimal rounded(int places) const;
+    std::optional<Decimal> checkedRounded(int places) const;
+    // Nearest whole number, half away from zero (never overflows).
+    std::int64_t roundedWhole() const;
+
+    // Digits a decimal column keeps exactly: a REAL holds 15 significant digits.
+    static constexpr int kColumnDigits = 15;
+    // The largest magnitude a column with `scale` fraction digits stores exactly: 15 digits in all
+    // (99999999999.9999 at scale 4, 9999999999999.99 at scale 2), at most max() rounded down.
+    static Decimal columnLimit(int scale);
+    // Rounded to the column's scale and within its limit, or nullopt.
+    std::optional<Decimal> forColumn(int scale) const;
     // Fixed number of fraction digits, '.' as separator: "12.50".
     QString toString(int places) const;
     // Shortest form: "2", "1.5", "-0.25".
     QString toShortString() const;
 
-    Decimal operator-() const { return fromUnits(-units_); }
-    Decimal operator+(Decimal o) const { return fromUnits(units_ + o.units_); }
-    Decimal operator-(Decimal o) const { return fromUnits(units_ - o.units_); }
+    Decimal operator-() const { return fromUnits(-units_); }  // max() and min() are symmetric
+    Decimal operator+(Decimal o) const;
+    Decimal operator-(Decimal o) const;
     // Product rounded to four places.
     Decimal operator*(Decimal o) const;
     // Quotient rounded to four places; division by zero gives zero.
     Decimal operator/(Decimal o) const;
-    Decimal& operator+=(Decimal o) { units_ += o.units_; return *this; }
-    Decimal& operator-=(Decimal o) { units_ -= o.units_; return *this; }
+    Decimal& operator+=(Decimal o) { return *this = *this + o; }
+    Decimal& operator-=(Decimal o) { return *this = *this - o; }
 
     auto operator<=>(const Decimal&) const = default;
 

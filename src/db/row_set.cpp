@@ -1,15 +1,19 @@
 #include "db/row_set.h"
 
 #include "core/number_input.h"
+#include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/stored_decimal.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
 struct Row {
-    std::vector<Value> values;
-    std::vector<Value> original;  // as last read or saved, kept while held changes wait
+    PackedRow values;
+    PackedRow original;           // as last read or saved, kept while held changes wait
     qint64 rowid = 0;             // 0: not in the table yet
     qint64 pendingRowid = 0;      // given by applyUpdates, adopted by commitUpdates
     bool inserted = false;        // held: appended and posted, not yet saved
@@ -27,18 +31,53 @@ int characterCount(const QString& s)
     return n;
 }
 
-Value readCell(const Query& q, int i, const ColumnType& t)
+// Appends one result cell to the row being built, converted by the column's type straight from
+// the statement; texts that are not in the stored form take the general conversion.
+void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, PackedRow::Builder& out)
 {
-    if (q.isNull(i)) return {};
-    if (!t.declared) return q.value(i);
-    switch (t.type) {
-    case FieldType::Text: return Value(q.text(i));
-    case FieldType::Integer: return Value(q.integer(i));
-    case FieldType::Decimal: return Value(q.decimal(i));
-    case FieldType::Date: return Value(q.date(i));
-    case FieldType::DateTime: return Value(Value(q.text(i)).toDateTime());
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL) return out.addNull();
+    auto utf8 = [&] {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::pair<const char*, qsizetype>(p, sqlite3_column_bytes(st, i));
+    };
+    if (!t.declared) {
+        if (storage == SQLITE_INTEGER) return out.addInteger(sqlite3_column_int64(st, i));
+        if (storage == SQLITE_FLOAT) return out.add(q.value(i));
+        const auto [p, n] = utf8();
+        return out.addText(p ? p : "", std::size_t(n));
     }
-    return {};
+    switch (t.type) {
+    case FieldType::Text: {
+        const auto [p, n] = utf8();
+        return out.addText(p ? p : "", std::size_t(n));
+    }
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER) return out.addInteger(sqlite3_column_int64(st, i));
+        return out.addInteger(q.integer(i));
+    case FieldType::Decimal:
+        // Natural units, as the stored-decimal reader takes them; its errors and texts through it.
+        if (storage == SQLITE_INTEGER)
+            if (const auto d = StoredDecimal::fromInteger(sqlite3_column_int64(st, i))) return out.addDecimal(*d);
+        if (storage == SQLITE_FLOAT)
+            if (const auto d = StoredDecimal::fromReal(sqlite3_column_double(st, i))) return out.addDecimal(*d);
+        return out.addDecimal(q.decimal(i));
+    case FieldType::Date: {
+        const auto [p, n] = utf8();
+        // The stored form, or its first ten characters as the general conversion takes them.
+        if (n >= 10 && p[0] != ' ')
+            if (const auto d = DateText::parseStoredDate(p, 10)) return out.addDate(*d);
+        return out.addDate(Value(QString::fromUtf8(p, n)).toDate());
+    }
+    case FieldType::DateTime: {
+        const auto [p, n] = utf8();
+        if (const auto d = DateText::parseStoredDateTime(p, n)) return out.addDateTime(*d);
+        if (n == 10)
+            if (const auto d = DateText::parseStoredDate(p, n)) return out.addDateTime(d->startOfDay());
+        return out.addDateTime(Value(QString::fromUtf8(p, n)).toDateTime());
+    }
+    }
+    out.addNull();
 }
 
 const Field& noField()
@@ -57,6 +96,8 @@ struct RowSet::Impl {
     bool readOnly = false;
     QString table;
     QString sql;
+    QString select;   // table sets: "SELECT rowid, <columns> FROM table"
+    std::vector<ColumnType> types;
     QList<Value> params;
     QHash<QString, ColumnType> declaredTypes;
     WriteMode mode = WriteMode::Held;
@@ -70,7 +111,7 @@ struct RowSet::Impl {
     int editRow = -1;  // index in `rows` of the row in edit
     bool appending = false;
     bool editModified = false;
-    std::vector<Value> editBackup;
+    PackedRow editBackup;
     int setDepth = 0;
 
     QString filter;
@@ -90,7 +131,7 @@ struct RowSet::Impl {
     {
         if (filter.isEmpty()) return true;
         for (int f : filterFields) {
-            const Value& v = r.values[f];
+            const Value v = r.values.value(f);
             if (!v.isNull() && v.toText().contains(filter, Qt::CaseInsensitive)) return true;
         }
         return false;
@@ -125,8 +166,11 @@ struct RowSet::Impl {
     void roundStored(Row& r) const
     {
         for (int f = 0; f < int(fields.size()); ++f)
-            if (r.values[f].isDecimal() && fields[f].type == FieldType::Decimal)
-                r.values[f] = Value(r.values[f].toDecimal().rounded(fields[f].scale));
+            if (fields[f].type == FieldType::Decimal)
+                if (const Value v = r.values.value(f); v.isDecimal()) {
+                    const Value rounded(v.toDecimal().rounded(fields[f].scale));
+                    if (!(rounded == v)) r.values.set(f, rounded);
+                }
     }
 
     qint64 insertRow(const Row& r)
@@ -134,10 +178,10 @@ struct RowSet::Impl {
         QStringList cols, marks;
         QList<Value> vals;
         for (int f = 0; f < int(fields.size()); ++f) {
-            if (r.values[f].isNull()) continue;
+            if (r.values.isNull(f)) continue;
             cols << quoted(fields[f].name);
             marks << QStringLiteral("?");
-            vals << bound(r.values[f], f);
+            vals << bound(r.values.value(f), f);
         }
         if (cols.isEmpty()) db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)));
         else
@@ -146,14 +190,15 @@ struct RowSet::Impl {
         return db->lastInsertRowId();
     }
 
-    void updateRow(const Row& r, const std::vector<Value>& before)
+    void updateRow(const Row& r, const PackedRow& before)
     {
         QStringList sets;
         QList<Value> vals;
         for (int f = 0; f < int(fields.size()); ++f) {
-            if (f < int(before.size()) && before[f] == r.values[f]) continue;
+            const Value v = r.values.value(f);
+            if (f < before.count() && before.value(f) == v) continue;
             sets << quoted(fields[f].name) + QStringLiteral(" = ?");
-            vals << bound(r.values[f], f);
+            vals << bound(v, f);
         }
         if (sets.isEmpty()) return;
         vals << Value(r.rowid);
@@ -163,6 +208,24 @@ struct RowSet::Impl {
     void deleteRow(const Row& r)
     {
         db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {Value(r.rowid)});
+    }
+
+    // The fields and column types of a statement's result from column `first` on.
+    void describe(const Query& q, int first, std::vector<Field>* fields, std::vector<ColumnType>* types) const
+    {
+        for (int c = first; c < q.columnCount(); ++c) {
+            Field f;
+            f.name = q.columnName(c);
+            f.label = f.name;
+            ColumnType t = q.columnType(c);
+            if (!t.declared) t = declaredTypes.value(f.name.toLower(), t);
+            f.type = t.type;
+            f.width = t.width;
+            f.scale = t.type == FieldType::Decimal ? t.scale : 0;
+            if (t.type == FieldType::Decimal || t.type == FieldType::Integer) f.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            fields->push_back(std::move(f));
+            types->push_back(t);
+        }
     }
 
     void requireOpen() const
@@ -185,12 +248,14 @@ void RowSet::openTable(const QString& table, const QString& where, const QString
     QStringList list;
     for (const QString& c : columns) list << quoted(c);
     const QString selected = list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", "));
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
+    QString sql = select;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     close();
     d->table = table;
     d->sql = sql;
+    d->select = select;
     d->params = params;
     d->readOnly = false;
     d->declaredTypes.clear();
@@ -204,6 +269,12 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params)
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
+    setQuery(sql, params, columnTypes);
+    refresh();
+}
+
+void RowSet::setQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
+{
     close();
     d->table.clear();
     d->sql = sql;
@@ -215,7 +286,28 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHa
         t.declared = true;
         d->declaredTypes.insert(it.key().toLower(), t);
     }
-    refresh();
+}
+
+bool RowSet::hasStatement() const { return !d->sql.isEmpty(); }
+
+void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& start,
+                        const std::function<bool(const PackedRow&)>& each) const
+{
+    if (d->sql.isEmpty()) throw DbError(QStringLiteral("数据集没有打开"));
+    Query q = d->db->query(d->sql, d->params);
+    const int first = d->table.isEmpty() ? 0 : 1;
+    std::vector<Field> fields;
+    std::vector<ColumnType> types;
+    d->describe(q, first, &fields, &types);
+    start(fields);
+    const int n = int(fields.size());
+    sqlite3_stmt* st = q.handle();
+    PackedRow::Builder builder;
+    while (q.next()) {
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, st, c + first, types[size_t(c)], builder);
+        if (!each(builder.finish())) return;
+    }
 }
 
 void RowSet::refresh()
@@ -232,28 +324,20 @@ void RowSet::refresh()
     const int first = isTable ? 1 : 0;
     std::vector<Field> fields;
     std::vector<ColumnType> types;
-    for (int c = first; c < q.columnCount(); ++c) {
-        Field f;
-        f.name = q.columnName(c);
-        f.label = f.name;
-        ColumnType t = q.columnType(c);
-        if (!t.declared) t = d->declaredTypes.value(f.name.toLower(), t);
-        f.type = t.type;
-        f.width = t.width;
-        f.scale = t.type == FieldType::Decimal ? t.scale : 0;
-        if (t.type == FieldType::Decimal || t.type == FieldType::Integer) f.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        fields.push_back(std::move(f));
-        types.push_back(t);
-    }
+    d->describe(q, first, &fields, &types);
     std::vector<Row> rows;
     const int n = int(fields.size());
+    sqlite3_stmt* st = q.handle();
+    PackedRow::Builder builder;
     while (q.next()) {
         Row r;
-        r.values.reserve(n);
-        if (isTable) r.rowid = q.integer(0);
-        for (int c = 0; c < n; ++c) r.values.push_back(readCell(q, c + first, types[c]));
+        if (isTable) r.rowid = sqlite3_column_int64(st, 0);
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, st, c + first, types[c], builder);
+        r.values = builder.finish();
         rows.push_back(std::move(r));
     }
+    rows.shrink_to_fit();
 
     Q_EMIT aboutToReset();
     // Keep a screen's settings of fields that survive (labels, formats, callbacks).
@@ -266,6 +350,7 @@ void RowSet::refresh()
     d->fieldByName.clear();
     for (int i = 0; i < n; ++i) d->fieldByName.insert(d->fields[i].name.toLower(), i);
     d->rows = std::move(rows);
+    d->types = std::move(types);
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
@@ -336,7 +421,7 @@ Value RowSet::value(int row, int field) const
 {
     const int i = d->rowAt(row);
     if (i < 0 || field < 0 || field >= fieldCount()) return {};
-    return d->rows[i].values[field];
+    return d->rows[i].values.value(field);
 }
 
 Value RowSet::value(int row, const QString& name) const { return value(row, fieldIndex(name)); }
@@ -353,7 +438,7 @@ Decimal RowSet::sum(int field) const
 {
     Decimal total;
     if (field < 0 || field >= fieldCount()) return total;
-    for (int i : d->visible) total += d->rows[i].values[field].toDecimal();
+    for (int i : d->visible) total += d->rows[i].values.value(field).toDecimal();
     return total;
 }
 
@@ -410,14 +495,14 @@ void RowSet::append()
     if (beforeAppend) beforeAppend(*this);
     const int pos = rowCount();
     Row r;
-    r.values.resize(d->fields.size());
+    r.values = PackedRow::nulls(int(d->fields.size()));
     Q_EMIT rowAboutToBeInserted(pos);
     d->rows.push_back(std::move(r));
     d->visible.push_back(int(d->rows.size()) - 1);
     d->editRow = int(d->rows.size()) - 1;
     d->appending = true;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     d->current = pos;
     Q_EMIT rowInserted(pos);
     Q_EMIT currentChanged(pos);
@@ -461,6 +546,9 @@ std::optional<Value> RowSet::checkValue(int field, const Value& v, QString* erro
         }
         return fail(QStringLiteral("“%1”的值无效").arg(label));
     }
+    // Beyond what the column keeps exactly (also after rounding to its scale): refused.
+    if (f.type == FieldType::Decimal && converted->isDecimal() && !converted->toDecimal().forColumn(f.scale))
+        return fail(QStringLiteral("“%1”的数值太大：“%2”").arg(label, v.toText().trimmed()));
     return converted;
 }
 
@@ -483,7 +571,7 @@ bool RowSet::setValue(int field, const Value& v, QString* error)
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
-    if (d->rows[i].values[field] == *converted) return true;
+    if (d->rows[i].values.value(field) == *converted) return true;
     if (d->setDepth > 16) {
         if (error) *error = QStringLiteral("数据变化的处理没有结束（循环设置“%1”）").arg(d->fields[field].label);
         return false;
@@ -496,7 +584,7 @@ bool RowSet::setValue(int field, const Value& v, QString* error)
             return false;
         }
     }
-    d->rows[i].values[field] = *converted;
+    d->rows[i].values.set(field, *converted);
     d->editModified = true;
     ++d->setDepth;
     struct Depth { int& n; ~Depth() { --n; } } depth{d->setDepth};
@@ -520,7 +608,7 @@ void RowSet::post()
         d->roundStored(r);
         r.inserted = false;
         r.changed = false;
-        r.original.clear();
+        r.original = {};
     } else if (d->appending) {
         r.inserted = true;
     } else if (d->editModified && !r.inserted) {
@@ -530,7 +618,7 @@ void RowSet::post()
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     const int pos = d->positionOf(i);
     if (d->mode == WriteMode::Immediate && pos >= 0) Q_EMIT rowChanged(pos);
     Q_EMIT posted(pos);
@@ -559,7 +647,7 @@ void RowSet::cancel()
     d->rows[i].values = d->editBackup;
     d->editRow = -1;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     if (modified && pos >= 0) Q_EMIT rowChanged(pos);
 }
 
@@ -577,7 +665,7 @@ void RowSet::remove()
         d->rows[i].values = d->editBackup;
         d->editRow = -1;
         d->editModified = false;
-        d->editBackup.clear();
+        d->editBackup = {};
     } else if (d->editRow >= 0) {
         post();
     }
@@ -642,8 +730,8 @@ void RowSet::commitUpdates()
         if (r.inserted) r.rowid = r.pendingRowid;
         r.inserted = false;
         r.changed = false;
-        r.original.clear();
-        const std::vector<Value> before = r.values;
+        r.original = {};
+        const PackedRow before = r.values;
         d->roundStored(r);
         if (r.values != before) {
             const int pos = d->positionOf(i);
@@ -660,7 +748,7 @@ void RowSet::cancelUpdates()
     d->editRow = -1;
     d->appending = false;
     d->editModified = false;
-    d->editBackup.clear();
+    d->editBackup = {};
     const int keep = d->currentIndex();
     const qint64 keepRowid = keep >= 0 ? d->rows[keep].rowid : 0;
     std::vector<Row> rows;
@@ -668,7 +756,7 @@ void RowSet::cancelUpdates()
     for (Row& r : d->rows) {
         if (r.rowid == 0) continue;
         if (r.changed) r.values = r.original;
-        r.original.clear();
+        r.original = {};
         r.changed = r.inserted = r.deleted = false;
         rows.push_back(std::move(r));
     }
@@ -682,6 +770,78 @@ void RowSet::cancelUpdates()
     Q_EMIT currentChanged(d->current);
 }
 
+RowSet::AddedRows RowSet::addRows(const QString& where, const QList<Value>& params, const QString& orderBy, int limit,
+                                  const QString& orderField)
+{
+    d->requireWritable();
+    QString sql = d->select;
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
+
+    QSet<qint64> held;
+    for (const Row& r : d->rows)
+        if (r.rowid) held.insert(r.rowid);
+    std::vector<Row> fresh;
+    AddedRows result;
+    const int key = fieldIndex(orderField);
+    {
+        Query q = d->db->query(sql, params);
+        sqlite3_stmt* st = q.handle();
+        const int n = int(d->fields.size());
+        if (q.columnCount() != n + 1) throw DbError(QStringLiteral("数据集的列已经变化，请重新打开"));
+        PackedRow::Builder builder;
+        while (q.next()) {
+            ++result.read;
+            const qint64 rowid = sqlite3_column_int64(st, 0);
+            if (key >= 0) {
+                builder.start(1);
+                readCell(q, st, key + 1, d->types[size_t(key)], builder);
+                result.lastKey = builder.finish().value(0);
+            } else {
+                result.lastKey = Value(rowid);
+            }
+            if (held.contains(rowid)) continue;
+            Row r;
+            r.rowid = rowid;
+            builder.start(n);
+            for (int c = 0; c < n; ++c) readCell(q, st, c + 1, d->types[size_t(c)], builder);
+            r.values = builder.finish();
+            fresh.push_back(std::move(r));
+        }
+    }
+    if (fresh.empty()) return result;
+
+    // Each new row goes before the first stored row that sorts after it; rows not stored yet stay last.
+    auto before = [&](const Row& a, const Row& b) {
+        if (key < 0) return a.rowid < b.rowid;
+        return a.values.value(key).toText().compare(b.values.value(key).toText(), Qt::CaseInsensitive) < 0;
+    };
+    Q_EMIT aboutToReset();
+    const int keep = d->currentIndex();
+    std::vector<int> moved(d->rows.size());
+    std::vector<Row> merged;
+    merged.reserve(d->rows.size() + fresh.size());
+    size_t j = 0;
+    for (size_t i = 0; i < d->rows.size(); ++i) {
+        Row& e = d->rows[i];
+        while (j < fresh.size() && (e.rowid == 0 || before(fresh[j], e))) merged.push_back(std::move(fresh[j++]));
+        moved[i] = int(merged.size());
+        merged.push_back(std::move(e));
+    }
+    while (j < fresh.size()) merged.push_back(std::move(fresh[j++]));
+    result.added = int(merged.size() - d->rows.size());
+    d->rows = std::move(merged);
+    if (d->editRow >= 0) d->editRow = moved[size_t(d->editRow)];
+    d->current = -1;
+    d->rebuildVisible();
+    if (keep >= 0)
+        if (const int pos = d->positionOf(moved[size_t(keep)]); pos >= 0) d->current = pos;
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+    return result;
+}
+
 void RowSet::setFilter(const QString& text, const QStringList& columns)
 {
     if (!d->open) return;
@@ -689,6 +849,7 @@ void RowSet::setFilter(const QString& text, const QStringList& columns)
         if (d->appending && !d->editModified) cancel();
         else post();
     }
+    if (beforeFilter) beforeFilter(*this, text);
     QList<int> ff;
     for (const QString& c : columns)
         if (int f = fieldIndex(c); f >= 0) ff << f;

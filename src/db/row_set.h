@@ -3,6 +3,7 @@
 // with a field list, a current row, held or immediate writing and a literal contains-filter.
 
 #include "db/database.h"
+#include "db/packed_row.h"
 
 #include <QHash>
 #include <QObject>
@@ -47,6 +48,15 @@ public:
     // As above; result columns without a declared type (sums, expressions) take the type given
     // here by column name (without letter case), e.g. {"tje", ColumnType{FieldType::Decimal, 0, 2, true}}.
     void openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes);
+    // Holds a read-only select without reading it: the set stays closed until refresh() (or an
+    // export that streams it).
+    void setQuery(const QString& sql, const QList<Value>& params = {}, const QHash<QString, ColumnType>& columnTypes = {});
+    bool hasStatement() const;
+    // Runs the statement the set holds and hands each row to `each` without keeping it (false stops);
+    // `start` gets the fields first, as refresh() would make them. The set itself does not change.
+    // Throws DbError.
+    void streamRows(const std::function<void(const std::vector<Field>& fields)>& start,
+                    const std::function<bool(const PackedRow& row)>& each) const;
     // Reads the rows again with the statement it was opened with (pending changes are dropped).
     void refresh();
     void close();
@@ -115,7 +125,21 @@ public:
     // Drops all held changes and shows the rows as last read or saved.
     void cancelUpdates();
 
+    // Table sets: reads the rows of "SELECT … WHERE where ORDER BY orderBy LIMIT limit" (the set's
+    // columns; limit 0 = all) that the set does not hold yet and puts each before the first stored
+    // row whose orderField sorts after it (without letter case; by rowid when orderField is empty);
+    // rows not stored yet stay last, held changes and the current row stay.
+    // Throws DbError; nothing changes then.
+    struct AddedRows {
+        int added = 0;  // rows new to the set
+        int read = 0;   // rows the statement gave, held ones included
+        Value lastKey;  // orderField (or rowid) of the last row read; null when none
+    };
+    AddedRows addRows(const QString& where, const QList<Value>& params, const QString& orderBy, int limit,
+                      const QString& orderField = {});
+
     // Literal, case-insensitive "contains" over the named columns; empty text shows every row.
+    // beforeFilter runs first (a set that holds only some rows reads those the text needs there).
     void setFilter(const QString& text, const QStringList& columns);
     QString filterText() const;
     // First row from `from` on (wrapping around) whose display text of one of the fields contains
@@ -125,6 +149,8 @@ public:
     // Steps run for every new row, by whatever appends it.
     std::function<void(RowSet&)> beforeAppend;
     std::function<void(RowSet&)> afterAppend;
+    // Step run by setFilter with the new text before the rows are narrowed.
+    std::function<void(RowSet&, const QString& text)> beforeFilter;
 
 Q_SIGNALS:
     void aboutToReset();

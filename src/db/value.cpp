@@ -1,5 +1,6 @@
 #include "db/value.h"
 
+#include "db/date_text.h"
 #include "db/stored_decimal.h"
 
 QString Value::toText() const
@@ -15,7 +16,7 @@ QString Value::toText() const
 qint64 Value::toInteger() const
 {
     if (auto i = std::get_if<qint64>(&v_)) return *i;
-    if (auto d = std::get_if<Decimal>(&v_)) return d->rounded(0).units() / Decimal::kUnit;
+    if (auto d = std::get_if<Decimal>(&v_)) return d->roundedWhole();
     if (auto s = std::get_if<QString>(&v_)) {
         bool ok = false;
         qint64 i = s->trimmed().toLongLong(&ok);
@@ -83,11 +84,22 @@ std::optional<Value> Value::convert(const Value& v, FieldType type)
         return Value(*d);
     }
     case FieldType::Date: {
+        // A typed text is a whole date or nothing: "1990-05-031" is not cut to 1990-05-03.
+        if (v.isText()) {
+            const auto d = DateText::parseTypedDate(std::get<QString>(v.v_));
+            if (!d) return std::nullopt;
+            return Value(*d);
+        }
         QDate d = v.toDate();
         if (!d.isValid()) return std::nullopt;
         return Value(d);
     }
     case FieldType::DateTime: {
+        if (v.isText()) {
+            const auto d = DateText::parseTypedDateTime(std::get<QString>(v.v_));
+            if (!d) return std::nullopt;
+            return Value(*d);
+        }
         QDateTime d = v.toDateTime();
         if (!d.isValid()) return std::nullopt;
         return Value(d);

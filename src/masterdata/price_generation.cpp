@@ -16,14 +16,70 @@ std::optional<QString> targetColumn(const QString& levelText)
     return std::nullopt;
 }
 
+namespace {
+
+// A factor as typed: digits with an optional sign and point, kept exactly (mantissa × 10^-fraction).
+struct Factor {
+    __int128 mantissa = 0;
+    int fraction = 0;
+};
+
+constexpr int kMaxFactorDigits = 18;
+
+std::optional<Factor> parseFactor(const QString& text, bool* tooLong)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'+') || t.startsWith(u'-')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    for (const QString* part : {&whole, &fraction})
+        for (QChar c : *part)
+            if (c < u'0' || c > u'9') return std::nullopt;
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    QString digits = whole + fraction;
+    while (digits.startsWith(u'0')) digits.remove(0, 1);
+    if (digits.size() > kMaxFactorDigits) {
+        *tooLong = true;
+        return std::nullopt;
+    }
+    Factor f;
+    for (QChar c : digits) f.mantissa = f.mantissa * 10 + (c.unicode() - u'0');
+    if (negative) f.mantissa = -f.mantissa;
+    f.fraction = int(fraction.size());
+    return f;
+}
+
+__int128 power10(int n)
+{
+    __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+}  // namespace
+
 QString generate(Database& db, const QString& column, const QString& factorText)
 {
     static const QStringList kColumns = {"SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
     if (!kColumns.contains(column)) return QStringLiteral("无效的售价列：%1").arg(column);
+    // Not a number at all: the message every number field gives. Then the factor exactly as typed.
     QString error;
-    const auto factor = NumberInput::parse(factorText, QStringLiteral("折扣"), &error);
-    if (!factor) return error;
+    if (!NumberInput::parse(factorText, QStringLiteral("折扣"), &error)) return error;
+    bool tooLong = false;
+    const auto factor = parseFactor(NumberInput::normalized(factorText), &tooLong);
+    if (tooLong) return QStringLiteral("折扣“%1”的位数太多，最多%2位数字").arg(factorText).arg(kMaxFactorDigits);
+    if (!factor) return NumberInput::message(QStringLiteral("折扣"), factorText);
 
+    // The price in units of 1/1000 (the column's scale): DJ × factor exactly, rounded once, half away from zero.
+    constexpr int kColumnScale = 3;
+    const __int128 divisor = power10(Decimal::kScale - kColumnScale + factor->fraction);
+    const __int128 limit = power10(18);  // DECIMAL(18,3): eighteen digits with the fraction
     struct Row { qint64 rowid; Value price; };
     QList<Row> rows;
     {
@@ -31,11 +87,14 @@ QString generate(Database& db, const QString& column, const QString& factorText)
         while (q.next()) {
             Value price;
             if (!q.isNull(1)) {
-                // A product past what a decimal holds would wrap around: refuse before writing anything.
-                const __int128 units = __int128(q.decimal(1).units()) * factor->units() / Decimal::kUnit;
-                if (units > INT64_MAX || units < -INT64_MAX)
+                const __int128 product = __int128(q.decimal(1).units()) * factor->mantissa;
+                __int128 units = product / divisor;
+                const __int128 rest = product % divisor;
+                if (2 * (rest < 0 ? -rest : rest) >= divisor) units += product < 0 ? -1 : 1;
+                // A price past what the column holds would be cut or wrap around: refuse before writing anything.
+                if (units >= limit || units <= -limit)
                     return QStringLiteral("折扣“%1”太大，生成的售价超出了可以保存的范围").arg(factorText);
-                price = (q.decimal(1) * *factor).rounded(3);
+                price = Decimal::fromUnits(std::int64_t(units) * 10);
             }
             rows.push_back({q.integer(0), price});
         }

@@ -2,9 +2,11 @@
 
 #include "core/data_module.h"
 #include "db/row_set.h"
+#include "db/row_set_pages.h"
 #include "masterdata/code_list_screen.h"
 #include "masterdata/customer_code_proposal.h"
 #include "orders/order_pricing.h"
+#include "orders/picker_keys.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
 #include "widgets/master_data_screen.h"
@@ -20,6 +22,10 @@
 
 namespace {
 
+// Customers read at a time: the first page when shown, each filter text, each scroll past the end.
+constexpr int kPage = 200;
+
+
 MasterDataSpec pickerSpec()
 {
     MasterDataSpec s;
@@ -33,6 +39,8 @@ MasterDataSpec pickerSpec()
     s.saved = ScreenMessage::plain(QStringLiteral("保存成功！"));
     s.failed = ScreenMessage::warning(duplicateCodeText());
     s.size = QSize(708, 465);
+    s.firstRows = kPage;
+    s.loadOnCreate = false;
     s.columns = {{"BM", QStringLiteral("编码")},
                  {"MC", QStringLiteral("名称")},
                  {"DW", QStringLiteral("单位名称")},
@@ -54,6 +62,7 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     setModal(true);
     resize(708, 465);
     list_ = new MasterDataScreen(dm, pickerSpec(), this);
+    pages_ = std::make_unique<RowSetPages>(list_->rows(), QStringList{"BM", "MC"}, QStringLiteral("BM"), kPage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -85,6 +94,16 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
         if (!proposal.isEmpty()) r.setValue(QStringLiteral("BM"), proposal);
     };
 
+    // Rows are read as they are needed: the stored customers a filter text matches, the next page
+    // when the list is scrolled to its end; the literal filter then narrows what is held.
+    rows.beforeFilter = [this](RowSet&, const QString& text) {
+        if (loading_) return;
+        reading_ = true;
+        struct Done { bool& b; ~Done() { b = false; } } done{reading_};
+        pages_->start(text);
+    };
+    new PickerKeys(this, filterBox(), list_->grid(), [this] { chooseCurrent(); }, [this] { readMore(); });
+
     connect(list_->grid()->view(), &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         list_->rows().setCurrentRow(index.row());
@@ -99,11 +118,35 @@ DataGrid* Txzkh::grid() const { return list_->grid(); }
 QLineEdit* Txzkh::filterBox() const { return list_->filterBox()->edit(); }
 bool Txzkh::changed() const { return list_->isChanged(); }
 
+void Txzkh::readMore()
+{
+    if (reading_ || loading_ || pages_->readAll() || !customers().isOpen()) return;
+    reading_ = true;
+    struct Done { bool& b; ~Done() { b = false; } } done{reading_};
+    try {
+        pages_->more();
+    } catch (const DbError& e) {
+        dm_.prompts().error(this, e.message());
+    }
+}
+
 std::optional<ChosenCustomer> Txzkh::choose()
 {
     chosen_.reset();
-    filterBox()->clear();
-    if (!list_->load()) return std::nullopt;
+    {
+        loading_ = true;
+        struct Done { bool& b; ~Done() { b = false; } } done{loading_};
+        filterBox()->clear();
+        if (!list_->load()) return std::nullopt;
+        try {
+            pages_->start(QString());  // the page just read: only where the next one begins
+        } catch (const DbError& e) {
+            dm_.prompts().error(this, e.message());
+            return std::nullopt;
+        }
+    }
+    customers().first();
+    filterBox()->setFocus(Qt::OtherFocusReason);
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     exec();
@@ -133,8 +176,8 @@ bool Txzkh::save() { return list_->save(true); }
 
 void Txzkh::keyPressEvent(QKeyEvent* event)
 {
-    // Esc does not close the picker.
-    if (event->key() == Qt::Key_Escape) {
+    // Enter belongs to the grid and the filter (PickerKeys); it never presses a button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

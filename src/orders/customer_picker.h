@@ -1,7 +1,8 @@
 #pragma once
-// Txzkh: the customer picker "客户选择" — all customers, filter, add with a proposed code, held save.
+// Txzkh: the customer picker "客户选择" — customers read as needed, filter, add with a proposed code, held save.
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class DataGrid;
@@ -9,6 +10,7 @@ class MasterDataScreen;
 class QKeyEvent;
 class QLineEdit;
 class RowSet;
+class RowSetPages;
 class TDataModule2;
 
 struct ChosenCustomer {
@@ -23,8 +25,9 @@ public:
     explicit Txzkh(TDataModule2& dm, QWidget* parent = nullptr);
     ~Txzkh() override;
 
-    // Reloads the customers (dropping unsaved changes), empties the filter and shows the picker
-    // modally, centred on the screen. The customer double-clicked, or nullopt when left without one.
+    // Reads the first customers in code order again (dropping unsaved changes), empties the filter
+    // and shows the picker modally, centred on the screen, the focus in "过滤：". The customer
+    // double-clicked (or chosen with Enter), or nullopt when left without one (Esc, 退出).
     std::optional<ChosenCustomer> choose();
 
     // "保存[&S]": writes every held change in one transaction; "保存成功！", or on failure a
@@ -44,8 +47,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The next page of the stored customers of the filter text, in code order.
+    void readMore();
+
     TDataModule2& dm_;
     MasterDataScreen* list_;
     QString baseCode_;
     std::optional<ChosenCustomer> chosen_;
+    std::unique_ptr<RowSetPages> pages_;
+    bool reading_ = false;
+    bool loading_ = false;
 };

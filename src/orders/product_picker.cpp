@@ -2,7 +2,9 @@
 
 #include "core/data_module.h"
 #include "db/row_set.h"
+#include "db/row_set_pages.h"
 #include "orders/order_pricing.h"
+#include "orders/picker_keys.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
 #include "widgets/prompts.h"
@@ -17,6 +19,8 @@
 
 namespace {
 const QStringList kPriceColumns = {"DJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
+// Products read at a time, in the table's order: when shown, for each filter text, past the end.
+constexpr int kPage = 200;
 }
 
 Tsp::Tsp(TDataModule2& dm, QWidget* parent)
@@ -42,6 +46,16 @@ Tsp::Tsp(TDataModule2& dm, QWidget* parent)
     keys_->setScreenSaverKey(true);
     keys_->setScreenSaverAction([this] { Q_EMIT screenSaverRequested(); });
 
+    pages_ = std::make_unique<RowSetPages>(*rows_, QStringList{"BM", "CC"}, QString(), kPage);
+    rows_->beforeFilter = [this](RowSet&, const QString& text) { pages_->start(text); };
+    new PickerKeys(this, filter_, grid_, [this] { chooseCurrent(); }, [this] {
+        try {
+            pages_->more();
+        } catch (const DbError& e) {
+            dm_.prompts().error(this, e.message());
+        }
+    });
+
     connect(grid_->view(), &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         rows_->setCurrentRow(index.row());
@@ -53,7 +67,7 @@ Tsp::~Tsp() = default;
 
 void Tsp::reload(const QString& level)
 {
-    rows_->openTable(QStringLiteral("bm_cc"));
+    rows_->openTable(QStringLiteral("bm_cc"), {}, QStringLiteral("rowid LIMIT %1").arg(kPage));
     const auto chosenLevel = PriceLevel::parse(level);
     QStringList columns = {"BM", "CC"};
     for (int i = 0; i < PriceLevel::kCount; ++i) {
@@ -68,8 +82,10 @@ void Tsp::reload(const QString& level)
     for (const auto& l : labels)
         if (int f = rows_->fieldIndex(QString::fromLatin1(l.name)); f >= 0) rows_->field(f).label = QString::fromUtf8(l.label);
     grid_->setColumns(columns);
-    // The filter of the last use stays in effect.
+    // The filter of the last use stays in effect (and reads the products it matches).
     rows_->setFilter(filter_->text(), {"BM", "CC"});
+    rows_->first();
+    filter_->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> Tsp::choose(const QString& level)
@@ -96,7 +112,8 @@ void Tsp::chooseCurrent()
 
 void Tsp::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Enter belongs to the grid and the filter (PickerKeys).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Tsp: the product picker "商品选择" — all products with the one price column of the order's level.
+// Tsp: the product picker "商品选择" — products read as needed, with the one price column of the order's level.
 
 #include <QDialog>
 #include <memory>
@@ -9,6 +9,7 @@ class DataGrid;
 class QKeyEvent;
 class QLineEdit;
 class RowSet;
+class RowSetPages;
 class TDataModule2;
 class WindowKeys;
 
@@ -18,9 +19,9 @@ public:
     explicit Tsp(TDataModule2& dm, QWidget* parent = nullptr);
     ~Tsp() override;
 
-    // Reloads the products, shows the price column of `level` ("0"-"5"; none for other texts),
-    // keeps the filter of the last use and shows the picker modally. The code of the product
-    // double-clicked, or nullopt.
+    // Reads the first products again, shows the price column of `level` ("0"-"5"; none for other
+    // texts), keeps the filter of the last use and shows the picker modally, the focus in "过滤：".
+    // The code of the product double-clicked (or chosen with Enter), or nullopt (Esc).
     std::optional<QString> choose(const QString& level);
     // Chooses the current row and closes the picker.
     void chooseCurrent();
@@ -40,6 +41,7 @@ private:
 
     TDataModule2& dm_;
     std::unique_ptr<RowSet> rows_;
+    std::unique_ptr<RowSetPages> pages_;
     DataGrid* grid_;
     QLineEdit* filter_;
     WindowKeys* keys_;

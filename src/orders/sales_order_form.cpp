@@ -622,7 +622,7 @@ void TXSD::chooseCustomer()
         doc_.setCustomer(chosen->code, name, level);
         if (!level.isEmpty()) setPriceLevelText(level);
     }
-    editCustomerName_->setEnabled(editCustomerCode_->text() == kWalkIn);
+    editCustomerName_->setEnabled(editCustomerCode_->text() == kWalkIn && !doc_.header().isPaid());
 }
 
 // ---- new, save, delete, close ------------------------------------------------------------

@@ -241,6 +241,35 @@ ReportObject* DesignerCanvas::paste()
     return addObject(band, std::move(copy), QStringLiteral("粘贴"));
 }
 
+ReportBand* DesignerCanvas::bandEdgeAt(const QPointF& pixel) const
+{
+    if (!t_) return nullptr;
+    for (int i = 0; i < int(t_->bands().size()); ++i) {
+        const QRectF area = bandArea(i);
+        if (pixel.x() >= area.left() && pixel.x() <= area.right() && std::abs(pixel.y() - area.bottom()) <= 3)
+            return t_->bands()[size_t(i)].get();
+    }
+    return nullptr;
+}
+
+void DesignerCanvas::setBandHeight(ReportBand* band, double mm)
+{
+    if (!band || !t_) return;
+    const double from = band->height;
+    const double to = std::max(1.0, mm);
+    if (qFuzzyCompare(from, to)) return;
+    ReportTemplate* t = t_;
+    const ReportBand::Type type = band->type();
+    undo_.push(new PropertyCommand(QStringLiteral("高"), from, to,
+                                   [t, type](const QVariant& v) {
+                                       if (ReportBand* b = t->band(type)) b->height = v.toDouble();
+                                   },
+                                   [this](ReportObject*) {
+                                       templateChanged();
+                                       Q_EMIT selectionChanged();
+                                   }));
+}
+
 QList<QRectF> DesignerCanvas::handleRects(const QRectF& r) const
 {
     const double h = kHandle;
@@ -356,6 +385,13 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
     }
     dragHandle_ = handleAt(pos);
     if (dragHandle_ == NoHandle) {
+        if (ReportBand* edge = bandEdgeAt(pos)) {
+            selectBand(edge);
+            resizingBand_ = edge;
+            bandFrom_ = edge->height;
+            dragStart_ = pos;
+            return;
+        }
         ReportObject* hit = nullptr;
         if (band)
             for (const auto& o : band->objects())
@@ -373,8 +409,17 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
 void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF pos = event->position();
+    if (resizingBand_) {
+        resizingBand_->height = std::max(1.0, snapped(bandFrom_ + (pos.y() - dragStart_.y()) / scale_));
+        templateChanged();
+        return;
+    }
     if (!dragging_ || !selected_) {
         const int h = handleAt(pos);
+        if (h == NoHandle && bandEdgeAt(pos)) {
+            setCursor(Qt::SplitVCursor);
+            return;
+        }
         static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
                                                  Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         setCursor(h == NoHandle ? Qt::ArrowCursor : shapes[h]);
@@ -399,6 +444,14 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && resizingBand_) {
+        ReportBand* band = resizingBand_;
+        resizingBand_ = nullptr;
+        const double to = band->height;
+        band->height = bandFrom_;
+        setBandHeight(band, to);
+        return;
+    }
     if (event->button() != Qt::LeftButton || !dragging_) return;
     dragging_ = false;
     if (!selected_) return;

@@ -58,6 +58,11 @@ public:
     ReportObject* paste();
     bool canPaste() const { return bool(clipboard_); }
 
+    // The band whose bottom edge is under a canvas pixel (dragged to change its height), or nullptr.
+    ReportBand* bandEdgeAt(const QPointF& pixel) const;
+    // Sets a band's height in mm as one undo step.
+    void setBandHeight(ReportBand* band, double mm);
+
     // Redraws after the template changed (undo, redo, property edits).
     void templateChanged();
 
@@ -101,6 +106,9 @@ private:
     bool dragging_ = false;
     QPointF dragStart_;
     QRectF dragFrom_;
+    // Dragging a band's bottom edge.
+    ReportBand* resizingBand_ = nullptr;
+    double bandFrom_ = 0;
     // Copied object.
     std::unique_ptr<ReportObject> clipboard_;
 };

@@ -61,95 +61,173 @@ double TCovExcel::excelSerial(const QDate& date)
     return double(kBase.daysTo(date) - (date < kLeapBug ? 1 : 0));
 }
 
+namespace {
+
+// Fills the workbook row by row: sheets are added as the records come, each with the title and labels.
+class SheetWriter {
+public:
+    SheetWriter(XlsWorkbook& book, const QString& title, const XlsFont& titleFont) : book_(book), title_(title)
+    {
+        XlsCellFormat label;
+        label.font = book.defaultFont();
+        label.thinBorder = true;
+        labelFormat_ = book.addFormat(label);
+        XlsCellFormat t;
+        t.font.name = titleFont.name;
+        t.font.points = titleFont.points;
+        t.hAlign = XlsHAlign::Center;
+        t.vAlign = XlsVAlign::Center;
+        titleFormat_ = book.addFormat(t);
+        titlePoints_ = qMax(book.defaultFont().points, titleFont.points) * 1.3;
+    }
+
+    // The visible fields, in order.
+    void setFields(const std::vector<const Field*>& fields)
+    {
+        const int n = int(fields.size());
+        if (n > XlsSheet::kMaxColumns)
+            throw XlsError(QStringLiteral("要导出%1列，Excel工作表最多只有%2列。").arg(n).arg(XlsSheet::kMaxColumns));
+        fields_ = fields;
+        for (const Field* f : fields_) {
+            XlsCellFormat data;
+            data.font = book_.defaultFont();
+            data.thinBorder = true;
+            data.numberFormat = numberFormatOf(f->type);
+            formats_.push_back(book_.addFormat(data));
+            labels_ << f->label;
+            widths_.push_back(TCovExcel::textWidth(f->label));
+        }
+    }
+
+    // One record; `valueOf(i)` gives the value of the i-th visible field.
+    template <typename ValueOf> void addRecord(const ValueOf& valueOf)
+    {
+        if (!sheet_ || row_ == XlsSheet::kMaxRows) startSheet();
+        for (int i = 0; i < int(fields_.size()); ++i) writeCell(i, valueOf(i));
+        ++row_;
+    }
+
+    void finish()
+    {
+        if (!sheet_) startSheet();  // no records: the title and the labels
+        for (int s = 0; s < book_.sheetCount(); ++s) {
+            XlsSheet& sheet = book_.sheet(s);
+            for (int i = 0; i < int(fields_.size()); ++i)
+                if (widths_[size_t(i)] > 0) sheet.setColumnWidth(i, qMin(widths_[size_t(i)] + 1, 255));
+            sheet.select(0, 0);
+        }
+    }
+
+private:
+    void startSheet()
+    {
+        const int n = int(fields_.size());
+        sheet_ = &book_.addSheet(QStringLiteral("Sheet%1").arg(book_.sheetCount() + 1));
+        sheet_->setText(0, 0, title_, titleFormat_);
+        for (int i = 1; i < n; ++i) sheet_->setBlank(0, i, titleFormat_);
+        if (n > 1) sheet_->mergeCells(0, 0, 0, n - 1);
+        sheet_->setRowFormat(0, titleFormat_);
+        sheet_->setRowHeight(0, titlePoints_);
+        for (int i = 0; i < n; ++i) sheet_->setText(1, i, labels_[i], labelFormat_);
+        row_ = TCovExcel::kHeaderRows;
+    }
+
+    void writeCell(int i, const Value& v)
+    {
+        const FieldType type = fields_[size_t(i)]->type;
+        const int format = formats_[size_t(i)];
+        int width = 0;
+        if (v.isNull()) {
+            sheet_->setBlank(row_, i, format);
+        } else if (v.isInteger() || v.isDecimal()) {
+            const double x = v.isInteger() ? double(v.toInteger()) : v.toDecimal().toDouble();
+            sheet_->setNumber(row_, i, x, format);
+            width = numberWidth(x, type);
+        } else if ((v.isDate() || v.isDateTime()) && TCovExcel::excelSerial(v.toDate()) > 0) {
+            double serial = TCovExcel::excelSerial(v.toDate());
+            if (v.isDateTime()) serial += v.toDateTime().time().msecsSinceStartOfDay() / 86400000.0;
+            sheet_->setNumber(row_, i, serial, format);
+            width = 10;
+        } else {
+            const QString text = v.isDate() ? v.toDate().toString(QStringLiteral("yyyy.MM.dd")) : v.toText();
+            sheet_->setText(row_, i, text, format);
+            width = TCovExcel::textWidth(text);
+        }
+        widths_[size_t(i)] = qMax(widths_[size_t(i)], width);
+    }
+
+    XlsWorkbook& book_;
+    QString title_;
+    int labelFormat_ = 0, titleFormat_ = 0;
+    double titlePoints_ = 0;
+    std::vector<const Field*> fields_;
+    QStringList labels_;
+    std::vector<int> formats_;
+    std::vector<int> widths_;
+    XlsSheet* sheet_ = nullptr;
+    int row_ = 0;
+};
+
+}  // namespace
+
 bool TCovExcel::ExportDataSet()
 {
     if (!DataSet) return true;
     RowSet& rows = *DataSet;
-    rows.first();  // posts a pending edit, as leaving the row would
-
-    const QList<int> fields = rows.visibleFields();
-    const int n = int(fields.size());
-    if (n > XlsSheet::kMaxColumns)
-        throw XlsError(QStringLiteral("要导出%1列，Excel工作表最多只有%2列。").arg(n).arg(XlsSheet::kMaxColumns));
+    // A set holding a statement it has not read is read and written in one pass, never held.
+    const bool streamed = !rows.isOpen() && rows.hasStatement();
+    if (!streamed) rows.first();  // posts a pending edit, as leaving the row would
 
     std::unique_ptr<XlsWorkbook> book;
-    int labelFormat = 0;
-    std::vector<int> dataFormats;
+    std::unique_ptr<SheetWriter> writer;
     try {
         book = std::make_unique<XlsWorkbook>();
-        XlsCellFormat label;
-        label.font = book->defaultFont();
-        label.thinBorder = true;
-        labelFormat = book->addFormat(label);
-        for (int f : fields) {
-            XlsCellFormat data = label;
-            data.numberFormat = numberFormatOf(rows.field(f).type);
-            dataFormats.push_back(book->addFormat(data));
-        }
+        writer = std::make_unique<SheetWriter>(*book, Title, TitleFont);
     } catch (...) {
         throw XlsError(QStringLiteral("打开Excel失败！"));
     }
 
-    XlsCellFormat title;
-    title.font.name = TitleFont.name;
-    title.font.points = TitleFont.points;
-    title.hAlign = XlsHAlign::Center;
-    title.vAlign = XlsVAlign::Center;
-    const int titleFormat = book->addFormat(title);
-
-    const int total = rows.rowCount();
-    const int perSheet = XlsSheet::kMaxRows - kHeaderRows;
-    const int sheetCount = qMax(1, (total + perSheet - 1) / perSheet);
-    std::vector<int> widths(size_t(n), 0);
-    for (int i = 0; i < n; ++i) widths[size_t(i)] = textWidth(rows.field(fields[i]).label);
-
-    int done = 0;
-    for (int s = 0; s < sheetCount; ++s) {
-        XlsSheet& sheet = book->addSheet(QStringLiteral("Sheet%1").arg(s + 1));
-        sheet.setText(0, 0, Title, titleFormat);
-        for (int i = 1; i < n; ++i) sheet.setBlank(0, i, titleFormat);
-        if (n > 1) sheet.mergeCells(0, 0, 0, n - 1);
-        sheet.setRowFormat(0, titleFormat);
-        sheet.setRowHeight(0, qMax(book->defaultFont().points, TitleFont.points) * 1.3);
-        for (int i = 0; i < n; ++i) sheet.setText(1, i, rows.field(fields[i]).label, labelFormat);
-
-        const int end = qMin(total, (s + 1) * perSheet);
-        for (int record = s * perSheet; record < end; ++record) {
-            const int r = kHeaderRows + record - s * perSheet;
-            for (int i = 0; i < n; ++i) {
-                const Value v = rows.value(record, fields[i]);
-                const FieldType type = rows.field(fields[i]).type;
-                const int format = dataFormats[size_t(i)];
-                int width = 0;
-                if (v.isNull()) {
-                    sheet.setBlank(r, i, format);
-                } else if (v.isInteger() || v.isDecimal()) {
-                    const double x = v.isInteger() ? double(v.toInteger()) : v.toDecimal().toDouble();
-                    sheet.setNumber(r, i, x, format);
-                    width = numberWidth(x, type);
-                } else if ((v.isDate() || v.isDateTime()) && excelSerial(v.toDate()) > 0) {
-                    double serial = excelSerial(v.toDate());
-                    if (v.isDateTime()) serial += v.toDateTime().time().msecsSinceStartOfDay() / 86400000.0;
-                    sheet.setNumber(r, i, serial, format);
-                    width = 10;
-                } else {
-                    const QString text = v.isDate() ? v.toDate().toString(QStringLiteral("yyyy.MM.dd")) : v.toText();
-                    sheet.setText(r, i, text, format);
-                    width = textWidth(text);
+    bool stopped = false;
+    if (streamed) {
+        std::vector<Field> fields;
+        std::vector<int> shown;
+        int done = 0;
+        rows.streamRows(
+            [&](const std::vector<Field>& f) {
+                fields = f;
+                std::vector<const Field*> visible;
+                for (int i = 0; i < int(fields.size()); ++i)
+                    if (fields[size_t(i)].visible) {
+                        shown.push_back(i);
+                        visible.push_back(&fields[size_t(i)]);
+                    }
+                writer->setFields(visible);
+            },
+            [&](const PackedRow& row) {
+                writer->addRecord([&](int i) { return row.value(shown[size_t(i)]); });
+                if (++done % kProgressStep == 0 && progress && !progress(done, 0)) {
+                    stopped = true;
+                    return false;
                 }
-                widths[size_t(i)] = qMax(widths[size_t(i)], width);
-            }
-            if (++done % kProgressStep == 0 && progress && !progress(done, total)) return false;
-        }
+                return true;
+            });
+        if (stopped || (progress && !progress(done, done))) return false;
+        writer->finish();
+        book->save(FileName);
+        return true;
+    }
+
+    const QList<int> fields = rows.visibleFields();
+    std::vector<const Field*> visible;
+    for (int f : fields) visible.push_back(&rows.field(f));
+    writer->setFields(visible);
+    const int total = rows.rowCount();
+    for (int record = 0; record < total; ++record) {
+        writer->addRecord([&](int i) { return rows.value(record, fields[i]); });
+        if ((record + 1) % kProgressStep == 0 && progress && !progress(record + 1, total)) return false;
     }
     if (progress && !progress(total, total)) return false;
-
-    for (int s = 0; s < sheetCount; ++s) {
-        XlsSheet& sheet = book->sheet(s);
-        for (int i = 0; i < n; ++i)
-            if (widths[size_t(i)] > 0) sheet.setColumnWidth(i, qMin(widths[size_t(i)] + 1, 255));
-        sheet.select(0, 0);
-    }
+    writer->finish();
     book->save(FileName);
     rows.first();
     return true;

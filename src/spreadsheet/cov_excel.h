@@ -20,11 +20,12 @@ public:
     QString Title;
     XlsFont TitleFont;          // only name and size are used
 
-    // Called every few hundred records with the records written and their total; false stops the
-    // export and nothing is written.
+    // Called every few hundred records with the records written and their total (0 while a set
+    // that was not read streams); false stops the export and nothing is written.
     std::function<bool(int done, int total)> progress;
 
-    // Builds and saves the workbook; an existing file is replaced. Throws XlsError ("打开Excel失败！"
+    // Builds and saves the workbook; an existing file is replaced. A set that holds a statement it
+    // has not read (not open) is read and written in one pass and stays unread. Throws XlsError ("打开Excel失败！"
     // when the workbook cannot be set up, otherwise the reason) or DbError (a pending edit of the
     // row set that cannot be posted). Returns false when stopped through `progress`.
     bool ExportDataSet();

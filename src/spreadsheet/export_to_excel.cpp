@@ -74,7 +74,9 @@ bool ExportToExcel(QWidget* parent, TDataModule2& dm, RowSet& rows, const QStrin
     {
         BusyExport busy(grid);
         try {
-            if (!rows.isOpen()) rows.refresh();
+            // A set not read yet streams into the file (it is never held whole); the progress has no end then.
+            const bool streamed = !rows.isOpen() && rows.hasStatement();
+            if (!rows.isOpen() && !streamed) rows.refresh();
             TCovExcel excel;
             excel.FileName = path;
             excel.DataSet = &rows;
@@ -82,15 +84,16 @@ bool ExportToExcel(QWidget* parent, TDataModule2& dm, RowSet& rows, const QStrin
             excel.TitleFont.name = fontName;
             excel.TitleFont.points = fontSize;
             std::unique_ptr<QProgressDialog> progress;
-            if (rows.rowCount() >= kProgressRows) {
+            if (streamed || rows.rowCount() >= kProgressRows) {
                 progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到Excel……"),
-                                                             QStringLiteral("取消"), 0, rows.rowCount(), parent);
+                                                             QStringLiteral("取消"), 0, streamed ? 0 : rows.rowCount(), parent);
                 progress->setWindowTitle(Prompts::applicationTitle());
                 progress->setWindowModality(Qt::WindowModal);
                 progress->setMinimumDuration(800);
                 progress->setAutoReset(false);
-                excel.progress = [&progress](int done, int) {
-                    progress->setValue(done);
+                excel.progress = [&progress](int done, int total) {
+                    if (total > 0) progress->setValue(done);
+                    else QCoreApplication::processEvents();
                     return !progress->wasCanceled();
                 };
             }

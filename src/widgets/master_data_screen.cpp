@@ -69,7 +69,7 @@ MasterDataScreen::MasterDataScreen(TDataModule2& dm, const MasterDataSpec& spec,
     if (spec_.screenSaverKey)
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 
-    load();
+    if (spec_.loadOnCreate) load();
     grid_->setRowSet(&rows_);
     if (navigator_) navigator_->setRowSet(&rows_);
     if (filter_) filter_->setRowSet(&rows_, spec_.filterColumns);
@@ -93,7 +93,10 @@ bool MasterDataScreen::load()
 {
     changed_ = false;
     try {
-        rows_.openTable(spec_.table, spec_.where, spec_.orderBy, spec_.params, spec_.readColumns);
+        QString orderBy = spec_.orderBy;
+        if (spec_.firstRows > 0)
+            orderBy = (orderBy.isEmpty() ? QStringLiteral("rowid") : orderBy) + QStringLiteral(" LIMIT %1").arg(spec_.firstRows);
+        rows_.openTable(spec_.table, spec_.where, orderBy, spec_.params, spec_.readColumns);
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return false;

@@ -56,6 +56,8 @@ struct MasterDataSpec {
     QList<Value> params;
     QString orderBy;              // empty = table order
     QStringList readColumns;      // the only columns read and written; empty = every column
+    int firstRows = 0;            // load() reads only the first rows in order; 0 = every row
+    bool loadOnCreate = true;     // false: no rows until the first load()
     WriteMode mode = WriteMode::Held;
     int changedBy = ByNothing;    // data events that set the changed flag
     bool closeQuestion = false;   // ask "当前还没有保存，是否现在保存？" while the flag is set

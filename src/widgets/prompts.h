@@ -19,6 +19,12 @@ public:
                              const QString& filter, const QString& defaultSuffix) = 0;
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // A masked one-line entry (a password); an empty result means cancelled.
+    virtual QString askPassword(QWidget* parent, const QString& title, const QString& label)
+    {
+        (void)parent; (void)title; (void)label;
+        return {};
+    }
 
     static QString applicationTitle() { return QStringLiteral("青禾影楼收费管理系统"); }
 

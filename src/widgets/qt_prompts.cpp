@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,4 +66,17 @@ QString QtPrompts::openFile(QWidget* parent, const QString& caption, const QStri
 QString QtPrompts::chooseFolder(QWidget* parent, const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QString QtPrompts::askPassword(QWidget* parent, const QString& title, const QString& label)
+{
+    QInputDialog dlg(parent);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(label);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(QStringLiteral("确定"));
+    dlg.setCancelButtonText(QStringLiteral("取消"));
+    if (QLineEdit* edit = dlg.findChild<QLineEdit*>()) edit->setAccessibleName(label);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.textValue();
 }

@@ -12,6 +12,7 @@ public:
                      const QString& filter, const QString& defaultSuffix) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+    QString askPassword(QWidget* parent, const QString& title, const QString& label) override;
 
     // Makes the box at least as wide as its title needs in the title bar.
     static void fitToTitle(QMessageBox& box);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -477,8 +478,10 @@ TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
         TempProgramDir p(false);
         c.spoil(p);
         LoginRun run(p.dm());
-        ASSERT_GE(p.prompts.records.size(), 1) << c.what;
-        const PromptRecord first = p.prompts.records.first();
+        // A file that does not open with the stored password first asks for it; cancelled here.
+        ASSERT_GE(p.prompts.texts().size(), 1) << c.what;
+        const PromptRecord first = *std::find_if(p.prompts.records.begin(), p.prompts.records.end(),
+                                                 [](const PromptRecord& r) { return r.kind == "message"; });
         EXPECT_EQ(first.title, Prompts::applicationTitle()) << c.what;
         EXPECT_EQ(first.icon, Prompts::Critical) << c.what;
         EXPECT_TRUE(first.text.contains(QString::fromUtf8(c.phrase))) << c.what << ": " << first.text.toStdString();
@@ -491,8 +494,7 @@ TEST(LoginDialog, DatabaseThatCannotBeOpenedKeepsTheDialogAndRetriesEachLogin)
         for (int attempt = 0; attempt < 4; ++attempt) {
             p.prompts.clear();
             run.logIn("sa", "123");
-            ASSERT_EQ(p.prompts.records.size(), 1);
-            EXPECT_EQ(p.prompts.last()->text, first.text);
+            ASSERT_EQ(p.prompts.texts(), QStringList{first.text});
             EXPECT_TRUE(run.dialog.isVisible());
         }
         EXPECT_EQ(run.dialog.failures(), 0);
@@ -510,8 +512,8 @@ TEST(LoginDialog, WrongDatabasePasswordThenTheRightOneAtTheNextAttempt)
     p.db().close();
     p.credentials.write(TDataModule2::databasePasswordKey(), "wrong");
     LoginRun run(p.dm());
-    ASSERT_FALSE(p.prompts.records.isEmpty());
-    EXPECT_TRUE(p.prompts.records.first().text.contains("数据库密码错误"));
+    ASSERT_FALSE(p.prompts.texts().isEmpty());
+    EXPECT_TRUE(p.prompts.texts().first().contains("数据库密码错误"));
     EXPECT_FALSE(p.db().isOpen());
     p.credentials.write(TDataModule2::databasePasswordKey(), "right");
     run.logIn("sa", "123");

@@ -1,5 +1,6 @@
 #include "db/decimal.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(Decimal, ParsesAndPrints)
@@ -44,4 +45,37 @@ TEST(Decimal, RejectsOverflow)
 {
     EXPECT_FALSE(Decimal::parse("99999999999999999999").has_value());
     EXPECT_TRUE(Decimal::parse("900000000000000").has_value());
+}
+
+TEST(Decimal, EveryOperationIsCheckedAtTheEdges)
+{
+    const Decimal max = Decimal::max(), min = Decimal::min(), step = Decimal::fromUnits(1);
+    EXPECT_EQ(max.toString(4), "922337203685477.5807");
+    EXPECT_EQ((-max).toString(4), "-922337203685477.5807");
+    EXPECT_EQ(-min, max);
+    EXPECT_EQ((max - step + step), max);
+    EXPECT_EQ((min + step - step), min);
+    struct Case { const char* what; std::function<Decimal()> op; };
+    const Case overflows[] = {
+        {"max + 0.0001", [&] { return max + step; }},
+        {"min - 0.0001", [&] { return min - step; }},
+        {"max * 2", [&] { return max * Decimal(2); }},
+        {"min * 1.0001", [&] { return min * Decimal::of("1.0001"); }},
+        {"max / 0.5", [&] { return max / Decimal::of("0.5"); }},
+        {"max rounded to 3", [&] { return max.rounded(3); }},
+        {"min rounded to 0", [&] { return min.rounded(0); }},
+        {"+= past max", [&] { Decimal d = max; d += Decimal(1); return d; }},
+        {"-= past min", [&] { Decimal d = min; d -= Decimal(1); return d; }},
+    };
+    for (const Case& c : overflows) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.op(), DecimalOverflow);
+    }
+    EXPECT_EQ(max.rounded(2).toString(4), "922337203685477.5800");
+    EXPECT_EQ(max.roundedWhole(), 922337203685478);
+    EXPECT_EQ(Decimal::parse("922337203685477.5807"), max);
+    EXPECT_EQ(Decimal::parse("-922337203685477.5807"), min);
+    EXPECT_FALSE(Decimal::parse("922337203685477.5808"));
+    EXPECT_FALSE(Decimal::parse("-922337203685477.58075"));  // rounds past the edge
+    EXPECT_EQ(Decimal::fromUnits(INT64_MIN), min);
 }

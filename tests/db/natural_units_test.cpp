@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +155,63 @@ TEST(NaturalUnits, LayoutVersionIsRecordedAndANewerFileIsRefusedUntouched)
     }
     EXPECT_FALSE(p.db().isOpen());
     EXPECT_EQ(fileHash(dbFile(p)), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Each scale at plus and minus its largest value: stored and read back exactly (also by the shell),
+// one step or a rounding beyond it refused with the row set's message and nothing written.
+TEST(NaturalUnits, EachScaleTakesItsLargestValueAndRefusesBeyond)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* typed;
+        const char* stored;  // empty: refused
+    };
+    const Case cases[] = {
+        {"xsd_zb", "SL", "922337203685477", "922337203685477"},        // DECIMAL(18,0): a Decimal's whole range
+        {"xsd_zb", "SL", "-922337203685477", "-922337203685477"},
+        {"xsd_zb", "SL", "922337203685477.5", ""},                     // rounds to ...478
+        {"xsd_mx", "JE", "9999999999999.99", "9999999999999.99"},      // DECIMAL(18,2): 15 digits
+        {"xsd_mx", "JE", "-9999999999999.99", "-9999999999999.99"},
+        {"xsd_mx", "JE", "9999999999999.995", ""},                     // rounds to 10000000000000.00
+        {"xsd_mx", "JE", "-10000000000000", ""},
+        {"bm_cc", "DJ", "999999999999.999", "999999999999.999"},       // DECIMAL(18,3)
+        {"bm_cc", "DJ", "-999999999999.999", "-999999999999.999"},
+        {"bm_cc", "DJ", "1000000000000", ""},
+        {"bm_cc", "DJ", "922337203685477.5807", ""},                   // wrapped to a negative price before
+        {"zcd_zb", "JE", "99999999999.9999", "99999999999.9999"},      // CURRENCY: four places
+        {"zcd_zb", "JE", "-99999999999.9999", "-99999999999.9999"},
+        {"zcd_zb", "JE", "100000000000", ""},
+        {"zcd_zb", "JE", "99999999999999999999", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column + " " + c.typed);
+        TempProgramDir p;
+        RowSet rs(p.db());
+        rs.setWriteMode(WriteMode::Immediate);
+        rs.openTable(c.table);
+        rs.append();
+        rs.setValue(c.table == std::string("bm_cc") ? "BM" : "BZ", "x");
+        QString error;
+        const bool taken = rs.setValue(c.column, QString::fromLatin1(c.typed), &error);
+        ASSERT_EQ(taken, *c.stored != 0) << error.toStdString();
+        rs.post();
+        const int scale = rs.field(rs.fieldIndex(c.column)).scale;
+        const Value stored = p.db().scalar(QStringLiteral("SELECT %1 FROM %2").arg(c.column, c.table));
+        if (!taken) {
+            EXPECT_EQ(error, QStringLiteral("“%1”的数值太大：“%2”").arg(rs.field(rs.fieldIndex(c.column)).label, c.typed));
+            EXPECT_TRUE(stored.isNull());
+            continue;
+        }
+        EXPECT_EQ(stored.toDecimal().toString(scale), c.stored);
+        p.db().close();
+        EXPECT_EQ(SqlcipherShell::run(dbFile(p), QStringLiteral("select %1 from %2;").arg(c.column, c.table)).toStdString(),
+                  std::string(c.stored).find('.') == std::string::npos ? c.stored : QString(c.stored).remove(QRegularExpression("0+$")).toStdString());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "db/row_set.h"
 #include "db/row_set_save.h"
 #include "db/schema.h"
+#include "support/sqlcipher_shell.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +104,10 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
         {&cc, "DJ", "99999999999999999", QStringLiteral("“原价”的数值太大：“99999999999999999”")},
         {&rs, "SR", "2023-02-30", QStringLiteral("“生日”中的“2023-02-30”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "SR", QStringLiteral("明天"), QStringLiteral("“生日”中的“明天”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-031", QStringLiteral("“生日”中的“1990-05-031”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-03abc", QStringLiteral("“生日”中的“1990-05-03abc”不是有效的日期，请按“2024-03-07”的格式输入")},
+        {&rs, "SR", "1990-05-03 10:00:00",
+         QStringLiteral("“生日”中的“1990-05-03 10:00:00”不是有效的日期，请按“2024-03-07”的格式输入")},
         {&rs, "XB", QStringLiteral("男女人"), QStringLiteral("“姓别”最多只能输入2个字，现在是3个字")},
     };
     for (const Case& c : cases) {
@@ -118,6 +123,11 @@ TEST_F(RowSetTest, SetValueRefusesWhatTheFieldCannotHold)
     // Accepted input is converted to the field's type.
     EXPECT_TRUE(rs.setValue("SR", "2024/2/29"));
     EXPECT_EQ(rs.fieldValue("SR").toDate(), QDate(2024, 2, 29));
+    for (const char* typed : {"1990.05.03", "1990/05/03", "19900503", "1990-05-03"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(rs.setValue("SR", typed));
+        EXPECT_EQ(rs.fieldValue("SR").toDate(), QDate(1990, 5, 3));
+    }
     EXPECT_TRUE(rs.setValue("XB", QStringLiteral("男")));
     EXPECT_TRUE(cc.setValue("DJ", " 12.5 "));
     EXPECT_EQ(cc.fieldValue("DJ").toDecimal(), Decimal::of("12.5"));
@@ -531,6 +541,87 @@ TEST_F(RowSetTest, ChosenColumnsAreTheOnlyOnesReadOrWritten)
     RowSet all(db);
     all.openTable("bm_yg");
     EXPECT_GE(all.fieldIndex("MM"), 0);
+}
+
+// Rows read later go among the rows held in order; held edits, deletes and new rows survive.
+TEST_F(RowSetTest, AddedRowsJoinInOrderAndKeepHeldChanges)
+{
+    for (const char* code : {"10", "20", "30", "40", "50"}) db.exec("INSERT INTO bm_txlb (BM, MC) VALUES (?, ?)", {code, code});
+    RowSet rs(db);
+    rs.openTable("bm_txlb", "BM IN ('20', '40')", "BM");
+    rs.setCurrentRow(1);
+    ASSERT_TRUE(rs.setValue("MC", QStringLiteral("改")));  // held edit of 40, still in edit
+    rs.setCurrentRow(0);
+    rs.remove();                                            // held delete of 20
+    rs.append();
+    ASSERT_TRUE(rs.setValue("BM", "05"));                   // a new row, not stored
+    rs.setCurrentRow(0);                                    // 40
+
+    const RowSet::AddedRows got = rs.addRows("BM <> ?", {"30"}, "BM", 0, "BM");
+    EXPECT_EQ(got.read, 4);   // 10 20 40 50
+    EXPECT_EQ(got.added, 2);  // 20 is held as deleted, 40 as edited
+    EXPECT_EQ(got.lastKey.toText(), "50");
+    EXPECT_EQ(shown(rs, "BM"), QStringList({"10", "40", "50", "05"}));
+    EXPECT_EQ(rs.fieldValue("BM").toText(), "40");
+    EXPECT_EQ(rs.fieldValue("MC").toText(), QStringLiteral("改"));
+
+    const RowSet::AddedRows page = rs.addRows({}, {}, "rowid", 2);
+    EXPECT_EQ(page.added, 0);
+    EXPECT_EQ(page.lastKey.toInteger(), 2);  // by rowid without an order field
+    save(rs);
+    EXPECT_EQ(column("SELECT BM || ':' || ifnull(MC, '') FROM bm_txlb ORDER BY BM"),
+              QStringList({"05:", "10:10", "30:30", "40:改", "50:50"}));
+}
+
+// Rows typed in the shell, in the stored form and in the forms older tools wrote, read right in a
+// row set; what the row set writes reads as the stored form in the shell. Plain and encrypted.
+TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
+{
+    for (const QString password : {QString(), QStringLiteral("青禾-pw")}) {
+        SCOPED_TRACE(password.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shell.db");
+        {
+            Database db;
+            db.open(path, password, true);
+            Schema::create(db, {});
+        }
+        SqlcipherShell::run(path,
+              QStringLiteral("INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('1', '张三', '1990-02-28', NULL);\n"
+                             "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('2', '李四', '1990-2-3', '2001-05-06 08:00:00');\n"
+                             "INSERT INTO bm_kh (BM, MC, SR, SRBZ) VALUES ('3', '王五', '1990-02-29', '');\n"
+                             "INSERT INTO bm_kh (BM, MC, SR) VALUES ('4', 12, '2024/12/31');"),
+                            password);
+        Database db;
+        db.open(path, password);
+        RowSet rs(db);
+        rs.openTable("bm_kh", "BM <> '999'", "BM");
+        ASSERT_EQ(rs.rowCount(), 4);
+        struct Expect { const char* name; QDate sr; QDate srbz; };
+        const Expect rows[] = {{"张三", QDate(1990, 2, 28), QDate()},
+                               {"李四", QDate(1990, 2, 3), QDate(2001, 5, 6)},
+                               {"王五", QDate(), QDate()},
+                               {"12", QDate(2024, 12, 31), QDate()}};
+        for (int r = 0; r < 4; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(rs.value(r, "MC").toText(), QString::fromUtf8(rows[r].name));
+            EXPECT_EQ(rs.value(r, "SR").toDate(), rows[r].sr);
+            EXPECT_EQ(rs.value(r, "SR").isNull(), !rows[r].sr.isValid());
+            EXPECT_EQ(rs.value(r, "SRBZ").toDate(), rows[r].srbz);
+        }
+
+        rs.setCurrentRow(2);
+        ASSERT_TRUE(rs.setValue("SR", "20240229"));
+        ASSERT_TRUE(rs.setValue("MC", QStringLiteral("王五 改")));
+        rs.applyUpdates();
+        rs.append();
+        ASSERT_TRUE(rs.setValue("BM", "5"));
+        ASSERT_TRUE(rs.setValue("SRBZ", "2024.3.7"));
+        rs.applyUpdates();
+        db.close();
+        EXPECT_EQ(SqlcipherShell::run(path, "SELECT BM, MC, SR, SRBZ FROM bm_kh WHERE BM IN ('3', '5') ORDER BY BM;", password),
+                  QStringLiteral("3|王五 改|2024-02-29|\n5|||2024-03-07"));
+    }
 }
 
 TEST(DisplayFormatTest, NumberPatterns)

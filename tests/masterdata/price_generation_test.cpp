@@ -43,9 +43,34 @@ TEST_F(PriceGenerationTest, FactorOneCopiesTheBasePrice)
     EXPECT_EQ(price("02", "SJ1"), "12.345");
 }
 
+// The factor multiplies as typed, with all its digits; only the product is rounded, once.
+TEST_F(PriceGenerationTest, FactorIsExactAndOnlyTheProductIsRounded)
+{
+    struct Case { const char* factor; const char* p01; const char* p02; };
+    const Case cases[] = {
+        {"0.12345", "12.345", "1.524"},            // 100 × 0.12345; 12.345 × 0.12345 = 1.52399…
+        {"0.123456789", "12.346", "1.524"},
+        {"0.00005", "0.005", "0.001"},             // 0.00061725 rounds up once, not to 0.0001 first
+        {"0.000049", "0.005", "0.001"},
+        {"-0.12345", "-12.345", "-1.524"},
+        {"1.0000000000", "100.000", "12.345"},
+        {"+.5", "50.000", "6.173"},                // 6.1725 half away from zero
+        {"000000000000000000000002", "200.000", "24.690"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        EXPECT_EQ(PriceGeneration::generate(p.db(), "SJ4", QString::fromUtf8(c.factor)), QString());
+        EXPECT_EQ(price("01", "SJ4"), c.p01);
+        EXPECT_EQ(price("02", "SJ4"), c.p02);
+    }
+    EXPECT_EQ(PriceGeneration::generate(p.db(), "SJ4", "0.1234567890123456789"),
+              QString::fromUtf8("折扣“0.1234567890123456789”的位数太多，最多18位数字"));
+    EXPECT_EQ(price("01", "SJ4"), "200.000");
+}
+
 TEST_F(PriceGenerationTest, BadFactorOrLevelChangesNothing)
 {
-    for (const char* factor : {"", "abc", "0,9", "1.2x"}) {
+    for (const char* factor : {"", "abc", "0,9", "1.2x", "1e0", ".", "--1", "1.2.3"}) {
         SCOPED_TRACE(factor);
         EXPECT_FALSE(PriceGeneration::generate(p.db(), "SJ2", QString::fromUtf8(factor)).isEmpty());
         EXPECT_EQ(price("01", "SJ2"), "2.000");

@@ -8,6 +8,7 @@
 #include "orders/order_windows.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
+#include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 
@@ -15,7 +16,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,6 +269,216 @@ TEST(OrderWindows, NoOnClosingTheMainWindowDropsChangesOnlyWhenItReallyCloses)
     EXPECT_EQ(run.p.prompts.texts(), QStringList({question, question}));
     EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM bm_kh WHERE BM = '0009'").toInteger(), 0);
     EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM xsd_zb").toInteger(), 0);
+}
+
+
+// Waits until the picker is the active window (the window system gives it the focus when shown).
+void waitActive(QWidget* w)
+{
+    EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
+}
+
+// Codes of the rows a row set shows, in order.
+QStringList codesShown(const RowSet& rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) out << rows.value(r, "BM").toText();
+    return out;
+}
+
+// A studio with more customers than the picker reads at a time, reached from the order form's
+// "..." inside the main window: rows are read as the filter and the scrolling need them, and
+// filter, proposal, editing, double click and the keys work on them as on a list read whole.
+TEST(CustomerPickerOnDemand, InsideTheMainWindowByKeyboardAndMouse)
+{
+    MainRun run;
+    static constexpr int kCustomers = 650;
+    QStringList names;
+    {
+        Transaction tx(run.p.db());
+        for (int i = 1; i <= kCustomers; ++i) {
+            names << QStringLiteral("客户%1").arg(i);
+            run.p.db().exec("INSERT INTO bm_kh (BM, MC, JG) VALUES (?, ?, ?)",
+                            {QString::number(i).rightJustified(4, '0'), names.last(), QStringLiteral("售价二")});
+        }
+        tx.commit();
+    }
+    ASSERT_TRUE(run.window.start());
+    createLongLivedWindows(run.window);
+    run.window.show();
+    Txzkh* picker = OrderWindows::customerPicker(run.window);
+    EXPECT_FALSE(picker->customers().isOpen());  // nothing read at login
+
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(OrderWindows::salesOrderEntry()));
+    ASSERT_TRUE(form);
+    form->findChild<QPushButton*>("btnNew")->click();
+    auto* pick = form->findChild<QToolButton*>("btnCustomer");
+    auto* code = form->findChild<QLineEdit*>("editCustomerCode");
+    auto* name = form->findChild<QLineEdit*>("editCustomerName");
+
+    // Shown: the first customers in code order, the focus in "过滤："; a code past them is found by
+    // typing it; Down goes into the list and Enter chooses as a double click does.
+    whenOpen<Txzkh>([](Txzkh* shown) {
+        RowSet& rows = shown->customers();
+        waitActive(shown);
+        EXPECT_EQ(QApplication::focusWidget(), shown->filterBox());
+        EXPECT_LT(rows.rowCount(), kCustomers);
+        EXPECT_EQ(codesShown(rows).mid(0, 3), QStringList({"0001", "0002", "0003"}));
+        typeText(shown->filterBox(), "0600");
+        EXPECT_EQ(codesShown(rows), QStringList{"0600"});
+        QTest::keyClick(shown->filterBox(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), shown->grid()->view());
+        QTest::keyClick(shown->grid()->view(), Qt::Key_Return);
+    });
+    pick->click();
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(code->text(), "0600");
+    EXPECT_EQ(name->text(), QStringLiteral("客户600"));
+
+    // Esc closes without choosing, from the filter and from the list; Enter in the filter chooses.
+    for (const bool fromList : {false, true}) {
+        whenOpen<Txzkh>([fromList](Txzkh* shown) {
+            waitActive(shown);
+            typeText(shown->filterBox(), "0007");
+            QWidget* target = shown->filterBox();
+            if (fromList) {
+                QTest::keyClick(shown->filterBox(), Qt::Key_Up);
+                target = shown->grid()->view();
+            }
+            EXPECT_EQ(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_Escape);
+            EXPECT_FALSE(shown->isVisible());
+        });
+        pick->click();
+        EXPECT_EQ(code->text(), "0600");
+    }
+    whenOpen<Txzkh>([](Txzkh* shown) {
+        typeText(shown->filterBox(), QStringLiteral("客户12"));
+        QTest::keyClick(shown->filterBox(), Qt::Key_Return);
+    });
+    pick->click();
+    EXPECT_EQ(code->text(), "0012");
+
+    // Adds not yet saved count on from the greatest stored code, though it was never read; a filter
+    // reads what it matches and keeps every held change; the list scrolls on to the last customer.
+    whenOpen<Txzkh>([&](Txzkh* shown) {
+        RowSet& rows = shown->customers();
+        shown->appendCustomer();
+        EXPECT_EQ(rows.fieldValue("BM").toText(), "0651");
+        rows.setValue("MC", QStringLiteral("新客甲"));
+        shown->appendCustomer();
+        EXPECT_EQ(rows.fieldValue("BM").toText(), "0652");
+        rows.setValue("MC", QStringLiteral("新客乙"));
+
+        typeText(shown->filterBox(), QStringLiteral("客户6"));
+        QStringList expected;
+        for (int i = 0; i < kCustomers; ++i)
+            if (names[i].contains(QStringLiteral("客户6"))) expected << QString::number(i + 1).rightJustified(4, '0');
+        EXPECT_EQ(codesShown(rows), expected);
+        rows.setCurrentRow(int(expected.indexOf("0640")));
+        rows.setValue("MC", QStringLiteral("改名六四零"));
+        shown->filterBox()->setText(QStringLiteral("改名"));
+        EXPECT_EQ(codesShown(rows), QStringList{"0640"});
+        shown->filterBox()->setText("%");  // literal, not a pattern
+        EXPECT_EQ(rows.rowCount(), 0);
+        shown->filterBox()->clear();
+        EXPECT_EQ(rows.value(rows.rowCount() - 1, "BM").toText(), "0652");  // new rows stay last
+
+        QScrollBar* bar = shown->grid()->view()->verticalScrollBar();
+        EXPECT_LT(rows.rowCount(), kCustomers);
+        // By the scroll bar (as the mouse wheel does) and by the keyboard in the list.
+        QTest::keyClick(bar, Qt::Key_End);
+        EXPECT_LT(rows.rowCount(), kCustomers);
+        for (int i = 0; i < 20 && rows.rowCount() < kCustomers + 3; ++i)
+            QTest::keyClick(shown->grid()->view(), i < 2 ? Qt::Key_PageDown : Qt::Key_End, i < 2 ? Qt::NoModifier : Qt::ControlModifier);
+        QStringList all = codesShown(rows);
+        EXPECT_EQ(all.size(), kCustomers + 3);
+        EXPECT_EQ(all.mid(all.size() - 3), QStringList({"999", "0651", "0652"}));
+        all = all.mid(0, kCustomers);
+        QStringList sorted = all;
+        sorted.sort();
+        EXPECT_EQ(all, sorted);
+        EXPECT_EQ(all.last(), "0650");
+        EXPECT_EQ(rows.value(int(all.indexOf("0640")), "MC").toText(), QStringLiteral("改名六四零"));
+
+        shown->findChild<QPushButton*>("saveButton")->click();
+        EXPECT_EQ(run.p.prompts.texts().value(0), QStringLiteral("保存成功！"));
+        doubleClickRow(shown->grid(), "BM", "0640");
+    });
+    pick->click();
+    EXPECT_EQ(code->text(), "0640");
+    EXPECT_EQ(name->text(), QStringLiteral("改名六四零"));
+    Query stored = run.p.db().query("SELECT BM, MC FROM bm_kh WHERE BM IN ('0640', '0651', '0652') ORDER BY BM");
+    QStringList back;
+    while (stored.next()) back << stored.text(0) + ':' + stored.text(1);
+    EXPECT_EQ(back, QStringList({QStringLiteral("0640:改名六四零"), QStringLiteral("0651:新客甲"), QStringLiteral("0652:新客乙")}));
+}
+
+// The product picker reached from a line's "..." inside the main window reads its products as needed
+// and works from the keyboard: Enter chooses, Esc closes without choosing, the filter stays.
+TEST(ProductPickerOnDemand, InsideTheMainWindowByKeyboard)
+{
+    MainRun run;
+    static constexpr int kProducts = 450;
+    {
+        Transaction tx(run.p.db());
+        for (int i = 1; i <= kProducts; ++i)
+            run.p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES (?, ?, ?)",
+                            {QStringLiteral("P%1").arg(i, 4, 10, QChar('0')), QStringLiteral("相片%1").arg(i), Decimal(i)});
+        tx.commit();
+    }
+    ASSERT_TRUE(run.window.start());
+    createLongLivedWindows(run.window);
+    run.window.show();
+    run.window.findChild<QPushButton*>("btnXsd")->click();
+    auto* form = qobject_cast<TXSD*>(run.window.openedScreen(OrderWindows::salesOrderEntry()));
+    ASSERT_TRUE(form);
+    form->findChild<QPushButton*>("btnNew")->click();
+    form->findChild<QToolButton*>("btnAddLine")->click();
+    auto pickForFirstLine = [form] {
+        const QRect button = form->grid()->ellipsisRect(0, "BM");
+        ASSERT_FALSE(button.isEmpty());
+        QTest::mouseClick(form->grid()->view()->viewport(), Qt::LeftButton, {}, button.center());
+    };
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        EXPECT_EQ(QApplication::focusWidget(), shown->filterBox());
+        EXPECT_LT(shown->products().rowCount(), kProducts);
+        typeText(shown->filterBox(), "P0420");
+        EXPECT_EQ(codesShown(shown->products()), QStringList{"P0420"});
+        QTest::keyClick(shown->filterBox(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), shown->grid()->view());
+        QTest::keyClick(shown->grid()->view(), Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0420");
+    EXPECT_EQ(form->lines().value(0, "DJ").toDecimal(), Decimal(420));
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        EXPECT_EQ(shown->filterBox()->text(), "P0420");
+        QTest::keyClick(shown->filterBox(), Qt::Key_Escape);
+        EXPECT_FALSE(shown->isVisible());
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0420");
+
+    whenOpen<Tsp>([](Tsp* shown) {
+        waitActive(shown);
+        shown->filterBox()->clear();
+        QTest::keyClick(shown->filterBox(), Qt::Key_Down);
+        for (int i = 0; i < 10 && shown->products().rowCount() < kProducts; ++i)
+            QTest::keyClick(shown->grid()->view(), Qt::Key_End, Qt::ControlModifier);
+        const QStringList codes = codesShown(shown->products());
+        EXPECT_EQ(codes.size(), kProducts);
+        EXPECT_EQ(codes.last(), "P0450");
+        EXPECT_EQ(shown->products().currentRow(), kProducts - 1);
+        QTest::keyClick(shown->grid()->view(), Qt::Key_Return);
+    });
+    pickForFirstLine();
+    EXPECT_EQ(form->lines().value(0, "BM").toText(), "P0450");
 }
 
 }  // namespace

@@ -107,6 +107,13 @@ TEST_F(OrderPrintingTest, PrintSavesTheOrderAndPreviewsHeaderLinesInGridOrderAnd
     EXPECT_LT(text.indexOf(QStringLiteral("相册")), text.indexOf(QStringLiteral("6寸相片")));
     // The first line is current again after the print.
     EXPECT_EQ(form->lines().currentRow(), 0);
+
+    // The company details are read afresh by the next print.
+    run.p.db().exec("UPDATE bm_gsxx SET GSMC = ?", {QStringLiteral("青禾影楼二店")});
+    QString firstLine;
+    PreviewCloser again([&](ReportPreview& preview) { firstLine = preview.report().texts(0).value(0); });
+    click("btnPrint");
+    EXPECT_EQ(firstLine, QStringLiteral("青禾影楼二店 电话0755-1234567"));
 }
 
 // The template delivered with a new installation, as the registry of a new database names it.

@@ -6,6 +6,9 @@
 #include "report_windows_support.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -193,6 +196,21 @@ TEST_F(ReportDesignerTest, AMissingFileOpensABlankTemplateNeverTheOneDesignedBef
     EXPECT_FALSE(designer->undoStack().canUndo());
     EXPECT_EQ(canvas()->selectedObject(), nullptr);
 
+    // A band is made taller by dragging its bottom edge; undo takes it back.
+    ASSERT_TRUE(designer->openFile(p.file("PrintFormat/一.frf")));
+    ReportBand* title = band(ReportBand::Type::ReportTitle);
+    const double height = title->height;
+    const QPoint edge = QPointF(canvas()->bandRect(title).center().x(), canvas()->bandRect(title).bottom()).toPoint();
+    const QPoint lower = edge + QPoint(0, int(std::round(5 * canvas()->scale())));
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(canvas(), lower);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, lower);
+    EXPECT_NEAR(title->height, height + 5, 0.01);
+    EXPECT_EQ(canvas()->selectedBand(), title);
+    act("undo");
+    EXPECT_NEAR(title->height, height, 0.01);
+    ASSERT_TRUE(designer->openFile(p.file("PrintFormat/二.frf")));
+
     // Its preview has nothing to show.
     PreviewCloser closer;
     act("previewTemplate");
@@ -206,6 +224,63 @@ TEST_F(ReportDesignerTest, AMissingFileOpensABlankTemplateNeverTheOneDesignedBef
     act("previewTemplate");
     EXPECT_EQ(closer.shown, 1);
     EXPECT_EQ(closer.titles, QStringList{QStringLiteral("预览 - 一")});
+}
+
+TEST_F(ReportDesignerTest, ThePropertyPanelEditsObjectsBandsAndThePageByTheirOwnProperties)
+{
+    showDesigner("PrintFormat/四.frf");
+    act("addBand_pageHeader");
+    ReportBand* header = band(ReportBand::Type::PageHeader);
+    act("tool_text");
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(header, 1, 1));
+    auto* text = qobject_cast<TextObject*>(canvas()->selectedObject());
+    ASSERT_TRUE(text);
+    DesignerPropertyPanel* panel = designer->properties();
+    for (const char* name : {"name", "x", "y", "width", "height", "text", "fontName", "fontSize", "bold", "hAlign", "fillColor", "autoHeight"})
+        EXPECT_GE(panel->rowOf(QString::fromLatin1(name)), 0) << name;
+    EXPECT_EQ(panel->item(panel->rowOf("x"), 0)->text(), QStringLiteral("左"));
+
+    auto* left = qobject_cast<QDoubleSpinBox*>(panel->editorOf("x"));
+    ASSERT_TRUE(left);
+    left->setFocus();
+    left->selectAll();
+    QTest::keyClicks(left, "25");
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_EQ(text->x(), 25);
+    auto* align = qobject_cast<QComboBox*>(panel->editorOf("hAlign"));
+    ASSERT_TRUE(align);
+    EXPECT_EQ(align->currentText(), QStringLiteral("左"));
+    align->setCurrentIndex(align->findText(QStringLiteral("右")));
+    Q_EMIT align->activated(align->currentIndex());
+    EXPECT_EQ(text->hAlign, ReportStyle::HAlign::Right);
+    auto* bold = qobject_cast<QCheckBox*>(panel->editorOf("bold"));
+    ASSERT_TRUE(bold);
+    bold->setFocus();
+    QTest::keyClick(bold, Qt::Key_Space);
+    EXPECT_TRUE(text->bold);
+    typeProperty("fillColor", QStringLiteral("#ffff00"));
+    EXPECT_EQ(text->fillColor, QColor("#ffff00"));
+    typeProperty("fillColor", QStringLiteral("黄色"));  // not a colour: said, nothing changes
+    EXPECT_EQ(text->fillColor, QColor("#ffff00"));
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("颜色“黄色”无法识别，请输入如 #ff0000 的颜色或“透明”。")});
+
+    // The band, then the page when nothing is selected.
+    canvas()->selectBand(header);
+    ASSERT_GE(panel->rowOf("height"), 0);
+    EXPECT_EQ(panel->rowOf("text"), -1);
+    canvas()->select(nullptr);
+    auto* landscape = qobject_cast<QCheckBox*>(panel->editorOf("landscape"));
+    ASSERT_TRUE(landscape);
+    landscape->setFocus();
+    QTest::keyClick(landscape, Qt::Key_Space);
+    EXPECT_TRUE(designer->reportTemplate().page.landscape);
+
+    // Every edit is one step back.
+    for (int i = 0; i < 4; ++i) act("undo");
+    EXPECT_FALSE(designer->reportTemplate().page.landscape);
+    EXPECT_FALSE(text->bold);
+    EXPECT_EQ(text->hAlign, ReportStyle::HAlign::Left);
+    EXPECT_EQ(text->fillColor, QColor(Qt::transparent));
 }
 
 TEST_F(ReportDesignerTest, ClosingWithChangesAsksAndABadFileIsRefused)

@@ -180,6 +180,7 @@ TEST_F(CovExcelTest, EmptyRowSetGivesTitleAndLabelsOnly)
 }
 
 // Past 65,536 rows the records go on to the next sheet under the same title and labels.
+// Read first or streamed from a set that holds its statement unread: the same sheets either way.
 TEST_F(CovExcelTest, LongExportContinuesOnTheNextSheet)
 {
     {
@@ -189,48 +190,57 @@ TEST_F(CovExcelTest, LongExportContinuesOnTheNextSheet)
                      QDate(2024, 1, 2), Decimal::fromUnits(i * 100), "T", "T");
         tx.commit();
     }
-    RowSet rows(db);
-    rows.openQuery("SELECT ID, KHMC, ZJE FROM xsd_zb ORDER BY ID");
-    rows.field(0).label = QStringLiteral("单号");
-    ASSERT_EQ(rows.rowCount(), 70000);
-    const QString path = dir.filePath("long.xls");
-    int lastReport = 0;
-    TCovExcel excel;
-    excel.DataSet = &rows;
-    excel.FileName = path;
-    excel.Title = QStringLiteral("销售单查询");
-    excel.progress = [&](int done, int total) {
-        EXPECT_EQ(total, 70000);
-        EXPECT_GT(done, lastReport - 1);
-        lastReport = done;
-        return true;
-    };
-    ASSERT_TRUE(excel.ExportDataSet());
-    EXPECT_EQ(lastReport, 70000);
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "read first");
+        RowSet rows(db);
+        const char* sql = "SELECT ID, KHMC, ZJE FROM xsd_zb ORDER BY ID";
+        if (streamed) {
+            rows.setQuery(sql);
+        } else {
+            rows.openQuery(sql);
+            rows.field(0).label = QStringLiteral("单号");
+            ASSERT_EQ(rows.rowCount(), 70000);
+        }
+        const QString path = dir.filePath("long.xls");
+        int lastReport = 0;
+        TCovExcel excel;
+        excel.DataSet = &rows;
+        excel.FileName = path;
+        excel.Title = QStringLiteral("销售单查询");
+        excel.progress = [&](int done, int total) {
+            if (!streamed || done < 70000) EXPECT_EQ(total, streamed ? 0 : 70000);
+            EXPECT_GT(done, lastReport - 1);
+            lastReport = done;
+            return true;
+        };
+        ASSERT_TRUE(excel.ExportDataSet());
+        EXPECT_EQ(lastReport, 70000);
+        EXPECT_EQ(rows.isOpen(), !streamed);  // a streamed set is never held
 
-    const QJsonObject book = XlsReader::read(path, 3, 1);
-    const QJsonArray sheets = book.value("sheets").toArray();
-    ASSERT_EQ(sheets.size(), 2);
-    const int perSheet = 65536 - 2;
-    const int counts[] = {65536, 70000 - perSheet + 2};
-    const QString firstIds[] = {"2024010100001", QString("20240102%1").arg(perSheet + 1, 5, 10, QChar('0'))};
-    for (int s = 0; s < 2; ++s) {
-        SCOPED_TRACE(s);
-        const QJsonObject sheet = sheets.at(s).toObject();
-        EXPECT_EQ(sheet.value("name").toString(), QString("Sheet%1").arg(s + 1));
-        EXPECT_EQ(sheet.value("nrows").toInt(), counts[s]);
-        EXPECT_EQ(sheet.value("merged").toArray(), QJsonArray({QJsonArray{0, 1, 0, 3}}));
-        EXPECT_EQ(cell(sheet, 0, 0).value("value").toString(), QStringLiteral("销售单查询"));
-        EXPECT_EQ(cell(sheet, 1, 0).value("value").toString(), QStringLiteral("单号"));
-        EXPECT_EQ(cell(sheet, 1, 2).value("value").toString(), "ZJE");
-        EXPECT_EQ(cell(sheet, 2, 0).value("value").toString(), firstIds[s]);
+        const QJsonObject book = XlsReader::read(path, 3, 1);
+        const QJsonArray sheets = book.value("sheets").toArray();
+        ASSERT_EQ(sheets.size(), 2);
+        const int perSheet = 65536 - 2;
+        const int counts[] = {65536, 70000 - perSheet + 2};
+        const QString firstIds[] = {"2024010100001", QString("20240102%1").arg(perSheet + 1, 5, 10, QChar('0'))};
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            const QJsonObject sheet = sheets.at(s).toObject();
+            EXPECT_EQ(sheet.value("name").toString(), QString("Sheet%1").arg(s + 1));
+            EXPECT_EQ(sheet.value("nrows").toInt(), counts[s]);
+            EXPECT_EQ(sheet.value("merged").toArray(), QJsonArray({QJsonArray{0, 1, 0, 3}}));
+            EXPECT_EQ(cell(sheet, 0, 0).value("value").toString(), QStringLiteral("销售单查询"));
+            EXPECT_EQ(cell(sheet, 1, 0).value("value").toString(), streamed ? QStringLiteral("ID") : QStringLiteral("单号"));
+            EXPECT_EQ(cell(sheet, 1, 2).value("value").toString(), "ZJE");
+            EXPECT_EQ(cell(sheet, 2, 0).value("value").toString(), firstIds[s]);
+        }
+        const QJsonObject last = sheets.at(1).toObject();
+        EXPECT_EQ(cell(last, counts[1] - 1, 0).value("value").toString(), "2024010270000");
+        EXPECT_EQ(cell(last, counts[1] - 1, 1).value("value").toString(), QStringLiteral("客户70000"));
+        EXPECT_EQ(cell(last, counts[1] - 1, 2).value("value").toDouble(), 700.0);
+        EXPECT_EQ(cell(sheets.at(0).toObject(), 65535, 0).value("value").toString(),
+                  QString("20240102%1").arg(perSheet, 5, 10, QChar('0')));
     }
-    const QJsonObject last = sheets.at(1).toObject();
-    EXPECT_EQ(cell(last, counts[1] - 1, 0).value("value").toString(), "2024010270000");
-    EXPECT_EQ(cell(last, counts[1] - 1, 1).value("value").toString(), QStringLiteral("客户70000"));
-    EXPECT_EQ(cell(last, counts[1] - 1, 2).value("value").toDouble(), 700.0);
-    EXPECT_EQ(cell(sheets.at(0).toObject(), 65535, 0).value("value").toString(),
-              QString("20240102%1").arg(perSheet, 5, 10, QChar('0')));
 }
 
 TEST_F(CovExcelTest, WritesNothingWithoutRowsOrWhenStopped)

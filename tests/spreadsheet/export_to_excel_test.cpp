@@ -73,14 +73,15 @@ TEST_F(ExportToExcelTest, WritesTheChosenFileWithoutAMessage)
     EXPECT_EQ(filesIn(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("销售单查询.xls")});
 }
 
-TEST_F(ExportToExcelTest, ReopensAClosedRowSet)
+// A closed set is read with the statement it holds, straight into the file: it is not held afterwards.
+TEST_F(ExportToExcelTest, ExportsAClosedRowSetWithItsStatementWithoutHoldingIt)
 {
     rows.close();
     const QString path = p.file("reopened.xls");
     p.prompts.answerFile(path);
     EXPECT_TRUE(ExportToExcel(&screen, p.dm(), rows, QStringLiteral("客户资料"), QStringLiteral("黑体"), 18));
     EXPECT_TRUE(p.prompts.texts().isEmpty());
-    EXPECT_TRUE(rows.isOpen());
+    EXPECT_FALSE(rows.isOpen());
     const QJsonObject sheet = XlsReader::read(path).value("sheets").toArray().at(0).toObject();
     EXPECT_EQ(sheet.value("nrows").toInt(), 3);
 }

@@ -36,6 +36,12 @@ QString ScriptedPrompts::chooseFolder(QWidget*, const QString& caption, const QS
     return files_.isEmpty() ? QString() : files_.takeFirst();
 }
 
+QString ScriptedPrompts::askPassword(QWidget*, const QString& title, const QString& label)
+{
+    records << PromptRecord{title, label, NoIcon, 0, QStringLiteral("password")};
+    return passwords_.isEmpty() ? QString() : passwords_.takeFirst();
+}
+
 QStringList ScriptedPrompts::texts() const
 {
     QStringList out;

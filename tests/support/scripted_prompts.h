@@ -11,7 +11,7 @@ struct PromptRecord {
     QString text;
     Prompts::Icon icon = Prompts::NoIcon;
     int buttons = 0;
-    QString kind = QStringLiteral("message");  // message, save, open, folder
+    QString kind = QStringLiteral("message");  // message, save, open, folder, password
 };
 
 class ScriptedPrompts : public Prompts {
@@ -21,11 +21,14 @@ public:
                      const QString& filter, const QString& defaultSuffix) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+    QString askPassword(QWidget* parent, const QString& title, const QString& label) override;
 
     // Answers for the next questions (a box with more than an OK button), in order.
     void answer(int button) { answers_ << button; }
     // Answers for the next file dialogs, in order; an empty text cancels.
     void answerFile(const QString& path) { files_ << path; }
+    // Answers for the next password entries, in order; an empty text cancels (also when none is left).
+    void answerPassword(const QString& text) { passwords_ << text; }
 
     QList<PromptRecord> records;
     // The texts of all message boxes so far.
@@ -39,4 +42,5 @@ public:
 private:
     QList<int> answers_;
     QStringList files_;
+    QStringList passwords_;
 };

@@ -1,0 +1,106 @@
+// bench_backup: a backup and a restore with all their checks on a copy of a large database, beside cp.
+//   bench_backup <database> [--password P] [--work DIR]
+#include "core/data_module.h"
+#include "core/database_backup.h"
+#include "silent_prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
+
+double timedCp(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute("cp", {from, to});
+    return seconds(t);
+}
+
+// cp followed by sync of the copy: the same durability as a backup, which syncs before its rename.
+double timedCpSync(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute("cp", {from, to});
+    QProcess::execute("sync", {to});
+    return seconds(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString source, password, work = QDir::temp().filePath("bench_backup");
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--password" && i + 1 < args.size()) password = args[++i];
+        else if (args[i] == "--work" && i + 1 < args.size()) work = args[++i];
+        else source = args[i];
+    }
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        std::fprintf(stderr, "usage: bench_backup <database> [--password P] [--work DIR]\n");
+        return 2;
+    }
+    QDir(work).removeRecursively();
+    QDir().mkpath(work + "/data");
+    QDir().mkpath(work + "/backup");
+    const QString live = work + "/data/ZAzudo.mdb";
+    const double mb = QFileInfo(source).size() / 1048576.0;
+
+    // The program directory gets its own copy; the first cp also warms the page cache.
+    const double cpFirst = timedCp(source, live);
+    const double cpSame = timedCp(live, work + "/backup/cp-copy.bak");
+    const double cpSync = timedCpSync(live, work + "/backup/cp-copy.bak");
+
+    SilentPrompts prompts;
+    MemoryCredentialStore credentials;
+    if (!password.isEmpty()) credentials.write(TDataModule2::databasePasswordKey(), password);
+    TDataModule2 dm(ProgramDir(work), prompts, credentials);
+    QElapsedTimer t;
+    t.start();
+    dm.openDatabase();
+    const double open = seconds(t);
+    DatabaseBackup backup(dm);
+
+    const QString target = work + "/backup/hand.bak";
+    t.restart();
+    backup.backupTo(target);
+    const double backupAll = seconds(t);
+    t.restart();
+    const auto check = DatabaseCopy::check(target, password);
+    const double checkOnly = seconds(t);
+
+    t.restart();
+    const DatabaseBackup::RestoreResult r = backup.restore(target, [] { return QString(); });
+    const double restore = seconds(t);
+    const double cpAfter = timedCp(live, work + "/backup/cp-copy.bak");
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("database %s, %.0f MB, %s\n", qPrintable(source), mb, password.isEmpty() ? "plain" : "encrypted");
+    std::printf("cp into the work folder (cold)  %7.2f s\n", cpFirst);
+    std::printf("cp of the same file (warm)      %7.2f s   (after the restore: %.2f s)\n", cpSame, cpAfter);
+    std::printf("cp + sync of the copy           %7.2f s\n", cpSync);
+    std::printf("open the connection             %7.2f s\n", open);
+    std::printf("backup (online copy + check)    %7.2f s   %.1f x cp, %.1f x cp + sync\n", backupAll,
+                backupAll / cpSame, backupAll / cpSync);
+    std::printf("  of it PRAGMA quick_check      %7.2f s   (%s)\n", checkOnly,
+                check == DatabaseCopy::Check::Ok ? "ok" : "FAILED");
+    std::printf("restore (all checks, kept copy) %7.2f s   %.1f x cp   %s\n", restore, restore / cpSame,
+                r.ok ? "ok" : qPrintable("FAILED: " + r.reason));
+    std::printf("peak resident memory            %7.0f MB\n", usage.ru_maxrss / 1024.0);
+    QDir(work).removeRecursively();
+    return r.ok && check == DatabaseCopy::Check::Ok ? 0 : 1;
+}

@@ -1,0 +1,114 @@
+// bench_preview: what the preview adds to a prepared table print of 10,000 rows × 8 columns — the
+// window with its first page drawn, a turn to the last page, and for comparison every page drawn.
+//   bench_preview [benchmark options]
+#include "report/memory_data_set.h"
+#include "report/report_page_view.h"
+#include "report/report_painter.h"
+#include "report/report_preview.h"
+#include "report/table_print.h"
+#include "silent_prompts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+const MemoryDataSet& rows()
+{
+    static const MemoryDataSet set = [] {
+        MemoryDataSet s(QStringLiteral("rows"));
+        const char* names[] = {"ID", "KHMC", "YG", "RQ", "QXRQ", "ZJE", "SS", "SH"};
+        const char* labels[] = {"单号", "客户名称", "摄影师", "开单日期", "取相日期", "应收金额", "实收金额", "审核"};
+        for (int f = 0; f < 8; ++f)
+            s.addField({QString::fromLatin1(names[f]), QString::fromUtf8(labels[f]), f >= 5 && f < 7 ? FieldType::Decimal : FieldType::Text});
+        for (int r = 0; r < kRows; ++r)
+            s.addRow({QStringLiteral("2024%1").arg(r, 9, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(r % 977),
+                      QStringLiteral("摄影师%1").arg(r % 7), QStringLiteral("2024-03-09"), QStringLiteral("2024-03-16"),
+                      Decimal(100 + r % 50), Decimal(80 + r % 30), r % 3 ? QStringLiteral("已审核") : QStringLiteral("未审核")});
+        return s;
+    }();
+    return set;
+}
+
+const PreparedReport& prepared()
+{
+    static const PreparedReport r = [] {
+        TablePrintOptions o;
+        o.title = QStringLiteral("销售单查询");
+        return TablePrint::prepare(rows(), o);
+    }();
+    return r;
+}
+
+// The bare engine: preparing the table.
+void BM_Prepare(benchmark::State& state)
+{
+    TablePrintOptions o;
+    o.title = QStringLiteral("销售单查询");
+    for (auto _ : state) benchmark::DoNotOptimize(TablePrint::prepare(rows(), o).pageCount());
+}
+BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
+
+// The preview window built and shown with its first page drawn.
+void BM_PreviewFirstPage(benchmark::State& state)
+{
+    SilentPrompts prompts;
+    int drawn = 0;
+    for (auto _ : state) {
+        ReportPreview preview(prompts, prepared(), QStringLiteral("销售单查询"));
+        preview.resize(900, 680);
+        preview.show();
+        benchmark::DoNotOptimize(preview.pageView()->viewport()->grab());
+        drawn = int(preview.pageView()->lastPaintedPages().size());
+    }
+    state.counters["pages"] = prepared().pageCount();
+    state.counters["drawn"] = drawn;
+}
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond);
+
+// Turning from the first to the last page in a shown preview.
+void BM_PreviewToLastPage(benchmark::State& state)
+{
+    SilentPrompts prompts;
+    ReportPreview preview(prompts, prepared(), QStringLiteral("销售单查询"));
+    preview.resize(900, 680);
+    preview.show();
+    for (auto _ : state) {
+        preview.lastPage();
+        benchmark::DoNotOptimize(preview.pageView()->viewport()->grab());
+        preview.firstPage();
+        benchmark::DoNotOptimize(preview.pageView()->viewport()->grab());
+    }
+}
+BENCHMARK(BM_PreviewToLastPage)->Unit(benchmark::kMillisecond);
+
+// For comparison: every page drawn at screen size, which the preview never waits for.
+void BM_PaintEveryPage(benchmark::State& state)
+{
+    QImage page(794, 1123, QImage::Format_RGB32);
+    for (auto _ : state) {
+        for (int i = 0; i < prepared().pageCount(); ++i) {
+            page.fill(Qt::white);
+            QPainter p(&page);
+            ReportPainter::paint(prepared(), i, p);
+        }
+    }
+}
+BENCHMARK(BM_PaintEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepared();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Helpers of the benchmarks: the bare engine loop a row set is compared with, heap and peak memory.
+
+#include "db/database.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <cstdio>
+#include <unistd.h>
+
+namespace bench {
+
+// The bare engine: prepare, step every row and fetch every cell in its stored form (number or
+// UTF-8 text), as any reader must. Returns the rows.
+inline std::int64_t bareStep(Database& db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) db.raise();
+    const int n = sqlite3_column_count(st);
+    std::int64_t rows = 0, sink = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: sink += std::int64_t(sqlite3_column_double(st, c)); break;
+            case SQLITE_NULL: break;
+            default: sink += sqlite3_column_bytes(st, c) + *reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+// Bytes of the heap in use.
+inline std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Peak resident memory of the process so far, in MiB.
+inline double peakResidentMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Resident memory of the process now, in MiB.
+inline double residentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// CPU seconds of this thread: ratios measured with it do not depend on what else the machine runs.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall and CPU seconds per run of a timed body.
+struct Timer {
+    using Clock = std::chrono::steady_clock;
+    double wall = 0, cpu = 0;
+    std::int64_t runs = 0;
+    template <typename F> void time(F&& f)
+    {
+        const auto t0 = Clock::now();
+        const double c0 = threadSeconds();
+        f();
+        cpu += threadSeconds() - c0;
+        wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++runs;
+    }
+    double wallPerRun() const { return runs ? wall / double(runs) : 0; }
+    double cpuPerRun() const { return runs ? cpu / double(runs) : 0; }
+};
+
+}  // namespace bench

@@ -1,0 +1,139 @@
+#include "core/backup_actions.h"
+
+#include "core/data_module.h"
+#include "core/database_backup.h"
+#include "core/main_window.h"
+#include "widgets/prompts.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QProgressDialog>
+
+namespace {
+
+// Busy cursor for the whole copy, and a progress dialog once it takes a while.
+class BusyProgress {
+public:
+    BusyProgress(QWidget* parent, const QString& label) : dialog_(label, QString(), 0, 100, parent)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dialog_.setWindowTitle(Prompts::applicationTitle());
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setCancelButton(nullptr);
+        dialog_.setAutoClose(false);
+        dialog_.setValue(0);
+    }
+    ~BusyProgress()
+    {
+        dialog_.reset();
+        QApplication::restoreOverrideCursor();
+    }
+    DatabaseCopy::Progress callback()
+    {
+        return [this](int done, int total) {
+            dialog_.setValue(total > 0 ? int(qint64(done) * 100 / total) : 0);
+        };
+    }
+
+private:
+    QProgressDialog dialog_;
+};
+
+bool copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target)
+{
+    BusyProgress busy(&main, QStringLiteral("正在备份数据，请稍候……"));
+    try {
+        backup.backupTo(target, busy.callback());
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void BackupActions::backupByHand(TForm1& main, bool fromButton)
+{
+    TDataModule2& dm = main.dm();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString proposed = fromButton ? QDir::current().filePath(QStringLiteral("backup/") + day) : day;
+    const QString chosen = dm.prompts().saveFile(&main, QStringLiteral("账套备份"), proposed,
+                                                 QStringLiteral("保存为 (*.bak) (*)"), QString());
+    if (chosen.isEmpty()) return;
+    DatabaseBackup backup(dm);
+    if (copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen)))
+        dm.prompts().plain(&main, QStringLiteral("备份成功！"));
+    else
+        dm.prompts().plain(&main, QStringLiteral("备份失败，请重试！"));
+}
+
+void BackupActions::restore(TForm1& main)
+{
+    TDataModule2& dm = main.dm();
+    const QString chosen = dm.prompts().openFile(&main, QStringLiteral("账套恢复"),
+                                                 QDir::current().filePath(QStringLiteral("backup")),
+                                                 QStringLiteral("打开 (*.bak) (*)"));
+    if (chosen.isEmpty()) return;
+    DatabaseBackup backup(dm);
+    QStringList reopen;
+    bool closed = false;
+    DatabaseBackup::RestoreResult result;
+    {
+        BusyProgress busy(&main, QStringLiteral("正在恢复数据，请稍候……"));
+        result = backup.restore(
+            chosen,
+            [&] {
+                QApplication::restoreOverrideCursor();
+                const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
+                                                               QStringLiteral("备份文件的数据库密码："));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                return typed;
+            },
+            [&] {
+                if (!main.closeScreens(&reopen)) return false;
+                main.dropKeptWindows();
+                closed = true;
+                return true;
+            },
+            busy.callback());
+    }
+    if (result.stopped) return;
+    if (closed && dm.db().isOpen())
+        for (const QString& entry : reopen) main.openScreen(entry);
+    dm.prompts().plain(&main, result.ok ? QStringLiteral("成功恢复数据！") : QStringLiteral("恢复失败，请重试!"));
+}
+
+bool BackupActions::exitBackups(TForm1& main)
+{
+    TDataModule2& dm = main.dm();
+    Prompts& prompts = dm.prompts();
+    const int answer = prompts.ask(&main, QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？"),
+                                   QStringLiteral("提示"), Prompts::Yes | Prompts::No | Prompts::Cancel,
+                                   Prompts::Information);
+    DatabaseBackup backup(dm);
+    const QDate today = QDate::currentDate();
+    if (answer == Prompts::Yes) {
+        QString bf;
+        try {
+            bf = backup.backupFolderSetting();
+        } catch (const DbError&) {
+        }
+        bool fallback = false;
+        const QString target = backup.exitTarget(bf, today, &fallback);
+        if (fallback) prompts.plain(&main, QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\""));
+        if (!copyWithProgress(main, backup, target)) prompts.plain(&main, QStringLiteral("备份失败！"));
+    }
+    if (!copyWithProgress(main, backup, backup.weekdayTarget(today)))
+        prompts.plain(&main, QStringLiteral("备份失败，请重试！"));
+    return answer != Prompts::Cancel;
+}
+
+void BackupActions::install(TForm1& main)
+{
+    main.registerAction(QStringLiteral("账套备份"), [&main] { backupByHand(main, false); });
+    main.registerAction(TForm1::backupButtonEntry(), [&main] { backupByHand(main, true); });
+    main.registerAction(QStringLiteral("账套恢复"), [&main] { restore(main); });
+    main.setExitStep([&main] { return exitBackups(main); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// DatabaseBackup: backup and restore of the database in use — file names, copies, checks.
+
+#include "core/database_copy.h"
+
+#include <QDate>
+#include <functional>
+
+class TDataModule2;
+
+class DatabaseBackup {
+public:
+    explicit DatabaseBackup(TDataModule2& dm) : dm_(dm) {}
+
+    // "yyyymmdd.bak".
+    static QString datedName(const QDate& day);
+    // The chosen name with ".bak" appended, also when it already ends in ".bak".
+    static QString handTarget(const QString& chosen) { return chosen + QStringLiteral(".bak"); }
+    // BF followed by the dated name when BF names an existing folder (no separator added); otherwise
+    // the dated name in backup/ and `fallback` set. A relative BF is taken from the program directory.
+    QString exitTarget(const QString& bf, const QDate& day, bool* fallback) const;
+    // backup/ and the weekday name followed by ".bak".
+    QString weekdayTarget(const QDate& day) const;
+    // bm_gsxx.BF of the first row; null reads as empty.
+    QString backupFolderSetting() const;
+
+    // Copies the database in use to `target` (checked, renamed into place). Throws DbError.
+    void backupTo(const QString& target, const DatabaseCopy::Progress& progress = {});
+
+    struct RestoreResult {
+        bool ok = false;
+        QString keptAs;  // the replaced database, under backup/
+        QString reason;  // why it failed
+        bool stopped = false;  // beforeSwap said no
+    };
+    // Asked for the password of a chosen file that does not open with the current one; empty gives up.
+    using AskPassword = std::function<QString()>;
+    // Checks `chosen`, keeps the working file as backup/恢复前yyyyMMddHHmmss.bak, puts a copy of the
+    // chosen file (keyed with the current password) in place in one rename and reopens the connection.
+    // `beforeSwap` runs once the chosen file passed its checks, just before the connection is closed
+    // (the screens close there); false stops the restore with nothing changed.
+    // On any failure before the rename the working database stays open and unchanged.
+    RestoreResult restore(const QString& chosen, const AskPassword& askPassword,
+                          const std::function<bool()>& beforeSwap = {},
+                          const DatabaseCopy::Progress& progress = {});
+
+    // backup/<prefix>yyyyMMddHHmmss.bak of now.
+    QString stampedTarget(const QString& prefix) const;
+
+private:
+    QString currentPassword() const;
+
+    TDataModule2& dm_;
+};

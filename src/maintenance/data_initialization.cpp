@@ -1,0 +1,43 @@
+#include "maintenance/data_initialization.h"
+
+#include "core/data_module.h"
+#include "core/database_backup.h"
+
+#include <QDir>
+
+QStringList DataInitialization::documents()
+{
+    return {QStringLiteral("delete from xsd_zb"), QStringLiteral("delete from xsd_mx"), QStringLiteral("delete from zcd_zb")};
+}
+
+QStringList DataInitialization::everything() { return documents() << QStringLiteral("delete from bm_cc"); }
+
+DataInitialization::Result DataInitialization::run(TDataModule2& dm, const QStringList& statements)
+{
+    Result r;
+    for (int i = 0; i < statements.size(); ++i) r.marks << false;
+    DatabaseBackup backup(dm);
+    try {
+        QDir().mkpath(dm.dir().backupDir());
+        r.backupFile = backup.stampedTarget(QStringLiteral("初始化前"));
+        backup.backupTo(r.backupFile);
+    } catch (const DbError& e) {
+        r.backupFile.clear();
+        r.error = QStringLiteral("初始化前的备份失败，数据未作改动：%1").arg(e.message());
+        return r;
+    }
+    try {
+        Transaction t(dm.db());
+        for (int i = 0; i < statements.size(); ++i) {
+            if (!statements[i].isEmpty()) dm.db().exec(statements[i]);
+            r.marks[i] = true;
+        }
+        t.commit();
+    } catch (const DbError& e) {
+        for (bool& m : r.marks) m = false;
+        r.error = QStringLiteral("初始化失败，数据未作改动：%1").arg(e.message());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}

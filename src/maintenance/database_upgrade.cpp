@@ -1,0 +1,107 @@
+#include "maintenance/database_upgrade.h"
+
+#include "db/database.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool tableExists(Database& db, const QString& name)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                     {name}).toInteger() > 0;
+}
+
+QString withCase(const QString& column)
+{
+    const QString u = column.toUpper();
+    const bool text = u.contains("CHAR") || u.contains("TEXT") || u.contains("MEMO");
+    return text && !u.contains("COLLATE") ? column + QStringLiteral(" COLLATE NOCASE") : column;
+}
+
+}  // namespace
+
+QString DatabaseUpgrade::script()
+{
+    return QStringLiteral("create table BM_TX\n"
+                          "alter table BM_TX add BM varchar(50) ,MC varchar(50) ,SL numeric, LB varchar(50)\n"
+                          "\n"
+                          "create table BM_TXLB\n"
+                          "alter table BM_TXLB add BM varchar(50) ,MC varchar(50)\n");
+}
+
+QStringList DatabaseUpgrade::splitColumns(const QString& list)
+{
+    QStringList out;
+    QString current;
+    int depth = 0;
+    for (const QChar c : list) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            out << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty()) out << current.trimmed();
+    return out;
+}
+
+QStringList DatabaseUpgrade::translate(Database& db, const QString& line, QString* error)
+{
+    static const QRegularExpression bareCreate(QStringLiteral(R"(^\s*create\s+table\s+(\w+)\s*;?\s*$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterAdd(QStringLiteral(R"(^\s*alter\s+table\s+(\w+)\s+add\s+(?:column\s+)?(.+?)\s*;?\s*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = bareCreate.match(line); m.hasMatch()) {
+        const QString table = m.captured(1);
+        if (tableExists(db, table) || pending_.contains(table, Qt::CaseInsensitive)) {
+            if (error) *error = QStringLiteral("数据表 %1 已存在").arg(table);
+            return {};
+        }
+        pending_ << table;
+        return {};
+    }
+    if (const auto m = alterAdd.match(line); m.hasMatch()) {
+        const QString table = m.captured(1);
+        QStringList columns = splitColumns(m.captured(2));
+        QStringList out;
+        const bool creating = pending_.contains(table, Qt::CaseInsensitive);
+        if (creating && !columns.isEmpty())
+            out << QStringLiteral("CREATE TABLE %1 (%2)").arg(table, withCase(columns.takeFirst()));
+        for (const QString& c : columns) out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, withCase(c));
+        return out;
+    }
+    return {line};
+}
+
+QList<bool> DatabaseUpgrade::run(Database& db, const QStringList& lines)
+{
+    QList<bool> marks;
+    pending_.clear();
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty()) {
+            marks << true;
+            continue;
+        }
+        bool ok = true;
+        try {
+            QString error;
+            const QStringList before = pending_;
+            const QStringList statements = translate(db, line, &error);
+            if (!error.isEmpty()) throw DbError(error);
+            // The statements of one line stand or fall together.
+            Transaction t(db);
+            for (const QString& s : statements) db.exec(s);
+            t.commit();
+            for (const QString& table : before)
+                if (tableExists(db, table)) pending_.removeAll(table);
+        } catch (const DbError&) {
+            ok = false;
+        }
+        marks << ok;
+    }
+    return marks;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Tbbxsd: the order query "销售单查询" and its profit view — orders of a date range by state and
+// payment, footer sums, the profit panel, opening an order, export, template print and design.
+
+#include "vouchers_reports/query_window.h"
+
+class QComboBox;
+class QLineEdit;
+
+class Tbbxsd : public QueryWindow {
+    Q_OBJECT
+public:
+    explicit Tbbxsd(TDataModule2& dm, QWidget* parent = nullptr);
+
+    // "汇总[&H]".
+    void query();
+    // "利润查询": the state box "已审核" and the profit panel shown (until the window closes).
+    void showProfitView();
+    bool profitViewShown() const;
+    // "打印[&P]": the "bb_xsd" template over the rows shown, else the table print of them.
+    void print();
+    // "设计[&J]".
+    void design();
+
+    QComboBox* stateBox() const { return state_; }
+    QComboBox* paymentBox() const { return payment_; }
+    // The profit panel: "销售总毛利：", "收入、支出金额合计：", "总合计：".
+    QLineEdit* marginBox() const { return margin_; }
+    QLineEdit* voucherTotalBox() const { return vouchers_; }
+    QLineEdit* grandTotalBox() const { return grand_; }
+
+    // Opens the double-clicked order in the sales order form (set by the main window's registration).
+    std::function<void(const QString& number)> openOrder;
+
+private:
+    void showPanelValue(QLineEdit* box, const QString& text, bool negative);
+
+    QComboBox* state_;
+    QComboBox* payment_;
+    QWidget* panel_;
+    QLineEdit* margin_;
+    QLineEdit* vouchers_;
+    QLineEdit* grand_;
+};
