@@ -884,6 +884,7 @@ int DataGrid::defaultWidth(int column) const
         if (name == "id" || name.endsWith("bm")) content = digit * std::clamp(width, 4, name == "id" ? 13 : 8);  // codes
         else if (name == "mc" || name == "cc" || name.endsWith("mc")) content = han * std::clamp(width, 2, 8);    // names
         else if (name == "bz") content = han * std::clamp(width, 2, 12);                                          // remarks
+        else if (name == "dh") content = digit * std::clamp(width, 4, 13);                                        // telephones
         else content = han * std::clamp(width, 2, 6);
         break;
     }

@@ -118,6 +118,20 @@ TEST(ScreensInMainWindow, MasterDataGridsShowCodeNameAndTheFirstFigures)
     }
 }
 
+TEST(ScreensInMainWindow, AMobileNumberShowsWholeInTheCustomersGrid)
+{
+    MainRun run;
+    run.p.db().exec("INSERT INTO bm_kh (BM, MC, DH) VALUES ('0001', ?, '13800138000')", {QStringLiteral("张三")});
+    auto* grid = run.open("客户资料")->findChild<DataGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const int column = grid->columnOf("DH");
+    const QModelIndex cell = grid->model()->index(0, column);
+    const QString shown = grid->model()->data(cell, Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, "13800138000");
+    // The cell draws its text with a few pixels of margin on each side.
+    EXPECT_GE(grid->view()->columnWidth(column), grid->view()->fontMetrics().horizontalAdvance(shown) + 8);
+}
+
 TEST(ScreensInMainWindow, TypedTextLandsInTheNewRowAfterPlusAndInTheRowAfterSave)
 {
     struct Case { const char* entry; const char* code; const char* nameField; };
