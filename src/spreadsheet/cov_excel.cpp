@@ -4,6 +4,7 @@
 #include "spreadsheet/xls_workbook.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <memory>
 #include <vector>
 
@@ -184,6 +185,7 @@ bool TCovExcel::ExportDataSet()
     std::unique_ptr<SheetWriter> writer;
     try {
         book = std::make_unique<XlsWorkbook>();
+        book->setSpoolFolder(QFileInfo(FileName).absolutePath());
         writer = std::make_unique<SheetWriter>(*book, Title, TitleFont);
     } catch (...) {
         throw XlsError(QStringLiteral("打开Excel失败！"));

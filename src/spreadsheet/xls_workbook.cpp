@@ -173,6 +173,10 @@ QStringView XlsWorkbook::string(quint32 index) const
 
 qint64 XlsWorkbook::spool(const QByteArray& bytes)
 {
+    if (!spool_ && !spoolFolder_.isEmpty()) {
+        spool_ = std::make_unique<QTemporaryFile>(QDir(spoolFolder_).filePath(QStringLiteral(".xls-spool-XXXXXX")));
+        if (!spool_->open()) spool_.reset();
+    }
     if (!spool_) {
         spool_ = std::make_unique<QTemporaryFile>();
         if (!spool_->open()) {

@@ -35,6 +35,10 @@ public:
     int sheetCount() const { return int(sheets_.size()); }
     XlsSheet& sheet(int i) { return *sheets_.at(size_t(i)); }
 
+    // Folder for the spool file of sealed sheets (e.g. the target's, so a large export needs no room
+    // in the temporary folder); the temporary folder when unset or not writable.
+    void setSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
+
     // Height of rows without their own height, in twips.
     quint16 defaultRowTwips() const;
 
@@ -78,4 +82,5 @@ private:
     std::vector<quint32> stringSlots_;     // string index + 1; 0: empty
     quint32 stringUses_ = 0;
     std::unique_ptr<QTemporaryFile> spool_;
+    QString spoolFolder_;
 };

@@ -306,3 +306,25 @@ TEST(XlsWorkbookTest, SealedSheetsWriteTheSameFileAsHeldOnes)
     }
     EXPECT_TRUE(sealed.toBytes() == held.toBytes());
 }
+
+// Sealed sheets wait in a spool file in the chosen folder (or the temporary one when there is no such
+// folder); it goes with the workbook, and only the saved file stays.
+TEST(XlsWorkbookTest, SpoolFileLivesBesideTheTargetOnlyWhileTheWorkbookDoes)
+{
+    QTemporaryDir dir;
+    for (const QString& folder : {dir.path(), dir.filePath("missing")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString path = dir.filePath(QStringLiteral("导出.xls"));
+        {
+            XlsWorkbook book;
+            book.setSpoolFolder(folder);
+            XlsSheet& sheet = book.addSheet("Sheet1");
+            for (int r = 0; r < 100; ++r) sheet.setText(r, 0, QStringLiteral("行%1").arg(r), XlsWorkbook::kDefaultFormat);
+            sheet.seal();
+            book.save(path);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("导出.xls")});
+        EXPECT_EQ(cell(firstSheet(XlsReader::read(path)), 99, 0).value("value").toString(), QStringLiteral("行99"));
+        QFile::remove(path);
+    }
+}
