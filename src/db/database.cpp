@@ -17,8 +17,19 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     const QString v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     QString pattern = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
-    QDateTime dt = Value(v).toDateTime();
-    if (!dt.isValid()) { sqlite3_result_text(ctx, v.toUtf8().constData(), -1, SQLITE_TRANSIENT); return; }
+    // Date and time apart: a QDateTime would look up the local time zone at every row.
+    const QString trimmed = v.trimmed();
+    QDate date;
+    QTime time(0, 0);
+    if (trimmed.size() == 19) {
+        date = QDate::fromString(trimmed.left(10), QLatin1String(kDateStorageFormat));
+        time = QTime::fromString(trimmed.mid(11), QStringLiteral("HH:mm:ss"));
+    }
+    if (!date.isValid() || !time.isValid()) {
+        date = Value(v).toDate();
+        time = QTime(0, 0);
+    }
+    if (!date.isValid()) { sqlite3_result_text(ctx, v.toUtf8().constData(), -1, SQLITE_TRANSIENT); return; }
     // Translate the pattern: yyyy mm dd hh nn ss (mm after hh: minutes).
     QString out;
     for (int i = 0; i < pattern.size();) {
@@ -27,13 +38,13 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             if (pattern.mid(i, n) == QLatin1String(tok)) { i += n; return true; }
             return false;
         };
-        if (take("yyyy")) out += dt.toString("yyyy");
-        else if (take("yy")) out += dt.toString("yy");
-        else if (take("mm")) out += out.endsWith(':') ? dt.toString("mm") : dt.toString("MM");
-        else if (take("dd")) out += dt.toString("dd");
-        else if (take("hh")) out += dt.toString("HH");
-        else if (take("nn")) out += dt.toString("mm");
-        else if (take("ss")) out += dt.toString("ss");
+        if (take("yyyy")) out += date.toString(QStringLiteral("yyyy"));
+        else if (take("yy")) out += date.toString(QStringLiteral("yy"));
+        else if (take("mm")) out += out.endsWith(':') ? time.toString(QStringLiteral("mm")) : date.toString(QStringLiteral("MM"));
+        else if (take("dd")) out += date.toString(QStringLiteral("dd"));
+        else if (take("hh")) out += time.toString(QStringLiteral("HH"));
+        else if (take("nn")) out += time.toString(QStringLiteral("mm"));
+        else if (take("ss")) out += time.toString(QStringLiteral("ss"));
         else out += pattern[i++];
     }
     sqlite3_result_text(ctx, out.toUtf8().constData(), -1, SQLITE_TRANSIENT);

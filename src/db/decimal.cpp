@@ -33,8 +33,7 @@ std::optional<Decimal> checked(Wide units)
 }
 }  // namespace
 
-Decimal Decimal::operator+(Decimal o) const { return orThrow(checked(Wide(units_) + o.units_)); }
-Decimal Decimal::operator-(Decimal o) const { return orThrow(checked(Wide(units_) - o.units_)); }
+
 
 std::optional<Decimal> Decimal::parse(const QString& text)
 {

@@ -60,8 +60,18 @@ public:
     QString toShortString() const;
 
     Decimal operator-() const { return fromUnits(-units_); }  // max() and min() are symmetric
-    Decimal operator+(Decimal o) const;
-    Decimal operator-(Decimal o) const;
+    Decimal operator+(Decimal o) const
+    {
+        std::int64_t r;
+        if (__builtin_add_overflow(units_, o.units_, &r) || r == INT64_MIN) throw DecimalOverflow();
+        return fromUnits(r);
+    }
+    Decimal operator-(Decimal o) const
+    {
+        std::int64_t r;
+        if (__builtin_sub_overflow(units_, o.units_, &r) || r == INT64_MIN) throw DecimalOverflow();
+        return fromUnits(r);
+    }
     // Product rounded to four places.
     Decimal operator*(Decimal o) const;
     // Quotient rounded to four places; division by zero gives zero.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlcipher/sqlite3.h>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -62,9 +63,19 @@ bool realUnits(double v, Wide& out)
     return true;
 }
 
+// The sum of a group, in SQLite's zeroed per-group memory; that memory is only 8-byte aligned,
+// a Sum (128-bit members) needs 16, so it sits at the first aligned place inside.
+Sum* groupSum(sqlite3_context* ctx, bool create)
+{
+    void* raw = sqlite3_aggregate_context(ctx, create ? int(sizeof(Sum) + alignof(Sum)) : 0);
+    if (!raw) return nullptr;
+    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + alignof(Sum) - 1) & ~std::uintptr_t(alignof(Sum) - 1);
+    return reinterpret_cast<Sum*>(at);
+}
+
 void step(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    Sum* s = groupSum(ctx, true);
     if (!s) return;
     const int type = sqlite3_value_numeric_type(argv[0]);
     if (type == SQLITE_NULL) return;
@@ -101,7 +112,7 @@ double toDouble(const Sum& s)
 
 void sumFinal(sqlite3_context* ctx)
 {
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
+    Sum* s = groupSum(ctx, false);
     if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
     if (!s->real) {
         const Wide whole = s->units / kUnit;
@@ -114,7 +125,7 @@ void sumFinal(sqlite3_context* ctx)
 
 void totalFinal(sqlite3_context* ctx)
 {
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
+    Sum* s = groupSum(ctx, false);
     sqlite3_result_double(ctx, s ? toDouble(*s) : 0.0);
 }
 

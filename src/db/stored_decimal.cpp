@@ -18,19 +18,32 @@ std::optional<Decimal> fromInteger(qint64 whole)
 
 std::optional<Decimal> fromReal(double v)
 {
-    if (!std::isfinite(v)) return std::nullopt;
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return std::nullopt;
     // A value with at most four fraction digits, the usual case, without formatting: its 15 digits
     // are the nearest four-digit decimal when the double lies within its rounding error of it.
-    if (std::fabs(v) < 1e11) {
-        const long double x = v;
-        const long long n = std::llroundl(x * Decimal::kUnit);
-        if (std::fabs(x - static_cast<long double>(n) / Decimal::kUnit) <= std::fabs(x) * 2.5e-16L)
-            return Decimal::fromUnits(n);
-    }
-    if (std::fabs(v) >= 1e15) return std::nullopt;
+    const double x = v * Decimal::kUnit;
+    const long long n = std::llround(x);
+    if (std::fabs(v) < 1e11 && std::fabs(x - double(n)) <= std::fabs(x) * 2.5e-16) return Decimal::fromUnits(n);
+    // Otherwise its 15 significant digits (d.dddddddddddddde±XX), rounded to four places.
     char text[40];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    return Decimal::parse(QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "%.14e", v);
+    const bool neg = text[0] == '-';
+    __extension__ __int128 digits = 0;
+    const char* p = text + (neg ? 1 : 0);
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0');
+    const int shift = std::atoi(p + 1) - 14 + Decimal::kScale;  // units = digits * 10^shift
+    if (shift >= 0) {
+        for (int k = 0; k < shift; ++k) digits *= 10;
+    } else if (shift < -20) {
+        digits = 0;
+    } else {
+        __extension__ __int128 d = 1;
+        for (int k = 0; k < -shift; ++k) d *= 10;
+        digits = (digits + d / 2) / d;  // half away from zero (on the magnitude)
+    }
+    if (digits > INT64_MAX) return std::nullopt;
+    return Decimal::fromUnits(std::int64_t(neg ? -digits : digits));
 }
 
 double toReal(Decimal d)

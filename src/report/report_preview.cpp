@@ -129,10 +129,9 @@ ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QStr
 
 ReportPreview::~ReportPreview()
 {
-    // The children go after this part of the window: a zoom text losing the focus must not call back.
-    for (QObject* child : {static_cast<QObject*>(zoom_), static_cast<QObject*>(zoom_->lineEdit()),
-                           static_cast<QObject*>(page_), static_cast<QObject*>(findText_), static_cast<QObject*>(view_)})
-        child->disconnect(this);
+    // The page box loses the focus and the page view signals while the children go: no handler may
+    // run on a half-destroyed preview.
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
 }
 
 QAction* ReportPreview::addCommand(QToolBar* bar, const QString& text, const QString& name, const QKeySequence& key)

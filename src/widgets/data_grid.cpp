@@ -1025,7 +1025,24 @@ void DataGrid::moveToNextCell()
         if (!view_->isColumnHidden(c)) first = c;
     if (cur.row() + 1 < model_->rowCount()) {
         view_->setCurrentIndex(model_->index(cur.row() + 1, first));
-    } else if (!(rs->isAppending() && !rs->isRowModified())) {
+        return;
+    }
+    // Past the end of an empty last row the keyboard leaves the grid for the next field;
+    // a new row nobody touched goes away.
+    bool blank = true;
+    for (int c = 0; blank && c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c) && !rs->value(cur.row(), fieldAt(c)).toText().trimmed().isEmpty()) blank = false;
+    if (!blank && !(rs->isAppending() && !rs->isRowModified())) {
         appendRow();
+        return;
+    }
+    if (!blank) return;
+    if (rs->isAppending() && !rs->isRowModified()) rs->cancel();
+    for (QWidget* w = view_->nextInFocusChain(); w && w != view_; w = w->nextInFocusChain()) {
+        if (w == this || isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }

@@ -51,6 +51,11 @@ TEST_F(DatabaseTest, StatementBehaviourTheProgramReliesOn)
     // format(date, 'mm-dd')
     EXPECT_EQ(db.scalar("select format(rq, 'mm-dd') from t where bm = 'a01'").toText(), "03-07");
     EXPECT_EQ(db.scalar("select count(*) from t where format(rq, \"mm-dd\") between '03-07' and '03-08'").toInteger(), 2);
+    // ... of a date-time too (minutes after hours), and anything that is no date comes back as it is.
+    EXPECT_EQ(db.scalar("select format('2026-03-07 09:05:01', 'yyyy.mm.dd hh:mm:ss')").toText(), "2026.03.07 09:05:01");
+    EXPECT_EQ(db.scalar("select format('2024-02-29', 'yy/mm/dd')").toText(), "24/02/29");
+    EXPECT_EQ(db.scalar("select format('2023-02-29', 'mm-dd')").toText(), "2023-02-29");
+    EXPECT_EQ(db.scalar("select format('kein Datum', 'mm-dd')").toText(), "kein Datum");
     // Sums of amounts stay exact; max over text; aliases; group by; sub-select; comma join.
     Query s = db.query("select sum(je) as tje, max(bm) as tbm from t");
     ASSERT_TRUE(s.next());

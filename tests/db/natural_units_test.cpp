@@ -79,7 +79,9 @@ TEST(NaturalUnits, PlainSqlComparesUpdatesAndSumsInNaturalUnits)
     EXPECT_EQ(SqlcipherShell::run(file, "select je from xsd_mx where bm = 'D';"), "2500.5");
     SqlcipherShell::run(file, "update bm_cc set sj1 = 25 where bm = '0001';"
                               "update bm_cc set sj2 = dj * 0.85 where bm = '0001';"
-                              "insert into xsd_mx (ID, BM, JE) values ('2026010100002', 'E', 19.9);");
+                              "insert into xsd_mx (ID, BM, JE) values ('2026010100002', 'E', 19.9);"
+                              "insert into xsd_zb (ID, ZJE, SS, WF, ML) values ('2026010100003', 0.1 + 0.2 - 0.3, 1e-20, "
+                              "9999999999999.99, -0.00005);");
 
     p.dm().openDatabase();
     EXPECT_EQ(p.db().scalar("SELECT count(*) FROM xsd_mx WHERE JE > ?", {Decimal(100)}).toInteger(), 2);
@@ -90,6 +92,13 @@ TEST(NaturalUnits, PlainSqlComparesUpdatesAndSumsInNaturalUnits)
     EXPECT_EQ(q.value(1).toDecimal().toString(3), "25.500");
     EXPECT_EQ(p.db().scalar("SELECT JE FROM xsd_mx WHERE BM = 'E'").toDecimal().toString(2), "19.90");
     EXPECT_EQ(p.db().scalar("SELECT sum(JE) FROM xsd_mx").toDecimal().toString(2), "2820.40");
+    // Computed and tiny REALs read as their 15 digits rounded to four places, half away from zero.
+    Query z = p.db().query("SELECT ZJE, SS, WF, ML FROM xsd_zb WHERE ID = '2026010100003'");
+    ASSERT_TRUE(z.next());
+    EXPECT_EQ(z.decimal(0).toString(4), "0.0000");
+    EXPECT_EQ(z.decimal(1).toString(4), "0.0000");
+    EXPECT_EQ(z.decimal(2).toString(2), "9999999999999.99");
+    EXPECT_EQ(z.decimal(3).toString(4), "-0.0001");
 }
 
 // The connection's sum() and total() add exactly where the engine's double sum loses cents.

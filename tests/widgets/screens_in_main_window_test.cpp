@@ -303,3 +303,27 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
     });
     shoot("客户资料", "customers.png", {});
 }
+
+// Enter through a new row nobody filled in leaves the grid at its end: the row goes away and the
+// next field has the focus; a row with text gets a new one after it instead.
+TEST(ScreensInMainWindow, EnterPastAnEmptyNewRowLeavesTheGrid)
+{
+    MainRun run;
+    auto* screen = run.open<MasterDataScreen>("商品（尺寸）设置");
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->navigator()->button(DataNavigator::Insert), Qt::LeftButton);
+    ASSERT_EQ(screen->rows().rowCount(), 1);
+    DataGrid* grid = screen->grid();
+    auto inGrid = [grid] { return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()); };
+    for (int i = 0; i < 30 && inGrid(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(inGrid());
+    EXPECT_TRUE(screen->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(screen->rows().rowCount(), 0);
+
+    grid->setFocus();
+    QTest::mouseClick(screen->navigator()->button(DataNavigator::Insert), Qt::LeftButton);
+    typeAtFocus("A1");
+    for (int i = 0; i < 30 && screen->rows().rowCount() < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(screen->rows().rowCount(), 2);
+    EXPECT_TRUE(inGrid());
+}
