@@ -100,6 +100,7 @@ struct RowSet::Impl {
     std::vector<ColumnType> types;
     QList<Value> params;
     QHash<QString, ColumnType> declaredTypes;
+    std::function<void(Field&)> fieldSetup;
     WriteMode mode = WriteMode::Held;
 
     std::vector<Field> fields;
@@ -290,6 +291,8 @@ void RowSet::setQuery(const QString& sql, const QList<Value>& params, const QHas
 
 bool RowSet::hasStatement() const { return !d->sql.isEmpty(); }
 
+void RowSet::setFieldSetup(std::function<void(Field&)> setup) { d->fieldSetup = std::move(setup); }
+
 void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& start,
                         const std::function<bool(const PackedRow&)>& each) const
 {
@@ -299,6 +302,8 @@ void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& st
     std::vector<Field> fields;
     std::vector<ColumnType> types;
     d->describe(q, first, &fields, &types);
+    if (d->fieldSetup)
+        for (Field& f : fields) d->fieldSetup(f);
     start(fields);
     const int n = int(fields.size());
     sqlite3_stmt* st = q.handle();
@@ -325,6 +330,8 @@ void RowSet::refresh()
     std::vector<Field> fields;
     std::vector<ColumnType> types;
     d->describe(q, first, &fields, &types);
+    if (d->fieldSetup)
+        for (Field& f : fields) d->fieldSetup(f);
     std::vector<Row> rows;
     const int n = int(fields.size());
     sqlite3_stmt* st = q.handle();

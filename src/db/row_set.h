@@ -52,6 +52,9 @@ public:
     // export that streams it).
     void setQuery(const QString& sql, const QList<Value>& params = {}, const QHash<QString, ColumnType>& columnTypes = {});
     bool hasStatement() const;
+    // A screen's settings (labels, visibility, formats) given to each field as the statement's fields are
+    // made: by refresh() and by streamRows(), so a streamed export shows the screen's column labels.
+    void setFieldSetup(std::function<void(Field& field)> setup);
     // Runs the statement the set holds and hands each row to `each` without keeping it (false stops);
     // `start` gets the fields first, as refresh() would make them. The set itself does not change.
     // Throws DbError.

@@ -11,14 +11,22 @@ class BiffStream {
 public:
     static constexpr int kMaxBody = 8224;
 
-    qsizetype pos() const { return size_; }
+    BiffStream() = default;
+    // A stream whose first byte lies at `base` of the whole stream, so positions and patches are absolute.
+    explicit BiffStream(qsizetype base) : base_(base) {}
+
+    qsizetype pos() const { return base_ + size_; }
+    qsizetype size() const { return size_; }
+    const char* data() const { return data_.constData(); }
     void reserve(qsizetype bytes) { if (bytes > data_.size()) data_.resize(bytes); }
     // The bytes written; the stream is empty afterwards.
     QByteArray take()
     {
         data_.resize(size_);
         size_ = 0;
-        return std::move(data_);
+        QByteArray bytes = std::move(data_);
+        data_ = QByteArray();
+        return bytes;
     }
 
     // Starts a record; its length is filled in by end().
@@ -33,7 +41,7 @@ public:
     {
         const qsizetype body = pos() - start_ - 2;
         Q_ASSERT(body <= kMaxBody);
-        qToLittleEndian<quint16>(quint16(body), data_.data() + start_);
+        qToLittleEndian<quint16>(quint16(body), data_.data() + (start_ - base_));
         start_ = -1;
     }
     // First and last record of a substream: 0x0005 workbook globals, 0x0010 worksheet.
@@ -67,18 +75,18 @@ public:
         append(bits);
     }
     void zeros(int n) { std::memset(grow(n), 0, size_t(n)); }
-    void patch32(qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, data_.data() + at); }
-    void patch16(qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, data_.data() + at); }
+    void patch32(qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, data_.data() + (at - base_)); }
+    void patch16(qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, data_.data() + (at - base_)); }
 
     // True when every character fits in one byte (Latin-1), so it can be stored compressed.
-    static bool fitsLatin1(const QString& s)
+    static bool fitsLatin1(QStringView s)
     {
         for (QChar c : s)
             if (c.unicode() > 0xFF) return false;
         return true;
     }
     // Characters of a string, one byte each (compressed) or UTF-16LE.
-    void chars(const QString& s, qsizetype from, qsizetype count, bool wide)
+    void chars(QStringView s, qsizetype from, qsizetype count, bool wide)
     {
         const QChar* p = s.constData() + from;
         if (wide) {
@@ -119,6 +127,7 @@ private:
     }
 
     QByteArray data_;  // allocated bytes; the first size_ are written
+    qsizetype base_ = 0;
     qsizetype size_ = 0;
     qsizetype start_ = -1;
 };

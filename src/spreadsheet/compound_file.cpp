@@ -64,7 +64,12 @@ namespace CompoundFile {
 
 bool write(QIODevice& out, const QString& name, const QByteArray& stream)
 {
-    const qint64 size = stream.size();
+    return write(out, name, stream.size(),
+                 [&stream](QIODevice& device) { return device.write(stream) == stream.size(); });
+}
+
+bool write(QIODevice& out, const QString& name, qint64 size, const std::function<bool(QIODevice&)>& writeStream)
+{
     const bool mini = size < kMiniStreamCutoff;
 
     // Sector plan: stream (or mini stream container), mini FAT, directory, FAT, DIFAT.
@@ -130,7 +135,10 @@ bool write(QIODevice& out, const QString& name, const QByteArray& stream)
         return written >= total || out.write(QByteArray(total - written, '\0')) == total - written;
     };
 
-    if (!put(header) || !put(stream) || !padTo(size, qint64(dataSectors) * kSector)) return false;
+    if (!put(header)) return false;
+    const qint64 streamStart = out.pos();
+    if (!writeStream(out) || out.pos() - streamStart != size) return false;
+    if (!padTo(size, qint64(dataSectors) * kSector)) return false;
     if (miniFatSectors) {
         std::vector<quint32> miniFat(size_t(miniFatSectors) * kIdsPerSector, kFree);
         chain(miniFat, 0, miniSectors);

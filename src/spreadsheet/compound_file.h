@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QIODevice;
 
@@ -16,5 +17,8 @@ QByteArray build(const QString& name, const QByteArray& stream);
 
 // Writes the document to `out`; false when the device refuses a write.
 bool write(QIODevice& out, const QString& name, const QByteArray& stream);
+// The same for a stream of `size` bytes that `writeStream` writes to the device in order; false when
+// it or the device fails, or it writes another number of bytes.
+bool write(QIODevice& out, const QString& name, qint64 size, const std::function<bool(QIODevice&)>& writeStream);
 
 }  // namespace CompoundFile

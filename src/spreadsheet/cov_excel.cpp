@@ -4,6 +4,7 @@
 #include "spreadsheet/xls_workbook.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,7 @@ public:
     void finish()
     {
         if (!sheet_) startSheet();  // no records: the title and the labels
+        sheet_->seal();
         for (int s = 0; s < book_.sheetCount(); ++s) {
             XlsSheet& sheet = book_.sheet(s);
             for (int i = 0; i < int(fields_.size()); ++i)
@@ -122,6 +124,7 @@ private:
     void startSheet()
     {
         const int n = int(fields_.size());
+        if (sheet_) sheet_->seal();  // a full sheet is written away and freed
         sheet_ = &book_.addSheet(QStringLiteral("Sheet%1").arg(book_.sheetCount() + 1));
         sheet_->setText(0, 0, title_, titleFormat_);
         for (int i = 1; i < n; ++i) sheet_->setBlank(0, i, titleFormat_);
@@ -182,6 +185,7 @@ bool TCovExcel::ExportDataSet()
     std::unique_ptr<SheetWriter> writer;
     try {
         book = std::make_unique<XlsWorkbook>();
+        book->setSpoolFolder(QFileInfo(FileName).absolutePath());
         writer = std::make_unique<SheetWriter>(*book, Title, TitleFont);
     } catch (...) {
         throw XlsError(QStringLiteral("打开Excel失败！"));

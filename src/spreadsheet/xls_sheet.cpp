@@ -45,6 +45,7 @@ bool toRk(double v, quint32& rk)
 
 XlsSheet::Row& XlsSheet::row(int r)
 {
+    if (sealed_) throw XlsError(QStringLiteral("工作表“%1”已经写完，不能再改动。").arg(name_));
     if (r < 0 || r >= kMaxRows)
         throw XlsError(QStringLiteral("第%1行超出了Excel工作表的%2行。").arg(r + 1).arg(kMaxRows));
     if (size_t(r) >= rows_.size()) rows_.resize(size_t(r) + 1);
@@ -70,7 +71,7 @@ void XlsSheet::setText(int r, int column, const QString& text, int format)
                            .arg(cellName(r, column)).arg(text.size()).arg(kMaxTextLength));
     Cell& c = cell(r, column, format);
     c.kind = Kind::Text;
-    c.text = book_.internString(text);
+    c.bits[0] = book_.internString(text);
 }
 
 void XlsSheet::setNumber(int r, int column, double value, int format)
@@ -78,7 +79,7 @@ void XlsSheet::setNumber(int r, int column, double value, int format)
     if (!std::isfinite(value)) throw XlsError(QStringLiteral("单元格%1的数值无效。").arg(cellName(r, column)));
     Cell& c = cell(r, column, format);
     c.kind = Kind::Number;
-    c.number = value;
+    c.setNumber(value);
 }
 
 void XlsSheet::setBlank(int r, int column, int format)
@@ -168,17 +169,17 @@ qsizetype XlsSheet::writeRows(BiffStream& out, int firstRow, int lastRow, quint1
             case Kind::Blank: out.begin(kRecBlank); break;
             case Kind::Text: out.begin(kRecLabelSst); break;
             case Kind::Number:
-                compact = toRk(cell.number, rk);
+                compact = toRk(cell.number(), rk);
                 out.begin(compact ? kRecRk : kRecNumber);
                 break;
             }
             out.u16(quint16(r));
             out.u16(quint16(c));
             out.u16(cell.format);
-            if (cell.kind == Kind::Text) out.u32(cell.text);
+            if (cell.kind == Kind::Text) out.u32(cell.text());
             else if (cell.kind == Kind::Number) {
                 if (compact) out.u32(rk);
-                else out.f64(cell.number);
+                else out.f64(cell.number());
             }
             out.end();
         }
@@ -196,23 +197,61 @@ qsizetype XlsSheet::writeRows(BiffStream& out, int firstRow, int lastRow, quint1
     return dbCell;
 }
 
-void XlsSheet::write(BiffStream& out, bool active, quint16 defaultRowTwips) const
+XlsSheet::RowBlocks XlsSheet::serialiseRows(quint16 defaultRowTwips) const
 {
-    int firstCellRow = -1, lastCellRow = -1, firstColumn = kMaxColumns, lastColumn = -1;
+    RowBlocks blocks;
     for (size_t r = 0; r < rows_.size(); ++r)
         for (size_t c = 0; c < rows_[r].cells.size(); ++c) {
             if (rows_[r].cells[c].kind == Kind::None) continue;
-            if (firstCellRow < 0) firstCellRow = int(r);
-            lastCellRow = int(r);
-            firstColumn = qMin(firstColumn, int(c));
-            lastColumn = qMax(lastColumn, int(c));
+            if (blocks.firstCellRow < 0) blocks.firstCellRow = int(r);
+            blocks.lastCellRow = int(r);
+            blocks.firstColumn = qMin(blocks.firstColumn, int(c));
+            blocks.lastColumn = qMax(blocks.lastColumn, int(c));
         }
-    std::vector<int> blocks;
+    std::vector<int> used;
     for (size_t r = 0; r < rows_.size(); ++r)
-        if (rows_[r].used() && (blocks.empty() || blocks.back() != int(r) / kRowsPerBlock))
-            blocks.push_back(int(r) / kRowsPerBlock);
-    const quint32 rwMic = firstCellRow < 0 ? 0 : quint32(firstCellRow);
-    const quint32 rwMac = firstCellRow < 0 ? 0 : quint32(lastCellRow + 1);
+        if (rows_[r].used() && (used.empty() || used.back() != int(r) / kRowsPerBlock))
+            used.push_back(int(r) / kRowsPerBlock);
+
+    BiffStream out;
+    qsizetype cells = 0;
+    for (const Row& r : rows_) cells += qsizetype(r.cells.size());
+    out.reserve(cells * 14 + qsizetype(rows_.size()) * 24 + qsizetype(used.size()) * 80);
+    for (int block : used) {
+        int first = block * kRowsPerBlock;
+        int last = qMin(first + kRowsPerBlock, int(rows_.size())) - 1;
+        while (!rows_[size_t(first)].used()) ++first;
+        while (!rows_[size_t(last)].used()) --last;
+        blocks.dbCells.push_back(quint32(writeRows(out, first, last, defaultRowTwips)));
+    }
+    blocks.size = out.size();
+    blocks.bytes = out.take();
+    return blocks;
+}
+
+const XlsSheet::RowBlocks& XlsSheet::rowBlocks(RowBlocks& scratch, quint16 defaultRowTwips) const
+{
+    if (sealed_) return sealedBlocks_;
+    scratch = serialiseRows(defaultRowTwips);
+    return scratch;
+}
+
+void XlsSheet::seal()
+{
+    if (sealed_) return;
+    RowBlocks blocks = serialiseRows(book_.defaultRowTwips());
+    blocks.spoolStart = book_.spool(blocks.bytes);
+    blocks.bytes = QByteArray();
+    sealedRows_ = int(rows_.size());
+    sealedBlocks_ = std::move(blocks);
+    std::vector<Row>().swap(rows_);
+    sealed_ = true;
+}
+
+void XlsSheet::writeHead(BiffStream& out, const RowBlocks& blocks, quint16 defaultRowTwips) const
+{
+    const quint32 rwMic = blocks.firstCellRow < 0 ? 0 : quint32(blocks.firstCellRow);
+    const quint32 rwMac = blocks.firstCellRow < 0 ? 0 : quint32(blocks.lastCellRow + 1);
 
     out.bof(0x0010);
 
@@ -223,7 +262,7 @@ void XlsSheet::write(BiffStream& out, bool active, quint16 defaultRowTwips) cons
     const qsizetype defColWidthSlot = out.pos();
     out.u32(0);
     const qsizetype dbCellSlots = out.pos();
-    for (size_t i = 0; i < blocks.size(); ++i) out.u32(0);
+    for (size_t i = 0; i < blocks.dbCells.size(); ++i) out.u32(0);
     out.end();
 
     out.begin(kRecDefaultRowHeight);
@@ -253,20 +292,18 @@ void XlsSheet::write(BiffStream& out, bool active, quint16 defaultRowTwips) cons
     out.begin(kRecDimensions);
     out.u32(rwMic);
     out.u32(rwMac);
-    out.u16(lastColumn < 0 ? 0 : quint16(firstColumn));
-    out.u16(lastColumn < 0 ? 0 : quint16(lastColumn + 1));
+    out.u16(blocks.lastColumn < 0 ? 0 : quint16(blocks.firstColumn));
+    out.u16(blocks.lastColumn < 0 ? 0 : quint16(blocks.lastColumn + 1));
     out.u16(0);
     out.end();
 
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        int first = blocks[b] * kRowsPerBlock;
-        int last = qMin(first + kRowsPerBlock, int(rows_.size())) - 1;
-        while (!rows_[size_t(first)].used()) ++first;
-        while (!rows_[size_t(last)].used()) --last;
-        const qsizetype dbCell = writeRows(out, first, last, defaultRowTwips);
-        out.patch32(dbCellSlots + qsizetype(4 * b), quint32(dbCell));
-    }
+    const qsizetype rowsStart = out.pos();
+    for (size_t b = 0; b < blocks.dbCells.size(); ++b)
+        out.patch32(dbCellSlots + qsizetype(4 * b), quint32(rowsStart + blocks.dbCells[b]));
+}
 
+void XlsSheet::writeTail(BiffStream& out, bool active) const
+{
     out.begin(kRecWindow2);
     out.u16(active ? 0x06B6 : 0x00B6);  // grid, headers, zeros, outline; selected and shown when active
     out.u16(0);

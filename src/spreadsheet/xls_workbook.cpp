@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <cmath>
 
 namespace {
@@ -141,17 +143,59 @@ XlsSheet& XlsWorkbook::addSheet(const QString& name)
 quint32 XlsWorkbook::internString(const QString& s)
 {
     ++stringUses_;
-    auto it = stringIndex_.constFind(s);
-    if (it != stringIndex_.constEnd()) return it.value();
-    const quint32 index = quint32(strings_.size());
-    strings_ << s;
-    stringIndex_.insert(s, index);
-    return index;
+    const quint32 count = quint32(stringStarts_.size() - 1);
+    if (stringSlots_.size() < 2 * size_t(count) + 2) {
+        // Grow the table to keep it at most half full.
+        std::vector<quint32> table(qMax<size_t>(1024, stringSlots_.size() * 2), 0);
+        const size_t mask = table.size() - 1;
+        for (quint32 i = 0; i < count; ++i) {
+            size_t at = qHash(string(i)) & mask;
+            while (table[at]) at = (at + 1) & mask;
+            table[at] = i + 1;
+        }
+        stringSlots_.swap(table);
+    }
+    const size_t mask = stringSlots_.size() - 1;
+    size_t at = qHash(QStringView(s)) & mask;
+    for (; stringSlots_[at]; at = (at + 1) & mask)
+        if (string(stringSlots_[at] - 1) == QStringView(s)) return stringSlots_[at] - 1;
+    stringChars_.insert(stringChars_.end(), s.utf16(), s.utf16() + s.size());
+    stringStarts_.push_back(qint64(stringChars_.size()));
+    stringSlots_[at] = count + 1;
+    return count;
 }
+
+QStringView XlsWorkbook::string(quint32 index) const
+{
+    const qint64 from = stringStarts_[index];
+    return QStringView(stringChars_.data() + from, stringStarts_[index + 1] - from);
+}
+
+qint64 XlsWorkbook::spool(const QByteArray& bytes)
+{
+    if (!spool_ && !spoolFolder_.isEmpty()) {
+        spool_ = std::make_unique<QTemporaryFile>(QDir(spoolFolder_).filePath(QStringLiteral(".xls-spool-XXXXXX")));
+        if (!spool_->open()) spool_.reset();
+    }
+    if (!spool_) {
+        spool_ = std::make_unique<QTemporaryFile>();
+        if (!spool_->open()) {
+            const QString reason = spool_->errorString();
+            spool_.reset();
+            throw XlsError(QStringLiteral("无法创建临时文件：%1").arg(reason));
+        }
+    }
+    const qint64 start = spool_->size();
+    if (!spool_->seek(start) || spool_->write(bytes) != bytes.size())
+        throw XlsError(QStringLiteral("写入临时文件失败：%1").arg(writeFailure(*spool_)));
+    return start;
+}
+
+quint16 XlsWorkbook::defaultRowTwips() const { return quint16(std::lround(defaultFont().points * 23.75)); }
 
 void XlsWorkbook::writeStringTable(BiffStream& out) const
 {
-    const int count = int(strings_.size());
+    const int count = int(stringStarts_.size() - 1);
     const int perBucket = qMax(8, (count + 127) / 128);
     std::vector<std::pair<qsizetype, quint16>> buckets;
 
@@ -165,7 +209,7 @@ void XlsWorkbook::writeStringTable(BiffStream& out) const
         out.begin(kRecContinue);
     };
     for (int i = 0; i < count; ++i) {
-        const QString& s = strings_.at(i);
+        const QStringView s = string(quint32(i));
         const bool wide = !BiffStream::fitsLatin1(s);
         const int charBytes = wide ? 2 : 1;
         // The 3-byte header and the first character (both halves of a surrogate pair) stay together.
@@ -277,27 +321,62 @@ void XlsWorkbook::writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOff
     out.eof();
 }
 
+qint64 XlsWorkbook::planStream(std::vector<StreamPiece>& pieces) const
+{
+    BiffStream globals;
+    std::vector<qsizetype> sheetOffsets;
+    writeGlobals(globals, sheetOffsets);
+    qint64 offset = globals.pos();
+    pieces.emplace_back();  // the globals, once the sheets' offsets are in
+    const quint16 rowTwips = defaultRowTwips();
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const XlsSheet& sheet = *sheets_[i];
+        globals.patch32(sheetOffsets[i], quint32(offset));
+        XlsSheet::RowBlocks scratch;
+        const XlsSheet::RowBlocks& blocks = sheet.rowBlocks(scratch, rowTwips);
+        BiffStream head(offset);
+        sheet.writeHead(head, blocks, rowTwips);
+        offset = head.pos() + blocks.size;
+        pieces.push_back({head.take()});
+        if (blocks.spoolStart >= 0) pieces.push_back({QByteArray(), blocks.spoolStart, blocks.size});
+        else pieces.push_back({std::move(scratch.bytes)});
+        BiffStream tail(offset);
+        sheet.writeTail(tail, i == 0);
+        offset = tail.pos();
+        pieces.push_back({tail.take()});
+    }
+    pieces.front().bytes = globals.take();
+    return offset;
+}
+
+bool XlsWorkbook::writePieces(QIODevice& out, const std::vector<StreamPiece>& pieces) const
+{
+    for (const StreamPiece& piece : pieces) {
+        if (piece.spoolStart < 0) {
+            if (out.write(piece.bytes) != piece.bytes.size()) return false;
+            continue;
+        }
+        if (!spool_ || !spool_->seek(piece.spoolStart)) return false;
+        constexpr qint64 kChunk = 1 << 20;
+        for (qint64 left = piece.spoolSize; left > 0;) {
+            const QByteArray chunk = spool_->read(qMin(kChunk, left));
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size()) return false;
+            left -= chunk.size();
+        }
+    }
+    return true;
+}
+
 QByteArray XlsWorkbook::workbookStream() const
 {
-    BiffStream out;
-    // Room for the usual case: short strings, a ROW record per row, 14 to 18 bytes per cell.
-    qsizetype cells = 0, rows = 0;
-    for (const auto& s : sheets_) {
-        rows += qsizetype(s->rows_.size());
-        for (const auto& r : s->rows_) cells += qsizetype(r.cells.size());
-    }
-    qsizetype text = 0;
-    for (const QString& s : strings_) text += 3 + 2 * s.size();
-    out.reserve(8192 + cells * 16 + rows * 24 + text + text / 8192 * 5);
-
-    std::vector<qsizetype> sheetOffsets;
-    writeGlobals(out, sheetOffsets);
-    const quint16 defaultRowTwips = quint16(std::lround(defaultFont().points * 23.75));
-    for (size_t i = 0; i < sheets_.size(); ++i) {
-        out.patch32(sheetOffsets[i], quint32(out.pos()));
-        sheets_[i]->write(out, i == 0, defaultRowTwips);
-    }
-    return out.take();
+    std::vector<StreamPiece> pieces;
+    const qint64 size = planStream(pieces);
+    QByteArray bytes;
+    bytes.reserve(size);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writePieces(buffer, pieces)) throw XlsError(QStringLiteral("读取临时文件失败：%1").arg(spool_->errorString()));
+    return bytes;
 }
 
 QByteArray XlsWorkbook::toBytes() const
@@ -308,13 +387,17 @@ QByteArray XlsWorkbook::toBytes() const
 void XlsWorkbook::save(const QString& path) const
 {
     if (sheets_.empty()) throw XlsError(QStringLiteral("工作簿中没有工作表。"));
-    const QByteArray stream = workbookStream();
+    std::vector<StreamPiece> pieces;
+    const qint64 size = planStream(pieces);
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw XlsError(QStringLiteral("无法创建文件“%1”：%2").arg(shown, openFailure(path, file.errorString())));
-    if (!CompoundFile::write(file, QStringLiteral("Workbook"), stream)) {
-        const QString reason = writeFailure(file);
+    const bool written = CompoundFile::write(file, QStringLiteral("Workbook"), size,
+                                             [&](QIODevice& out) { return writePieces(out, pieces); });
+    if (!written) {
+        const QString reason = file.error() != QFileDevice::NoError || !spool_ ? writeFailure(file)
+                                                                             : spool_->errorString();
         file.cancelWriting();
         throw XlsError(QStringLiteral("写入文件“%1”失败：%2").arg(shown, reason));
     }

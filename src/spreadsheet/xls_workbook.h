@@ -5,12 +5,13 @@
 #include "spreadsheet/xls_error.h"
 #include "spreadsheet/xls_sheet.h"
 
-#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 class BiffStream;
+class QIODevice;
+class QTemporaryFile;
 
 class XlsWorkbook {
 public:
@@ -34,6 +35,13 @@ public:
     int sheetCount() const { return int(sheets_.size()); }
     XlsSheet& sheet(int i) { return *sheets_.at(size_t(i)); }
 
+    // Folder for the spool file of sealed sheets (e.g. the target's, so a large export needs no room
+    // in the temporary folder); the temporary folder when unset or not writable.
+    void setSpoolFolder(const QString& folder) { spoolFolder_ = folder; }
+
+    // Height of rows without their own height, in twips.
+    quint16 defaultRowTwips() const;
+
     // The "Workbook" stream and the whole file.
     QByteArray workbookStream() const;
     QByteArray toBytes() const;
@@ -46,6 +54,17 @@ private:
     static constexpr int kFirstUserXf = 16;
 
     quint32 internString(const QString& s);
+    QStringView string(quint32 index) const;
+    // Appends bytes to the spool file of sealed sheets; returns where they start.
+    qint64 spool(const QByteArray& bytes);
+    // The "Workbook" stream as pieces: bytes in memory, or a range of the spool file.
+    struct StreamPiece {
+        QByteArray bytes;
+        qint64 spoolStart = -1, spoolSize = 0;
+    };
+    // Lays out the stream; returns its size.
+    qint64 planStream(std::vector<StreamPiece>& pieces) const;
+    bool writePieces(QIODevice& out, const std::vector<StreamPiece>& pieces) const;
     int fontRecord(const XlsFont& font);
     int numberFormatId(const QString& code);
     void writeGlobals(BiffStream& out, std::vector<qsizetype>& sheetOffsets) const;
@@ -57,7 +76,11 @@ private:
     std::vector<XlsCellFormat> xfs_;      // cell XFs from kFirstUserXf
     std::vector<int> xfFonts_, xfNumberFormats_;
     std::vector<std::unique_ptr<XlsSheet>> sheets_;
-    QHash<QString, quint32> stringIndex_;
-    QStringList strings_;
+    // The shared strings, UTF-16 one after another in one buffer, found through an open hash table.
+    std::vector<char16_t> stringChars_;
+    std::vector<qint64> stringStarts_{0};  // string i is [starts[i], starts[i + 1])
+    std::vector<quint32> stringSlots_;     // string index + 1; 0: empty
     quint32 stringUses_ = 0;
+    std::unique_ptr<QTemporaryFile> spool_;
+    QString spoolFolder_;
 };

@@ -69,7 +69,7 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
                 QueryColumn("SH", "审核", 41).shown([](const Value& v) { return flagWord(v, "已审核", "未审核"); }),
                 QueryColumn("QX", "取相", 43).shown([](const Value& v) { return flagWord(v, "已取相", "未取相"); }),
                 QueryColumn("BZ", "备注", 90)});
-    setInitialStatement([](RowSet& r) { r.openQuery(OrderQuery::initialStatement()); });
+    setInitialQuery(OrderQuery::initialStatement());
     showEmpty([](RowSet& r) { r.openQuery(OrderQuery::statement({}, {}), {Value(), Value()}); });
 
     panel_ = new QWidget(this);

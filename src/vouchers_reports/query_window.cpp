@@ -119,21 +119,23 @@ void QueryWindow::setEditable(bool editable)
     grid_->setReadOnly(!editable);
 }
 
+void QueryWindow::setUpField(Field& field) const
+{
+    field.visible = false;
+    for (const QueryColumn& c : columns_) {
+        if (c.field.compare(field.name, Qt::CaseInsensitive) != 0) continue;
+        field.visible = true;
+        field.label = c.title;
+        field.displayFormat = c.format;
+        field.displayText = c.display;
+    }
+}
+
 void QueryWindow::applyColumns()
 {
     RowSet& r = *rows_;
     if (!r.isOpen()) return;
-    for (int f = 0; f < r.fieldCount(); ++f) {
-        Field& field = r.field(f);
-        field.visible = false;
-        for (const QueryColumn& c : columns_) {
-            if (c.field.compare(field.name, Qt::CaseInsensitive) != 0) continue;
-            field.visible = true;
-            field.label = c.title;
-            field.displayFormat = c.format;
-            field.displayText = c.display;
-        }
-    }
+    for (int f = 0; f < r.fieldCount(); ++f) setUpField(r.field(f));
     QStringList names;
     for (const QueryColumn& c : columns_) names << c.field;
     grid_->setColumns(names);
@@ -175,8 +177,26 @@ bool QueryWindow::ensureOpen()
     return replaceRows(initial_);
 }
 
+void QueryWindow::setInitialQuery(const QString& sql, const QList<Value>& params,
+                                  const QHash<QString, ColumnType>& columnTypes)
+{
+    initial_ = [=](RowSet& r) { r.openQuery(sql, params, columnTypes); };
+    initialUnread_ = [=](RowSet& r) { r.setQuery(sql, params, columnTypes); };
+}
+
 void QueryWindow::exportRows()
 {
+    // Before the first run every row goes to the file without being held; a filter typed meanwhile
+    // narrows rows that are read, so then they are read.
+    const bool filtered = filter_ && !filter_->text().isEmpty();
+    if (!read_ && initialUnread_ && !filtered) {
+        if (!grid_->commitEdit()) return;
+        RowSet pending(dm().db());
+        initialUnread_(pending);
+        pending.setFieldSetup([this](Field& f) { setUpField(f); });
+        ExportToExcel(this, dm(), pending, windowTitle(), QStringLiteral("黑体"), 18, grid_);
+        return;
+    }
     if (!ensureOpen()) return;
     ExportToExcel(this, dm(), *rows_, windowTitle(), QStringLiteral("黑体"), 18, grid_);
 }

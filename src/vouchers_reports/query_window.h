@@ -75,6 +75,10 @@ protected:
     void showEmpty(const std::function<void(RowSet&)>& open);
     // The statement the rows hold before the first run, read by export or template print.
     void setInitialStatement(std::function<void(RowSet&)> open) { initial_ = std::move(open); }
+    // The same as a select; an export before the first run then streams it into the file with the
+    // window's column labels, and the grid stays as it is.
+    void setInitialQuery(const QString& sql, const QList<Value>& params = {},
+                         const QHash<QString, ColumnType>& columnTypes = {});
     // Opens the initial statement when nothing was read yet; false (error shown) when it fails.
     bool ensureOpen();
     // Reads new rows with `open`; on success they replace the shown ones (the filter stays),
@@ -86,6 +90,8 @@ protected:
 
 private:
     void applyColumns();
+    // Visibility, label and formats of a field from the window's columns.
+    void setUpField(Field& field) const;
     void focusMoved(QWidget* now);
 
     std::unique_ptr<RowSet> rows_;
@@ -102,4 +108,5 @@ private:
     bool editable_ = false;
     bool read_ = false;
     std::function<void(RowSet&)> initial_;
+    std::function<void(RowSet&)> initialUnread_;  // holds the initial select without reading it
 };

@@ -11,7 +11,7 @@ Tbbxsdhz::Tbbxsdhz(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
     addDateRange(QStringLiteral("开单日期："));
     setColumns({QueryColumn("BM", "编码", 92).footer(QStringLiteral("合计:")), QueryColumn("MC", "名称", 100),
                 QueryColumn("SL", "数量").sum(), QueryColumn("JE", "金额", 0, "##0.00").sum()});
-    setInitialStatement([](RowSet& r) { r.openQuery(SalesReports::initialSummaryStatement(), {}, SalesReports::summaryTypes()); });
+    setInitialQuery(SalesReports::initialSummaryStatement(), {}, SalesReports::summaryTypes());
     showEmpty([](RowSet& r) { r.openQuery(SalesReports::summaryStatement(), {Value(), Value()}, SalesReports::summaryTypes()); });
 }
 
@@ -34,7 +34,7 @@ Tbbxsdmx::Tbbxsdmx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
                 QueryColumn("BM", "编码", 68), QueryColumn("MC", "名称", 117), QueryColumn("DJ", "单价", 46, "#0.00"),
                 QueryColumn("SL", "数量", 45).sum(), QueryColumn("JE", "金额", 46, "#0.00").sum(),
                 QueryColumn("BZ", "备注", 154)});
-    setInitialStatement([](RowSet& r) { r.openQuery(SalesReports::initialDetailStatement()); });
+    setInitialQuery(SalesReports::initialDetailStatement());
     showEmpty([](RowSet& r) { r.openQuery(SalesReports::detailStatement(), {Value(), Value()}); });
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());

@@ -244,3 +244,87 @@ TEST(XlsWorkbookTest, SaveReplacesAFileAndReportsAnUnwritablePlace)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("blocker/x.xls")));
 }
+
+// A sheet written away early (sealed) gives the very bytes of one held to the end: the row blocks and
+// their index are placed right whatever the shared strings and the sheets before them add.
+TEST(XlsWorkbookTest, SealedSheetsWriteTheSameFileAsHeldOnes)
+{
+    auto fill = [](XlsWorkbook& book, bool seal) {
+        XlsCellFormat money;
+        money.numberFormat = "0.00";
+        money.thinBorder = true;
+        const int moneyFormat = book.addFormat(money);
+        for (int s = 0; s < 3; ++s) {
+            XlsSheet& sheet = book.addSheet(QString("Sheet%1").arg(s + 1));
+            sheet.setText(0, 0, QStringLiteral("销售单查询"), XlsWorkbook::kDefaultFormat);
+            sheet.setBlank(0, 1, XlsWorkbook::kDefaultFormat);
+            sheet.mergeCells(0, 0, 0, 1);
+            for (int r = 1; r < 300 + 40 * s; ++r) {
+                // Texts new in each sheet as well as ones the sheets before already hold.
+                sheet.setText(r, 0, QStringLiteral("单号%1").arg((r * 7 + s * 1000) % 500), moneyFormat);
+                if (r % 5) sheet.setNumber(r, 1, r * 0.25 + s, moneyFormat);
+            }
+            if (seal) sheet.seal();
+        }
+        // Widths and the selection are still taken after the rows are written away.
+        for (int s = 0; s < 3; ++s) {
+            book.sheet(s).setColumnWidth(0, 10 + s);
+            book.sheet(s).select(2, 1);
+        }
+    };
+    XlsWorkbook held, sealed;
+    fill(held, false);
+    fill(sealed, true);
+    EXPECT_EQ(sealed.sheet(2).rowCount(), 380);
+    EXPECT_TRUE(sealed.toBytes() == held.toBytes());
+
+    QTemporaryDir dir;
+    const QJsonArray sheets = XlsReader::read(readBack(sealed, dir)).value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 3);
+    const QJsonObject last = sheets.at(2).toObject();
+    EXPECT_EQ(last.value("nrows").toInt(), 380);
+    EXPECT_EQ(cell(last, 379, 0).value("value").toString(), QStringLiteral("单号%1").arg((379 * 7 + 2000) % 500));
+    EXPECT_EQ(cell(last, 379, 1).value("value").toDouble(), 379 * 0.25 + 2);
+    EXPECT_EQ(last.value("widths").toObject().value("0").toInt(), 12 * 256);
+
+    XlsSheet& s = sealed.sheet(0);
+    const QString refused = QStringLiteral("工作表“Sheet1”已经写完，不能再改动。");
+    const std::function<void()> changes[] = {
+        [&] { s.setText(1, 0, "x", XlsWorkbook::kDefaultFormat); },
+        [&] { s.setNumber(400, 0, 1, XlsWorkbook::kDefaultFormat); },
+        [&] { s.setBlank(2, 3, XlsWorkbook::kDefaultFormat); },
+        [&] { s.setRowHeight(1, 20); },
+        [&] { s.setRowFormat(1, XlsWorkbook::kDefaultFormat); },
+    };
+    for (const auto& change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "changed a sealed sheet";
+        } catch (const XlsError& e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+    }
+    EXPECT_TRUE(sealed.toBytes() == held.toBytes());
+}
+
+// Sealed sheets wait in a spool file in the chosen folder (or the temporary one when there is no such
+// folder); it goes with the workbook, and only the saved file stays.
+TEST(XlsWorkbookTest, SpoolFileLivesBesideTheTargetOnlyWhileTheWorkbookDoes)
+{
+    QTemporaryDir dir;
+    for (const QString& folder : {dir.path(), dir.filePath("missing")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString path = dir.filePath(QStringLiteral("导出.xls"));
+        {
+            XlsWorkbook book;
+            book.setSpoolFolder(folder);
+            XlsSheet& sheet = book.addSheet("Sheet1");
+            for (int r = 0; r < 100; ++r) sheet.setText(r, 0, QStringLiteral("行%1").arg(r), XlsWorkbook::kDefaultFormat);
+            sheet.seal();
+            book.save(path);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("导出.xls")});
+        EXPECT_EQ(cell(firstSheet(XlsReader::read(path)), 99, 0).value("value").toString(), QStringLiteral("行99"));
+        QFile::remove(path);
+    }
+}

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QMdiArea>
+#include <QTableView>
 
 namespace {
 
@@ -218,6 +219,38 @@ TEST(OrderQuery, ExportWritesTheStoredFlagsOfTheRowsShownAndBeforeTheFirstRunEve
     EXPECT_EQ(XlsReader::cell(sheet, 2, 14).value("value").toString(), QStringLiteral("F"));
     EXPECT_EQ(XlsReader::cell(sheet, 2, 12).value("value").toDouble(), 80.0);
     EXPECT_EQ(XlsReader::cell(sheet, 0, 0).value("points").toDouble(), 18.0);
+}
+
+// Before the first run the export streams every order into the file without reading them into the
+// window: the same cells, labels and formats as an export of the orders once read, and the grid stays empty.
+TEST(OrderQuery, ExportBeforeTheFirstRunStreamsTheSameCellsAndLeavesTheGridEmpty)
+{
+    OrderQueryRun run;
+    PrintRecorder rec;
+    rec.install(run.p.dm());
+    Tbbxsd* w = run.open("销售单查找");
+    ASSERT_NE(w, nullptr);
+    const QString streamed = run.p.file("streamed.xls");
+    run.p.prompts.answerFile(streamed);
+    press(w, "exportButton");
+    EXPECT_EQ(w->rows().rowCount(), 0);
+    EXPECT_EQ(w->grid()->view()->model()->rowCount(), 0);
+    EXPECT_EQ(titles(w->grid()).size(), 16);
+
+    press(w, "printButton");  // the template reads every order into the window
+    ASSERT_EQ(w->rows().rowCount(), 5);
+    const QString read = run.p.file("read.xls");
+    run.p.prompts.answerFile(read);
+    press(w, "exportButton");
+
+    const QJsonArray streamedSheets = XlsReader::read(streamed).value("sheets").toArray();
+    ASSERT_EQ(streamedSheets.size(), 1);
+    const QJsonObject sheet = streamedSheets.at(0).toObject();
+    EXPECT_EQ(XlsReader::cell(sheet, 1, 0).value("value").toString(), QStringLiteral("单号"));
+    EXPECT_EQ(XlsReader::cell(sheet, 1, 5).value("value").toString(), QStringLiteral("取像日期"));
+    EXPECT_EQ(XlsReader::cell(sheet, 2, 0).value("value").toString(), QStringLiteral("2025123100001"));
+    EXPECT_EQ(streamedSheets, XlsReader::read(read).value("sheets").toArray());
+    EXPECT_TRUE(run.p.prompts.texts().isEmpty());
 }
 
 TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
