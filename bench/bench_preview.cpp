@@ -1,14 +1,17 @@
 // bench_preview: what the preview adds to a prepared table print of 10,000 rows × 8 columns — the
-// window with its first page drawn, a turn to the last page, and for comparison every page drawn.
+// window with its first page drawn, a turn to the last page, the time to the first and to the last
+// page when the preview opens while preparing, and for comparison every page drawn.
 //   bench_preview [benchmark options]
 #include "report/memory_data_set.h"
 #include "report/report_page_view.h"
 #include "report/report_painter.h"
 #include "report/report_preview.h"
+#include "report/report_running.h"
 #include "report/table_print.h"
 #include "silent_prompts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -85,6 +88,36 @@ void BM_PreviewToLastPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreviewToLastPage)->Unit(benchmark::kMillisecond);
+
+// A table print through the preview as the clerk gets it: the time until the window shows page 1
+// (measured over the rows, the first slice laid out, the window drawn) and until the last page is
+// laid out in the slices that follow.
+void BM_PreparingPreview(benchmark::State& state)
+{
+    SilentPrompts prompts;
+    TablePrintOptions o;
+    o.title = QStringLiteral("销售单查询");
+    double first = 0, last = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<ReportPreparation> p = TablePrint::preparation(rows(), o);
+        ReportRunning::prepareFirstPage(*p);
+        ReportPreview preview(prompts, std::move(p), QStringLiteral("销售单查询"));
+        preview.resize(900, 680);
+        preview.show();
+        benchmark::DoNotOptimize(preview.pageView()->viewport()->grab());
+        first += clock.nsecsElapsed() / 1e6;
+        while (preview.preparing()) preview.prepareSlice();
+        last += clock.nsecsElapsed() / 1e6;
+        pages = preview.report().pageCount();
+    }
+    state.counters["first_page_ms"] = benchmark::Counter(first, benchmark::Counter::kAvgIterations);
+    state.counters["last_page_ms"] = benchmark::Counter(last, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PreparingPreview)->Unit(benchmark::kMillisecond);
 
 // For comparison: every page drawn at screen size, which the preview never waits for.
 void BM_PaintEveryPage(benchmark::State& state)

@@ -52,9 +52,13 @@ void printAsTable(TDataModule2& dm, QWidget* parent, RowSet& rows, const TablePr
         return;
     }
     rows.first();
-    PreparedReport report = ReportRunning::busy([&] { return TablePrint::prepare(rows, options); });
+    std::unique_ptr<ReportPreparation> preparation;
+    {
+        const ReportRunning::BusyCursor cursor;  // the columns are measured over every row first
+        preparation = TablePrint::preparation(rows, options);
+    }
     auto options_ = std::make_shared<TablePrintOptions>(options);
-    ReportRunning::preview(dm.prompts(), parent, std::move(report), options.title, [&rows, options_](ReportPreview& p) {
+    ReportRunning::preview(dm.prompts(), parent, std::move(preparation), options.title, [&rows, options_](ReportPreview& p) {
         p.setPageSetup([&rows, options_](QWidget* at) -> std::optional<PreparedReport> {
             TablePageSetupDialog dialog(*options_, at);
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -33,6 +33,15 @@ void ReportPageView::setReport(const PreparedReport* report)
     pageMaybeChanged();
 }
 
+void ReportPageView::pagesChanged()
+{
+    const int at = verticalScrollBar()->value();
+    relayout();
+    verticalScrollBar()->setValue(at);
+    viewport()->update();
+    pageMaybeChanged();
+}
+
 double ReportPageView::pixelsPerMm() const { return logicalDpiX() / 25.4; }
 
 double ReportPageView::zoomPercent() const { return scale_ / pixelsPerMm() * 100.0; }

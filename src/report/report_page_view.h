@@ -15,6 +15,8 @@ public:
 
     void setReport(const PreparedReport* report);
     const PreparedReport* report() const { return report_; }
+    // The report grew or had pages redone: laid out again where the clerk is.
+    void pagesChanged();
 
     ZoomMode zoomMode() const { return mode_; }
     // The zoom shown, in per cent of the printed size.

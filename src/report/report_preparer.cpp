@@ -9,6 +9,7 @@
 #include "report/text_object.h"
 
 #include <QDir>
+#include <climits>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -48,7 +49,7 @@ void translate(PreparedItem& item, double dx, double dy)
     }, item);
 }
 
-class Preparer {
+class Preparer : public ReportPreparation {
 public:
     Preparer(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& o) : t_(t), options_(o)
     {
@@ -66,52 +67,121 @@ public:
         left_ = clampMm(t.page.marginLeft);
         const double bottomMargin = clampMm(t.page.marginBottom);
         bottom_ = page_.height() - bottomMargin;
-    }
-
-    PreparedReport run()
-    {
-        bool total = false;
         for (const auto& b : t_.bands())
             for (const auto& o : b->objects())
                 if (auto* text = qobject_cast<const TextObject*>(o.get()); text && ReportExpression::usesTotalPages(text->text))
-                    total = true;
-        PreparedReport r = pass(0);
-        if (total && !r.cancelled) r = pass(r.pageCount());
-        return r;
+                    needTotal_ = true;
     }
 
+    // A report that prints the page count is laid out twice: the first pass counts the pages.
+    bool step(int rows) override
+    {
+        while (phase_ != Phase::Done) {
+            if (phase_ == Phase::Start) {
+                begin();
+                continue;
+            }
+            if (row_ < rows_) {
+                if (rows <= 0) return false;
+                if (options_.progress && row_ % 200 == 0 && !options_.progress(row_, rows_)) {
+                    result_ = PreparedReport();
+                    result_.cancelled = true;
+                    phase_ = Phase::Done;
+                    break;
+                }
+                ctx_.rows.insert(key_, row_);
+                ctx_.line = row_ + 1;
+                placeBand(master_, true);
+                ++row_;
+                --rows;
+                continue;
+            }
+            end();
+        }
+        return true;
+    }
+
+    bool finished() const override { return phase_ == Phase::Done; }
+    int rowsDone() const override { return pass_ * rows_ + row_; }
+    int rowsTotal() const override { return (needTotal_ ? 2 : 1) * std::max(rows_, masterRows()); }
+
+    int pagesDone() const override
+    {
+        if (phase_ == Phase::Done) return result_.pageCount();
+        return std::max(pass_ == 1 ? provisional_.pageCount() : 0, out_.pageCount() - 1);
+    }
+
+    // The first of two passes hands out its pages as they come; the second redoes them with the count.
+    bool deliver(PreparedReport& shown) override
+    {
+        if (phase_ == Phase::Done) {
+            if (handedOut_) return false;
+            shown = result_;
+            handedOut_ = true;
+            return true;
+        }
+        bool changed = false;
+        const int ready = out_.pageCount() - 1;  // the last page is still being filled
+        if (pass_ == 1) {
+            for (int i = shown.pageCount(); i < provisional_.pageCount(); ++i, changed = true)
+                shown.pages.push_back(provisional_.pages[size_t(i)]);
+            for (; redone_ < ready; ++redone_, changed = true) {
+                if (redone_ < shown.pageCount()) shown.pages[size_t(redone_)] = out_.pages[size_t(redone_)];
+                else shown.pages.push_back(out_.pages[size_t(redone_)]);
+            }
+        } else {
+            for (int i = shown.pageCount(); i < ready; ++i, changed = true) shown.pages.push_back(out_.pages[size_t(i)]);
+        }
+        return changed;
+    }
+
+    PreparedReport take() { return std::move(result_); }
+
 private:
-    PreparedReport pass(int totalPages)
+    enum class Phase { Start, Rows, Done };
+
+    int masterRows() const { return masterSet_ ? masterSet_->rowCount() : 0; }
+
+    void begin()
     {
         out_ = PreparedReport();
-        ctx_.totalPages = totalPages;
+        ctx_.totalPages = totalPages_;
         ctx_.rows.clear();
         ctx_.line = 1;
-        if (t_.bands().empty()) return out_;
+        row_ = rows_ = 0;
+        if (t_.bands().empty()) {
+            result_ = std::move(out_);
+            phase_ = Phase::Done;
+            return;
+        }
         const ReportBand* footer = t_.band(ReportBand::Type::PageFooter);
         footerHeight_ = footer ? clampMm(footer->height) : 0;
 
         openPage(true);
-        const int rows = masterSet_ ? masterSet_->rowCount() : 0;
-        const QString key = masterSet_ ? masterSet_->name().toLower() : QString();
-        if (master_ && rows > 0) {
+        key_ = masterSet_ ? masterSet_->name().toLower() : QString();
+        if (master_ && masterRows() > 0) {
+            rows_ = masterRows();
             placeBand(t_.band(ReportBand::Type::ColumnHeader), false);
-            for (int row = 0; row < rows; ++row) {
-                if (options_.progress && row % 200 == 0 && !options_.progress(row, rows)) {
-                    PreparedReport cancelled;
-                    cancelled.cancelled = true;
-                    return cancelled;
-                }
-                ctx_.rows.insert(key, row);
-                ctx_.line = row + 1;
-                placeBand(master_, true);
-            }
         }
+        phase_ = Phase::Rows;
+    }
+
+    void end()
+    {
         placeBand(t_.band(ReportBand::Type::MasterFooter), false);
         placeBand(t_.band(ReportBand::Type::Summary), false);
         closePage();
+        const int rows = masterRows();
         if (options_.progress) options_.progress(rows, rows);
-        return std::move(out_);
+        if (needTotal_ && pass_ == 0) {
+            provisional_ = std::move(out_);
+            totalPages_ = provisional_.pageCount();
+            pass_ = 1;
+            phase_ = Phase::Start;
+        } else {
+            result_ = std::move(out_);
+            phase_ = Phase::Done;
+        }
     }
 
     void openPage(bool first)
@@ -296,7 +366,7 @@ private:
     }
 
     const ReportTemplate& t_;
-    const PrepareOptions& options_;
+    const PrepareOptions options_;
     ReportExpression::Context ctx_;
     ReportExpression::AggregateCache cache_;
     const ReportBand* master_ = nullptr;
@@ -305,6 +375,12 @@ private:
     double top_ = 0, left_ = 0, bottom_ = 0, footerHeight_ = 0, y_ = 0;
     bool fresh_ = true;
     PreparedReport out_;
+    Phase phase_ = Phase::Start;
+    bool needTotal_ = false;
+    int pass_ = 0, totalPages_ = 0, row_ = 0, rows_ = 0, redone_ = 0;
+    QString key_;
+    PreparedReport provisional_, result_;
+    bool handedOut_ = false;
     QHash<QString, QFontMetricsF> metrics_;
     QHash<QString, QImage> pictures_;
 };
@@ -313,5 +389,13 @@ private:
 
 PreparedReport prepare(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& options)
 {
-    return Preparer(t, sets, options).run();
+    Preparer p(t, sets, options);
+    while (!p.step(INT_MAX)) {}
+    return p.take();
+}
+
+std::unique_ptr<ReportPreparation> preparation(const ReportTemplate& t, const ReportDataSets& sets,
+                                               const PrepareOptions& options)
+{
+    return std::make_unique<Preparer>(t, sets, options);
 }

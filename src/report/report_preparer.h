@@ -3,11 +3,13 @@
 
 #include "report/prepared_report.h"
 #include "report/report_data_set.h"
+#include "report/report_preparation.h"
 #include "report/report_template.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct PrepareOptions {
     QString baseDir;          // picture files are looked up below this folder (the program folder)
@@ -18,3 +20,6 @@ struct PrepareOptions {
 
 // The master data band runs over the set its dataSet property names (the first set when empty).
 PreparedReport prepare(const ReportTemplate& t, const ReportDataSets& sets, const PrepareOptions& options = {});
+// The same pages a slice at a time; the template and the data sets must outlive it.
+std::unique_ptr<ReportPreparation> preparation(const ReportTemplate& t, const ReportDataSets& sets,
+                                               const PrepareOptions& options = {});

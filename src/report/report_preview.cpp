@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
+#include <climits>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -16,9 +19,13 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,8 +41,25 @@ QStringList ReportPreview::zoomChoices()
 ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QString& title, QWidget* parent)
     : QDialog(parent), prompts_(prompts), report_(std::move(report)), title_(title)
 {
+    build();
+    showReport();
+}
+
+ReportPreview::ReportPreview(Prompts& prompts, std::unique_ptr<ReportPreparation> preparation, const QString& title,
+                             QWidget* parent)
+    : QDialog(parent), prompts_(prompts), title_(title), preparation_(std::move(preparation))
+{
+    build();
+    preparation_->deliver(report_);
+    if (preparation_->finished()) preparation_.reset();
+    showReport();
+    if (preparation_) slices_->start();
+}
+
+void ReportPreview::build()
+{
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(title.isEmpty() ? QStringLiteral("预览") : QStringLiteral("预览 - %1").arg(title));
+    setWindowTitle(title_.isEmpty() ? QStringLiteral("预览") : QStringLiteral("预览 - %1").arg(title_));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -96,6 +120,26 @@ ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QStr
     layout->addWidget(bar);
     layout->addWidget(view_, 1);
 
+    auto* status = new QWidget;
+    status->setObjectName(QStringLiteral("prepareStatus"));
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(6, 2, 6, 2);
+    auto* progressLabel = new QLabel(QStringLiteral("正在准备报表…"));
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("prepareProgress"));
+    progress_->setAccessibleName(QStringLiteral("正在准备报表…"));
+    cancel_ = new QPushButton(QStringLiteral("取消"));
+    cancel_->setObjectName(QStringLiteral("cancelPrepare"));
+    statusLayout->addWidget(progressLabel);
+    statusLayout->addWidget(progress_, 1);
+    statusLayout->addWidget(cancel_);
+    status->setVisible(bool(preparation_));
+    layout->addWidget(status);
+    slices_ = new QTimer(this);
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, &ReportPreview::prepareSlice);
+    connect(cancel_, &QPushButton::clicked, this, &ReportPreview::cancelPreparation);
+
     const auto command = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
     connect(command("firstPage"), &QAction::triggered, this, &ReportPreview::firstPage);
     connect(command("priorPage"), &QAction::triggered, this, &ReportPreview::priorPage);
@@ -124,7 +168,6 @@ ReportPreview::ReportPreview(Prompts& prompts, PreparedReport report, const QStr
         return dialog.exec() == QDialog::Accepted;
     };
     view_->setZoomMode(ReportPageView::ZoomMode::FitWidth);
-    showReport();
 }
 
 ReportPreview::~ReportPreview()
@@ -155,12 +198,65 @@ void ReportPreview::setPageSetup(std::function<std::optional<PreparedReport>(QWi
 void ReportPreview::showReport()
 {
     view_->setReport(&report_);
-    page_->setMaximum(std::max(1, report_.pageCount()));
-    pages_->setText(QStringLiteral("/ %1").arg(report_.pageCount()));
+    showProgress();
     lastFind_.clear();
     lastHit_ = -1;
     pageShown(view_->currentPage());
     zoomShown();
+}
+
+void ReportPreview::showProgress()
+{
+    page_->setMaximum(std::max(1, report_.pageCount()));
+    pages_->setText(preparation_ ? QStringLiteral("/ %1…").arg(report_.pageCount())
+                                 : QStringLiteral("/ %1").arg(report_.pageCount()));
+    if (preparation_) {
+        progress_->setMaximum(std::max(1, preparation_->rowsTotal()));
+        progress_->setValue(std::min(preparation_->rowsDone(), preparation_->rowsTotal()));
+    }
+    if (auto* status = findChild<QWidget*>(QStringLiteral("prepareStatus"))) status->setVisible(bool(preparation_));
+}
+
+void ReportPreview::prepareSlice()
+{
+    if (!preparation_) return;
+    QElapsedTimer slice;
+    slice.start();
+    while (!preparation_->step(50) && slice.elapsed() < 30) {}
+    const int before = report_.pageCount();
+    const bool changed = preparation_->deliver(report_);
+    if (preparation_->finished()) dropPreparation();
+    if (changed) {
+        view_->pagesChanged();
+        if (before != report_.pageCount()) lastHit_ = -1;
+    }
+    showProgress();
+}
+
+void ReportPreview::dropPreparation()
+{
+    slices_->stop();
+    preparation_.reset();
+}
+
+void ReportPreview::finishPreparation()
+{
+    if (!preparation_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (!preparation_->step(INT_MAX)) {}
+    preparation_->deliver(report_);  // the finished report in place of the pages so far
+    dropPreparation();
+    view_->pagesChanged();
+    showProgress();
+    QApplication::restoreOverrideCursor();
+}
+
+void ReportPreview::cancelPreparation()
+{
+    if (!preparation_) return;
+    dropPreparation();
+    cancelled_ = true;
+    reject();
 }
 
 int ReportPreview::currentPage() const { return view_->currentPage(); }
@@ -169,7 +265,11 @@ void ReportPreview::showPage(int page) { view_->setCurrentPage(page); }
 void ReportPreview::firstPage() { showPage(0); }
 void ReportPreview::priorPage() { showPage(currentPage() - 1); }
 void ReportPreview::nextPage() { showPage(currentPage() + 1); }
-void ReportPreview::lastPage() { showPage(report_.pageCount() - 1); }
+void ReportPreview::lastPage()
+{
+    finishPreparation();
+    showPage(report_.pageCount() - 1);
+}
 
 void ReportPreview::pageShown(int page)
 {
@@ -207,6 +307,7 @@ void ReportPreview::setZoom(const QString& text)
 
 bool ReportPreview::printReport()
 {
+    finishPreparation();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFromTo(1, report_.pageCount());
@@ -223,6 +324,7 @@ bool ReportPreview::printReport()
 
 bool ReportPreview::saveReport()
 {
+    finishPreparation();
     const QString path = prompts_.saveFile(this, QStringLiteral("保存报表"), title_,
                                            QStringLiteral("报表文件 (*.frp);;PDF 文件 (*.pdf)"), QStringLiteral("frp"));
     if (path.isEmpty()) return false;
@@ -251,6 +353,7 @@ bool ReportPreview::openReport()
         if (opened.isEmpty()) {
             error = QStringLiteral("报表文件“%1”没有页。").arg(QDir::toNativeSeparators(path));
         } else {
+            dropPreparation();
             report_ = std::move(opened);
             title_ = QFileInfo(path).completeBaseName();
             showReport();
@@ -264,6 +367,7 @@ bool ReportPreview::openReport()
 bool ReportPreview::find(const QString& text)
 {
     if (text.isEmpty()) return false;
+    finishPreparation();
     QList<ReportPageView::Highlight> hits;
     for (int p = 0; p < report_.pageCount(); ++p)
         for (const PreparedItem& item : report_.pages[size_t(p)].items)
@@ -299,6 +403,7 @@ void ReportPreview::runPageSetup()
         prompts_.info(this, QStringLiteral("没有可打印的内容。"));
         return;
     }
+    dropPreparation();
     report_ = std::move(*again);
     showReport();
 }

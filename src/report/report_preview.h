@@ -3,9 +3,11 @@
 // page set-up (table prints), help and close.
 
 #include "report/prepared_report.h"
+#include "report/report_preparation.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Prompts;
@@ -13,6 +15,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 class QSpinBox;
 class QToolBar;
 class ReportPageView;
@@ -21,6 +26,9 @@ class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     ReportPreview(Prompts& prompts, PreparedReport report, const QString& title, QWidget* parent = nullptr);
+    // Shows the pages of a preparation as they are done; the rest is laid out between events.
+    ReportPreview(Prompts& prompts, std::unique_ptr<ReportPreparation> preparation, const QString& title,
+                  QWidget* parent = nullptr);
     ~ReportPreview() override;
 
     // Page set-up of a table print: asks for paper and orientation and lays the report out again;
@@ -52,6 +60,15 @@ public:
     void runPageSetup();
     void showHelp();
 
+    // While a preparation runs: printing, saving, finding and the last page finish it first;
+    // "取消" stops it and closes the preview.
+    bool preparing() const { return bool(preparation_); }
+    bool preparationCancelled() const { return cancelled_; }
+    void finishPreparation();
+    void cancelPreparation();
+    // Lays out one slice (about 30 ms) and shows the pages it finished.
+    void prepareSlice();
+
     static QStringList zoomChoices();
 
 protected:
@@ -59,7 +76,10 @@ protected:
 
 private:
     QAction* addCommand(QToolBar* bar, const QString& text, const QString& name, const QKeySequence& key = {});
+    void build();
     void showReport();
+    void showProgress();
+    void dropPreparation();
     void pageShown(int page);
     void zoomShown();
 
@@ -75,4 +95,9 @@ private:
     QString lastFind_;
     int lastHit_ = -1;
     bool printed_ = false;
+    std::unique_ptr<ReportPreparation> preparation_;
+    QTimer* slices_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    bool cancelled_ = false;
 };

@@ -1,6 +1,7 @@
 // Preparing and previewing reports.
 #include "report/report_running.h"
 
+#include "report/report_preparation.h"
 #include "report/report_preparer.h"
 #include "report/report_preview.h"
 #include "report/report_template.h"
@@ -23,12 +24,10 @@ int& progressDelay()
     static int ms = 500;
     return ms;
 }
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
 void setPreviewHook(std::function<void(ReportPreview&)> hook) { previewHook() = std::move(hook); }
 void setProgressDelay(int ms) { progressDelay() = ms; }
@@ -82,6 +81,28 @@ bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QSt
     if (previewHook()) previewHook()(window);
     window.exec();
     return true;
+}
+
+void prepareFirstPage(ReportPreparation& preparation)
+{
+    // A small report opens whole; a large one as soon as its first page is there.
+    constexpr int kRowsBeforeShowing = 1000;
+    while ((preparation.pagesDone() == 0 || preparation.rowsDone() < kRowsBeforeShowing) && !preparation.step(50)) {}
+}
+
+PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,
+                       const QString& title, const std::function<void(ReportPreview&)>& adjust)
+{
+    {
+        BusyCursor cursor;
+        prepareFirstPage(*preparation);
+    }
+    if (preparation->pagesDone() == 0) return PreviewOutcome::Empty;
+    ReportPreview window(prompts, std::move(preparation), title, parent);
+    if (adjust) adjust(window);
+    if (previewHook()) previewHook()(window);
+    window.exec();
+    return window.preparationCancelled() ? PreviewOutcome::Cancelled : PreviewOutcome::Shown;
 }
 
 }  // namespace ReportRunning

@@ -5,10 +5,12 @@
 #include "report/report_data_set.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Prompts;
 class QWidget;
+class ReportPreparation;
 class ReportPreview;
 class ReportTemplate;
 
@@ -17,6 +19,13 @@ namespace ReportRunning {
 // Prepares the report; a large one shows "正在准备报表…" with "取消". nullopt when the user cancelled.
 std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
                                       const QString& baseDir);
+// The busy cursor while it lives.
+struct BusyCursor {
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 // Runs a preparation under the busy cursor.
 PreparedReport busy(const std::function<PreparedReport()>& work);
 
@@ -24,6 +33,14 @@ PreparedReport busy(const std::function<PreparedReport()>& work);
 // report without pages (false).
 bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
              const std::function<void(ReportPreview&)>& adjust = {});
+
+// Shows the preview as soon as the preparation has its first page, under the busy cursor until
+// then; the rest is laid out while the preview is open.
+// Lays out what the preview waits for before it opens: the first page (a small report whole).
+void prepareFirstPage(ReportPreparation& preparation);
+enum class PreviewOutcome { Shown, Empty, Cancelled };
+PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,
+                       const QString& title, const std::function<void(ReportPreview&)>& adjust = {});
 
 // How long a preparation runs before its progress dialog shows (500 ms; tests show it at once).
 void setProgressDelay(int ms);

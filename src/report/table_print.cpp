@@ -136,6 +136,127 @@ QString footerText(const TablePrintOptions& o)
     return o.pageFooter.isEmpty() ? page : o.pageFooter + QStringLiteral("    ") + page;
 }
 
+namespace {
+
+// The table laid out a slice of rows at a time; a page is handed out once the next one opens.
+class TablePreparation : public ReportPreparation {
+public:
+    TablePreparation(const ReportDataSet& rows, const TablePrintOptions& o)
+        : o_(o), l_(measure(rows, o)), size_(l_.page.pageSize()), width_(l_.page.printableSize().width()),
+          bottom_(size_.height() - l_.footerHeight), footer_(footerText(o)),
+          footerLater_(ReportExpression::usesTotalPages(footer_))
+    {
+    }
+
+    bool step(int rows) override
+    {
+        if (done_) return true;
+        if (out_.pages.empty()) open();
+        for (; rows > 0 && row_ < l_.cells.size(); --rows, ++row_) {
+            if (y_ + l_.rowHeight > bottom_ + 1e-6) open();
+            PreparedPage& p = out_.pages.back();
+            const QStringList& line = l_.cells[row_];
+            double x = 0;
+            for (size_t c = 0; c < l_.widths.size(); ++c) {
+                addCell(p, QRectF(x, y_, l_.widths[c], l_.rowHeight), line.at(qsizetype(c)), l_.fonts.body, l_.alignments[c]);
+                x += l_.widths[c];
+            }
+            y_ += l_.rowHeight;
+            borders_.push_back(y_);
+        }
+        if (row_ < l_.cells.size()) return false;
+        close();
+        if (footerLater_)
+            for (int i = 0; i < out_.pageCount(); ++i) addFooter(i);
+        done_ = true;
+        return true;
+    }
+
+    bool finished() const override { return done_; }
+    int rowsDone() const override { return int(row_); }
+    int rowsTotal() const override { return int(l_.cells.size()); }
+    int pagesDone() const override { return done_ ? out_.pageCount() : std::max(0, out_.pageCount() - 1); }
+
+    bool deliver(PreparedReport& shown) override
+    {
+        if (done_) {
+            if (handedOut_) return false;
+            shown = out_;
+            handedOut_ = true;
+            return true;
+        }
+        const int ready = out_.pageCount() - 1;  // the last page is still being filled
+        if (shown.pageCount() >= ready) return false;
+        for (int i = shown.pageCount(); i < ready; ++i) shown.pages.push_back(out_.pages[size_t(i)]);
+        return true;
+    }
+
+private:
+    void header(PreparedPage& p)
+    {
+        double x = 0;
+        for (size_t c = 0; c < l_.widths.size(); ++c) {
+            addCell(p, QRectF(x, y_, l_.widths[c], l_.headerHeight), l_.labels.at(qsizetype(c)), l_.fonts.header,
+                    Qt::AlignCenter);
+            x += l_.widths[c];
+        }
+        borders_ = {y_};
+        y_ += l_.headerHeight;
+        borders_.push_back(y_);
+    }
+
+    void addFooter(int i)
+    {
+        ReportExpression::Context ctx;
+        ctx.totalPages = out_.pageCount();
+        ctx.page = i + 1;
+        out_.pages[size_t(i)].items.push_back(PreparedText{QRectF(kPadX, bottom_, width_ - 2 * kPadX, l_.footerHeight),
+                                                           ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter,
+                                                           Qt::AlignCenter, false, Qt::black});
+    }
+
+    void close()
+    {
+        addRules(out_.pages.back(), l_.widths, borders_, l_.fonts.frame);
+        if (!footerLater_) addFooter(out_.pageCount() - 1);
+    }
+
+    void open()
+    {
+        if (!out_.pages.empty()) close();
+        out_.pages.push_back(PreparedPage{size_, {}});
+        PreparedPage& p = out_.pages.back();
+        y_ = 0;
+        if (out_.pageCount() == 1 && l_.titleHeight > 0) {
+            p.items.push_back(PreparedText{QRectF(kPadX, y_, width_ - 2 * kPadX, l_.titleHeight), o_.title, l_.fonts.title,
+                                           hAlign(o_.titleAlignment) | Qt::AlignVCenter, false, Qt::black});
+            y_ += l_.titleHeight;
+        }
+        if (l_.pageHeaderHeight > 0) {
+            p.items.push_back(PreparedText{QRectF(kPadX, y_, width_ - 2 * kPadX, l_.pageHeaderHeight), o_.pageHeader,
+                                           l_.fonts.pageHeader, hAlign(o_.pageHeaderAlignment) | Qt::AlignVCenter, false,
+                                           Qt::black});
+            y_ += l_.pageHeaderHeight;
+        }
+        header(p);
+    }
+
+    const TablePrintOptions o_;
+    const Layout l_;
+    const QSizeF size_;
+    const double width_, bottom_;
+    const QString footer_;
+    bool footerLater_;  // the footer names the page count: written once it is known
+    PreparedReport out_;
+    size_t row_ = 0;
+    double y_ = 0;
+    std::vector<double> borders_;  // row borders of the current page
+    bool done_ = false;
+    bool handedOut_ = false;
+};
+
+}  // namespace
+
 PreparedReport prepare(const RowSet& rows, const TablePrintOptions& options)
 {
     return prepare(RowSetDataSet(QStringLiteral("rows"), rows, true), options);
@@ -143,66 +264,17 @@ PreparedReport prepare(const RowSet& rows, const TablePrintOptions& options)
 
 PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& o)
 {
-    const Layout l = measure(rows, o);
-    const QSizeF size = l.page.pageSize();
-    const double width = l.page.printableSize().width();
-    const double bottom = size.height() - l.footerHeight;
-    const QString footer = footerText(o);
+    return TablePreparation(rows, o).finish();
+}
 
-    PreparedReport out;
-    double y = 0;
-    std::vector<double> borders;  // row borders of the current page
-    auto header = [&](PreparedPage& p) {
-        double x = 0;
-        for (size_t c = 0; c < l.widths.size(); ++c) {
-            addCell(p, QRectF(x, y, l.widths[c], l.headerHeight), l.labels.at(qsizetype(c)), l.fonts.header,
-                    Qt::AlignCenter);
-            x += l.widths[c];
-        }
-        borders = {y};
-        y += l.headerHeight;
-        borders.push_back(y);
-    };
-    auto open = [&] {
-        if (!out.pages.empty()) addRules(out.pages.back(), l.widths, borders, l.fonts.frame);
-        out.pages.push_back(PreparedPage{size, {}});
-        PreparedPage& p = out.pages.back();
-        y = 0;
-        if (out.pageCount() == 1 && l.titleHeight > 0) {
-            p.items.push_back(PreparedText{QRectF(kPadX, y, width - 2 * kPadX, l.titleHeight), o.title, l.fonts.title,
-                                           hAlign(o.titleAlignment) | Qt::AlignVCenter, false, Qt::black});
-            y += l.titleHeight;
-        }
-        if (l.pageHeaderHeight > 0) {
-            p.items.push_back(PreparedText{QRectF(kPadX, y, width - 2 * kPadX, l.pageHeaderHeight), o.pageHeader,
-                                           l.fonts.pageHeader, hAlign(o.pageHeaderAlignment) | Qt::AlignVCenter, false,
-                                           Qt::black});
-            y += l.pageHeaderHeight;
-        }
-        header(p);
-    };
-    open();
-    for (const QStringList& line : l.cells) {
-        if (y + l.rowHeight > bottom + 1e-6) open();
-        PreparedPage& p = out.pages.back();
-        double x = 0;
-        for (size_t c = 0; c < l.widths.size(); ++c) {
-            addCell(p, QRectF(x, y, l.widths[c], l.rowHeight), line.at(qsizetype(c)), l.fonts.body, l.alignments[c]);
-            x += l.widths[c];
-        }
-        y += l.rowHeight;
-        borders.push_back(y);
-    }
-    addRules(out.pages.back(), l.widths, borders, l.fonts.frame);
-    ReportExpression::Context ctx;
-    ctx.totalPages = out.pageCount();
-    for (int i = 0; i < out.pageCount(); ++i) {
-        ctx.page = i + 1;
-        out.pages[size_t(i)].items.push_back(PreparedText{QRectF(kPadX, bottom, width - 2 * kPadX, l.footerHeight),
-                                                          ReportExpression::expand(footer, ctx), l.fonts.pageFooter,
-                                                          Qt::AlignCenter, false, Qt::black});
-    }
-    return out;
+std::unique_ptr<ReportPreparation> preparation(const RowSet& rows, const TablePrintOptions& options)
+{
+    return preparation(RowSetDataSet(QStringLiteral("rows"), rows, true), options);
+}
+
+std::unique_ptr<ReportPreparation> preparation(const ReportDataSet& rows, const TablePrintOptions& options)
+{
+    return std::make_unique<TablePreparation>(rows, options);
 }
 
 std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const TablePrintOptions& o)

@@ -4,6 +4,7 @@
 #include "core/print_hooks.h"
 #include "report/prepared_report.h"
 #include "report/report_data_set.h"
+#include "report/report_preparation.h"
 #include "report/report_template.h"
 
 #include <memory>
@@ -19,6 +20,9 @@ QString footerText(const TablePrintOptions& options);
 // turned to landscape when too wide for portrait (20 % allowance).
 PreparedReport prepare(const RowSet& rows, const TablePrintOptions& options);
 PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& options);
+// The same pages a slice at a time (the preview shows the first while the rest is laid out).
+std::unique_ptr<ReportPreparation> preparation(const RowSet& rows, const TablePrintOptions& options);
+std::unique_ptr<ReportPreparation> preparation(const ReportDataSet& rows, const TablePrintOptions& options);
 
 // The same layout as a template over a data set named "rows" (for the designer).
 std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const TablePrintOptions& options);

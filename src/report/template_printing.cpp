@@ -3,6 +3,7 @@
 
 #include "core/data_module.h"
 #include "report/query_data_set.h"
+#include "report/report_preparer.h"
 #include "report/report_printing.h"
 #include "report/report_running.h"
 #include "report/row_set_data_set.h"
@@ -72,22 +73,29 @@ bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mod
         prompts.error(parent, error);
         return false;
     }
-    std::optional<PreparedReport> report = ReportRunning::prepare(parent, *t, view(sets), dm.dir().root());
-    if (!report) return false;  // cancelled by the user
-    if (report->isEmpty()) {
-        prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
-        return false;
-    }
     const QString title = entry->name.isEmpty() ? QFileInfo(path).completeBaseName() : entry->name;
     if (mode == PrintMode::Direct) {
+        std::optional<PreparedReport> report = ReportRunning::prepare(parent, *t, view(sets), dm.dir().root());
+        if (!report) return false;  // cancelled by the user
+        if (report->isEmpty()) {
+            prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
+            return false;
+        }
         if (!ReportPrinting::printDirect(*report, title, &error)) {
             prompts.error(parent, error);
             return false;
         }
         return true;
     }
-    ReportRunning::preview(prompts, parent, std::move(*report), title);
-    return true;
+    PrepareOptions options;
+    options.baseDir = dm.dir().root();
+    switch (ReportRunning::preview(prompts, parent, preparation(*t, view(sets), options), title)) {
+    case ReportRunning::PreviewOutcome::Shown: return true;
+    case ReportRunning::PreviewOutcome::Cancelled: return false;
+    case ReportRunning::PreviewOutcome::Empty: break;
+    }
+    prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
+    return false;
 }
 
 }  // namespace TemplatePrinting

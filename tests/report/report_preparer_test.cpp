@@ -154,6 +154,60 @@ TEST_F(ReportPreparerTest, EmptyTemplatesAndEmptyData)
     EXPECT_EQ(run().texts(0), QStringList{QStringLiteral("标题")});
 }
 
+// Laid out a few rows at a time, the pages come while the rest is prepared: those with the page
+// count are shown first with a provisional count and redone once it is known; the finished pages
+// equal those of one call.
+TEST_F(ReportPreparerTest, SlicedPreparationHandsOutPagesAsTheyComeAndEndsEqualToOneCall)
+{
+    struct Case {
+        const char* name;
+        QString footer;
+        bool redone;
+    };
+    const Case cases[] = {
+        {"page numbers", QStringLiteral("第[PAGE#]页"), false},
+        {"page count", QStringLiteral("第[PAGE#]页/共[TOTALPAGES]页"), true},
+    };
+    band(ReportBand::Type::ReportTitle, 5, QStringLiteral("标题"));
+    band(ReportBand::Type::ColumnHeader, 5, QStringLiteral("名称"));
+    band(ReportBand::Type::MasterData, 10, "[rows.MC]");
+    band(ReportBand::Type::Summary, 5, QStringLiteral("共[COUNT()]行"));
+    ReportBand* footer = band(ReportBand::Type::PageFooter, 5, QStringLiteral("-"));
+    addRows(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        static_cast<TextObject*>(footer->objects().front().get())->text = c.footer;
+        const PreparedReport whole = run();
+        ASSERT_GT(whole.pageCount(), 10);
+        std::unique_ptr<ReportPreparation> p = preparation(t, {&rows});
+        PreparedReport shown;
+        std::vector<int> counts;
+        bool firstWhileRunning = false, redone = false;
+        while (!p->step(3)) {
+            const QStringList before = shown.isEmpty() ? QStringList() : shown.texts(0);
+            if (p->deliver(shown)) counts.push_back(shown.pageCount());
+            EXPECT_EQ(p->pagesDone(), shown.pageCount());
+            EXPECT_LE(p->rowsDone(), p->rowsTotal());
+            if (!shown.isEmpty()) firstWhileRunning = true;
+            redone = redone || (!before.isEmpty() && before != shown.texts(0));
+        }
+        EXPECT_TRUE(firstWhileRunning);
+        EXPECT_EQ(redone, c.redone);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        EXPECT_LT(counts.front(), whole.pageCount());
+        EXPECT_TRUE(p->deliver(shown));
+        EXPECT_FALSE(p->deliver(shown));  // nothing more after the finished report
+        EXPECT_EQ(shown, whole);
+        EXPECT_EQ(texts(shown), texts(whole));
+        EXPECT_EQ(p->rowsDone(), p->rowsTotal());
+    }
+    // A template without bands finishes at once without pages.
+    ReportTemplate empty;
+    std::unique_ptr<ReportPreparation> none = preparation(empty, {&rows});
+    EXPECT_TRUE(none->step(1));
+    EXPECT_EQ(none->pagesDone(), 0);
+}
+
 TEST_F(ReportPreparerTest, ProgressCanStopALargeReport)
 {
     band(ReportBand::Type::MasterData, 1, "[rows.MC]");

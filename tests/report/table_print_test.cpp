@@ -125,6 +125,45 @@ TEST_F(TablePrintTest, FooterTextAndAlignments)
     EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("第1页"));
 }
 
+// Sliced, the table hands out each page once the next one opens, footer included; a footer that
+// names the page count is written when the count is known. The end equals the one-call table.
+TEST_F(TablePrintTest, SlicedTableHandsOutFinishedPagesAndEndsEqualToOneCall)
+{
+    addOrders(300);
+    RowSet rows(db);
+    openOrders(rows);
+    for (const QString& footer : {QStringLiteral("青禾影楼"), QStringLiteral("共[TOTALPAGES]页")}) {
+        SCOPED_TRACE(footer.toStdString());
+        TablePrintOptions o;
+        o.title = QStringLiteral("销售明细");
+        o.pageFooter = footer;
+        const PreparedReport whole = TablePrint::prepare(rows, o);
+        ASSERT_GT(whole.pageCount(), 3);
+        std::unique_ptr<ReportPreparation> p = TablePrint::preparation(rows, o);
+        EXPECT_EQ(p->rowsTotal(), 300);
+        PreparedReport shown;
+        int whileRunning = 0;
+        while (!p->step(7)) {
+            p->deliver(shown);
+            whileRunning = shown.pageCount();
+            if (!shown.isEmpty() && !footer.contains("TOTALPAGES"))
+                EXPECT_EQ(shown.texts(shown.pageCount() - 1), whole.texts(shown.pageCount() - 1));
+        }
+        // All but the last page or two (the last rows may open and close a page in the final step).
+        EXPECT_GE(whileRunning, whole.pageCount() - 2);
+        EXPECT_LT(whileRunning, whole.pageCount());
+        EXPECT_TRUE(p->deliver(shown));
+        EXPECT_EQ(shown, whole);
+        EXPECT_EQ(p->rowsDone(), 300);
+    }
+    const PreparedReport counted = TablePrint::prepare(rows, [] {
+        TablePrintOptions o;
+        o.pageFooter = QStringLiteral("共[TOTALPAGES]页");
+        return o;
+    }());
+    EXPECT_EQ(counted.texts(0).last(), QStringLiteral("共%1页    第1页").arg(counted.pageCount()));
+}
+
 TEST_F(TablePrintTest, OrientationAndPaperFollowTheWidthAndCode)
 {
     addOrders(5);

@@ -7,7 +7,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include "report/table_print.h"
+#include "report/report_page_view.h"
 
 using namespace ReportWindowsTest;
 
@@ -18,7 +22,7 @@ protected:
     void SetUp() override
     {
         Transaction tx(run.p.db());
-        for (int i = 1; i <= 130; ++i)
+        for (int i = 1; i <= productCount(); ++i)
             run.p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES (?, ?, ?)",
                             {QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')),
                              (i % 2 ? QStringLiteral("寸照") : QStringLiteral("相框")) + QString::number(i), Decimal(i)});
@@ -27,6 +31,7 @@ protected:
         screen = qobject_cast<TBM_CC*>(run.window.openedScreen(QStringLiteral("商品（尺寸）设置")));
         ASSERT_TRUE(screen);
     }
+    virtual int productCount() const { return 130; }
     // Presses "打 印" and prints from the preview (to a PDF file).
     QString printToPdf(const char* name, const std::function<void(ReportPreview&)>& more = {})
     {
@@ -106,6 +111,94 @@ TEST_F(TablePrintingTest, ARowSetThatIsNotOpenIsRefusedWithTheErrorBox)
     EXPECT_EQ(closer.shown, 0);
     ASSERT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("数据没有打开，无法打印。")});
     EXPECT_EQ(run.p.prompts.last()->icon, Prompts::Critical);
+}
+
+// Enough products that the preview opens before the table is laid out to its end.
+class LargeTablePrintingTest : public TablePrintingTest {
+protected:
+    int productCount() const override { return 3000; }
+};
+
+TEST_F(LargeTablePrintingTest, ThePreviewShowsPageOneWhileTheRestIsLaidOutAndCancelClosesIt)
+{
+    ASSERT_EQ(screen->rows().rowCount(), 3000);
+    PrintHooks& hooks = run.p.dm().printHooks();
+    const auto original = hooks.printAsTable;
+    TablePrintOptions asked;
+    hooks.printAsTable = [&](QWidget* parent, RowSet& rows, const TablePrintOptions& options) {
+        asked = options;
+        original(parent, rows, options);
+    };
+    auto* button = screen->findChild<QPushButton*>("printButton");
+
+    // Shown at once with page 1 drawn; the count grows slice by slice to the whole table.
+    PreparedReport shown;
+    QStringList counts;
+    bool drawnWhilePreparing = false;
+    auto hook = [&](ReportPreview& preview) {
+        ASSERT_TRUE(preview.preparing());
+        EXPECT_EQ(preview.currentPage(), 0);
+        preview.show();
+        preview.pageView()->viewport()->grab();
+        drawnWhilePreparing = preview.preparing() && preview.pageView()->lastPaintedPages().contains(0);
+        auto* status = preview.findChild<QWidget*>("prepareStatus");
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(preview.findChild<QProgressBar*>("prepareProgress")->value() > 0);
+        EXPECT_EQ(preview.findChild<QPushButton*>("cancelPrepare")->text(), QStringLiteral("取消"));
+        auto* label = preview.findChild<QLabel*>("pageCount");
+        while (preview.preparing()) {
+            counts << label->text();
+            preview.prepareSlice();
+        }
+        counts << label->text();
+        EXPECT_FALSE(status->isVisible());
+        shown = preview.report();
+        QTimer::singleShot(0, &preview, &QDialog::accept);
+    };
+    {
+        ReportRunning::setPreviewHook(hook);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ReportRunning::setPreviewHook({});
+    }
+    EXPECT_TRUE(drawnWhilePreparing);
+    const PreparedReport whole = TablePrint::prepare(screen->rows(), asked);
+    ASSERT_GT(whole.pageCount(), 20);
+    EXPECT_EQ(shown, whole);
+    ASSERT_GE(counts.size(), 2);
+    EXPECT_TRUE(counts.first().endsWith(QStringLiteral("…"))) << counts.first().toStdString();
+    EXPECT_EQ(counts.last(), QStringLiteral("/ %1").arg(whole.pageCount()));
+    int last = 0;
+    for (QString c : counts) {
+        c.remove(QStringLiteral("/ ")).remove(QStringLiteral("…"));
+        EXPECT_GE(c.toInt(), last) << c.toStdString();
+        last = c.toInt();
+    }
+
+    // "取消" while preparing closes the preview; no message follows.
+    bool closedByCancel = false;
+    PreviewCloser closer([&](ReportPreview& preview) {
+        ASSERT_TRUE(preview.preparing());
+        QTest::mouseClick(preview.findChild<QPushButton*>("cancelPrepare"), Qt::LeftButton);
+        closedByCancel = !preview.isVisible() && preview.preparationCancelled() && !preview.preparing();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_TRUE(closedByCancel);
+
+    // Printing from a preview still preparing prints every page.
+    const QString pdf = run.p.file("large.pdf");
+    PdfPrinter printer(pdf);
+    PreviewCloser printing([&](ReportPreview& preview) {
+        printWithoutDialog(preview);
+        EXPECT_TRUE(preview.preparing());
+        EXPECT_TRUE(preview.printReport());
+        EXPECT_FALSE(preview.preparing());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ReportTest::pdfPages(pdf), whole.pageCount());
+    EXPECT_TRUE(pdfWords(pdf, whole.pageCount()).contains(QStringLiteral("第%1页").arg(whole.pageCount())));
+    EXPECT_TRUE(run.p.prompts.texts().isEmpty()) << run.p.prompts.texts().join('\n').toStdString();
+    screen->rows().first();
 }
 
 }  // namespace
