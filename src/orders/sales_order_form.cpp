@@ -71,13 +71,6 @@ QPushButton* button(const QString& text, const char* name)
     return b;
 }
 
-bool leftByUser(QEvent* event)
-{
-    if (event->type() != QEvent::FocusOut) return false;
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 }  // namespace
 
 TXSD::TXSD(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent), doc_(dm.db())
@@ -328,7 +321,7 @@ bool TXSD::eventFilter(QObject* watched, QEvent* event)
             if (lines().rowCount() > 0) grid_->setCurrentCell(0, QStringLiteral("BM"));
         }
     }
-    if (leftByUser(event)) {
+    if (WindowKeys::isFocusLeftByUser(event)) {
         if (watched == editCustomerCode_) lookupCustomer();
         else if (watched == editReceived_) computeOutstanding();
         else if (watched == comboLevel_ || watched == comboLevel_->lineEdit()) checkPriceLevel();

@@ -33,13 +33,6 @@ QLabel* label(const QString& text, QWidget* buddy, QWidget* parent)
     return l;
 }
 
-bool leftByUser(QEvent* event)
-{
-    if (event->type() != QEvent::FocusOut) return false;
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 }  // namespace
 
 TZCD::TZCD(TDataModule2& dm, QWidget* parent)
@@ -382,7 +375,7 @@ void TZCD::chooseItem()
 
 bool TZCD::eventFilter(QObject* watched, QEvent* event)
 {
-    if (hasVoucher_ && !showing_ && leftByUser(event)) {
+    if (hasVoucher_ && !showing_ && WindowKeys::isFocusLeftByUser(event)) {
         if (watched == editItem_ || watched == editRemark_) changed_ = true;
         if (watched == editAmount_ && !editAmount_->text().isEmpty()) {
             changed_ = true;

@@ -1,6 +1,7 @@
 #include "widgets/window_keys.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -53,4 +54,11 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+bool WindowKeys::isFocusLeftByUser(QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut) return false;
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }

@@ -26,6 +26,8 @@ public:
     void leaveAlone(QWidget* w);
 
     static bool isScreenSaverKey(int key, Qt::KeyboardModifiers mods);
+    // A focus-out the user caused (Tab, Enter, a click), not a window or popup taking the focus.
+    static bool isFocusLeftByUser(QEvent* event);
     // Moves the focus to the next control of the window in tab order.
     void focusNext(QWidget* from);
 
