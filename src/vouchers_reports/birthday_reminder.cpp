@@ -142,13 +142,7 @@ void TSRTX::query()
 void TSRTX::closeEvent(QCloseEvent* event)
 {
     // A changed customer is written first; a refused one keeps the window open.
-    if (!grid_->commitEdit()) return event->ignore();
-    try {
-        if (rows_->isEditing()) rows_->post();
-    } catch (const DbError& e) {
-        dm_.prompts().error(this, e.message());
-        return event->ignore();
-    }
+    if (!grid_->commitAndPost()) return event->ignore();
     rows_->close();
     count_->clear();
     {

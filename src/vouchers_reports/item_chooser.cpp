@@ -80,12 +80,6 @@ void Txz_xm::pick(int row)
 void Txz_xm::closeEvent(QCloseEvent* event)
 {
     // A changed item is written before the dialog goes; a refused one keeps it open.
-    if (!grid_->commitEdit()) return event->ignore();
-    try {
-        if (rows_->isEditing()) rows_->post();
-    } catch (const DbError& e) {
-        dm_.prompts().error(this, e.message());
-        return event->ignore();
-    }
+    if (!grid_->commitAndPost()) return event->ignore();
     QDialog::closeEvent(event);
 }

@@ -801,6 +801,19 @@ bool DataGrid::commitEdit()
     return true;
 }
 
+bool DataGrid::commitAndPost()
+{
+    if (!commitEdit()) return false;
+    RowSet* rs = rowSet();
+    try {
+        if (rs && rs->isEditing()) rs->post();
+    } catch (const DbError& e) {
+        prompts_.error(this, e.message());
+        return false;
+    }
+    return true;
+}
+
 void DataGrid::showRejection(const QString& text, bool fromDatabase)
 {
     inMessage_ = true;

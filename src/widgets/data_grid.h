@@ -72,6 +72,8 @@ public:
     // Writes the text of an open cell editor into the row; false (and the editor stays open)
     // when the cell refuses it. Call before an action that is not started from the grid.
     bool commitEdit();
+    // commitEdit, then posts the row being edited; false (the database's text shown) when refused.
+    bool commitAndPost();
     bool isEditorOpen() const;
     QWidget* editor() const { return openEditor_; }  // the open cell editor (objectName cellEditor)
 
