@@ -118,6 +118,11 @@ ColumnType ColumnType::fromDeclared(const QString& declText)
     return t;
 }
 
+bool Database::isServerUri(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
 Database::Database() = default;
 Database::~Database() { close(); }
 

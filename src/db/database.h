@@ -51,6 +51,9 @@ class Query;
 
 class Database {
 public:
+    // The embedded SQLCipher file, or a PostgreSQL server shared by several counters.
+    enum class Engine { Sqlite, Postgres };
+
     Database();
     ~Database();
     Database(const Database&) = delete;
@@ -62,6 +65,9 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
+    Engine engine() const { return Engine::Sqlite; }
+    // A libpq URI ("postgresql://user@host:port/dbname") rather than a file path.
+    static bool isServerUri(const QString& location);
 
     // One transaction at a time.
     void begin();

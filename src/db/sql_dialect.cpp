@@ -1,0 +1,11 @@
+#include "db/sql_dialect.h"
+
+namespace SqlDialect {
+
+QString sameValue(const Database& db, const QString& left, const QString& right)
+{
+    if (db.engine() == Database::Engine::Postgres) return left + QStringLiteral(" IS NOT DISTINCT FROM ") + right;
+    return left + QStringLiteral(" IS ") + right;
+}
+
+}  // namespace SqlDialect
