@@ -15,6 +15,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-cjk
   qt6-translations-l10n
   libqrencode-dev
+  libpq-dev postgresql postgresql-client
 )
 missing=()
 for p in "${packages[@]}"; do
