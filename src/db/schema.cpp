@@ -2,6 +2,9 @@
 
 #include "db/database.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 namespace {
 
 // Text columns compare without letter case, as the program's look-ups expect.
@@ -166,6 +169,27 @@ void upgrade(Database& db)
         analyzed = db.scalar("SELECT stat FROM sqlite_stat1 WHERE tbl = 'xsd_zb' LIMIT 1").toText().section(' ', 0, 0).toLongLong();
     const bool stale = orders >= kAnalyzeFloor && (analyzed == 0 || orders > 2 * analyzed || 2 * orders < analyzed);
     if ((added && orders >= kAnalyzeFloor) || stale) db.exec("ANALYZE");
+}
+
+QString declaredType(const QString& table, const QString& column)
+{
+    // "table.COLUMN" (both upper case) → declared type, read once from the creation text.
+    static const QHash<QString, QString> types = [] {
+        QHash<QString, QString> t;
+        static const QRegularExpression tableRe(R"(CREATE TABLE (\w+) \((.*?)\);)",
+                                                QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression columnRe(R"((\w+) ((?:VARCHAR|DECIMAL)\(\d+(?:,\d+)?\)|DATE|INTEGER|CURRENCY))");
+        for (auto m = tableRe.globalMatch(QString::fromUtf8(kTables)); m.hasNext();) {
+            const auto tm = m.next();
+            const QString name = tm.captured(1).toUpper();
+            for (auto c = columnRe.globalMatch(tm.captured(2)); c.hasNext();) {
+                const auto cm = c.next();
+                t.insert(name + '.' + cm.captured(1).toUpper(), cm.captured(2));
+            }
+        }
+        return t;
+    }();
+    return types.value(table.toUpper() + '.' + column.toUpper());
 }
 
 bool looksLikeStudioDatabase(Database& db, QStringList* missing)

@@ -31,6 +31,11 @@ void checkLayoutVersion(Database& db);
 // indexes and when the orders have grown past twice their count at the last ANALYZE).
 // Throws DbError when the file cannot be written.
 void upgrade(Database& db);
+// The declared type of a studio table's column ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" …) as this
+// program creates it on SQLite; empty for a table or column it does not create. Both engines type a
+// table's result columns from it, so widths and scales are the same everywhere.
+QString declaredType(const QString& table, const QString& column);
+
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);
 

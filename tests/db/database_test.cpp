@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/test_server.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,3 +153,11 @@ TEST(DatabaseFile, MissingOrDamagedFileIsAnError)
 }
 
 }  // namespace
+
+TEST(TestServerSupport, FreshDatabaseTakesStatementsFromTheShell)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    server.psql("CREATE TABLE t (a integer); INSERT INTO t VALUES (41), (1)");
+    EXPECT_EQ(server.psql("SELECT sum(a) FROM t"), "42");
+}

@@ -183,3 +183,14 @@ TEST(Schema, LookUpsOfTheQueryScreensUseIndexesInNewAndOlderFiles)
     EXPECT_EQ(usedIndexes(), all) << SqlcipherShell::run(file, plans).toStdString();
     EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) > 0 FROM sqlite_stat1 WHERE tbl = 'xsd_zb';"), "1");
 }
+
+TEST(SchemaDeclaredType, TableColumnsAsCreated)
+{
+    const struct { const char* table; const char* column; const char* type; } cases[] = {
+        {"bm_cc", "BM", "VARCHAR(20)"}, {"bm_cc", "dj", "DECIMAL(18,3)"}, {"XSD_ZB", "RQ", "DATE"},
+        {"zcd_zb", "JE", "CURRENCY"}, {"yg_qd", "Z_SB", "INTEGER"}, {"bm_yg", "MM", "VARCHAR(255)"},
+        {"xsd_zb", "SL", "DECIMAL(18,0)"}, {"bm_cc", "rowid", ""}, {"nosuch", "BM", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Schema::declaredType(c.table, c.column), QString::fromLatin1(c.type)) << c.table << "." << c.column;
+}
