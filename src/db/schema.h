@@ -23,6 +23,8 @@ struct SeedOptions {
 
 // Creates every table and index and inserts the seed rows, in one transaction.
 void create(Database& db, const SeedOptions& seed);
+// The same inside the caller's transaction (a copy that fills the new tables before it commits).
+void createInTransaction(Database& db, const SeedOptions& seed);
 // Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);

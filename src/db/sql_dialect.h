@@ -11,3 +11,13 @@ namespace SqlDialect {
 QString sameValue(const Database& db, const QString& left, const QString& right);
 
 }  // namespace SqlDialect
+
+namespace SqlDialect {
+
+// After rows were inserted with their own rowid: the statement that moves the table's next rowid
+// past them (PostgreSQL's identity sequence); empty on SQLite, which takes max(rowid) + 1 by itself.
+QString restartRowIds(const Database& db, const QString& table);
+// Starts a transaction that reads one consistent state of every table and writes nothing.
+QString beginReadSnapshot(const Database& db);
+
+}  // namespace SqlDialect
