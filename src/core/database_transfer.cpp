@@ -32,15 +32,7 @@ const QHash<QString, QString>& uniqueCodes()
     return codes;
 }
 
-bool hasTable(Database& db, const QString& table)
-{
-    try {
-        db.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
+bool hasTable(Database& db, const QString& table) { return SqlDialect::tableExists(db, table); }
 
 // The table's columns as the engine names them, without the row key.
 QStringList columnsOf(Database& db, const QString& table)

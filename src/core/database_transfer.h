@@ -42,6 +42,6 @@ public:
     static TransferSummary run(const QString& from, const QString& fromPassword, const QString& to,
                                const QString& toPassword, const Progress& progress = {});
 
-    // The studio tables `db` holds (outside a transaction).
+    // The studio tables `db` holds.
     static QStringList studioTablesIn(Database& db);
 };

@@ -99,9 +99,9 @@ void makeSource(const QString& path, const QString& password = {})
 QString shellDump(const QString& path, const QString& password = {})
 {
     QString sql;
+    Database db;
+    db.open(path, password);
     for (const QString& t : Schema::tableNames()) {
-        Database db;
-        db.open(path, password);
         QStringList cols;
         Query q = db.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(t));
         for (int i = 0; i < q.columnCount(); ++i)
