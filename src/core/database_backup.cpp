@@ -58,9 +58,15 @@ DatabaseTransfer::Progress tableProgress(const DatabaseCopy::Progress& progress)
 
 }  // namespace
 
-void DatabaseBackup::backupTo(const QString& target, const DatabaseCopy::Progress& progress)
+void DatabaseBackup::backupTo(const QString& target, const DatabaseCopy::Progress& progress, const QString& sameAs)
 {
     const QString password = currentPassword();
+    if (onServer() && !sameAs.isEmpty()) {
+        Database made;
+        made.open(sameAs, password);
+        DatabaseCopy::write(made, password, target, password, progress);
+        return;
+    }
     if (onServer()) {
         DatabaseTransfer::toFile(dm_.db(), target, password, tableProgress(progress));
         return;

@@ -25,7 +25,9 @@ public:
     QString backupFolderSetting() const;
 
     // Copies the database in use to `target` (checked, renamed into place). Throws DbError.
-    void backupTo(const QString& target, const DatabaseCopy::Progress& progress = {});
+    // On a server, `sameAs` may name a backup just made: its pages are copied instead of the rows
+    // read again (the exit's weekday copy after the dated one).
+    void backupTo(const QString& target, const DatabaseCopy::Progress& progress = {}, const QString& sameAs = {});
 
     struct RestoreResult {
         bool ok = false;

@@ -49,8 +49,13 @@ struct ServerRun : AdminRun {
 TEST(ServerBackup, HandAndExitBackupsAreStudioFilesTheShellReadsKeyedWithTheInstallationsPassword)
 {
     QINGHE_REQUIRE_TEST_SERVER();
-    struct Case { const char* what; QString password; };
-    const Case cases[] = {{"no database password", ""}, {"the installation's database password", "柜台密码"}};
+    const QString weekday = WeekdayNames::of(QDate::currentDate()) + ".bak";
+    const QString dated = QDate::currentDate().toString("yyyyMMdd") + ".bak";
+    struct Case { const char* what; QString password; int answer; QStringList files; };
+    const Case cases[] = {
+        {"no database password, no dated copy", "", Prompts::No, {"hand.bak", weekday}},
+        {"the installation's database password, dated copy", "柜台密码", Prompts::Yes, {dated, "hand.bak", weekday}},
+    };
     for (const Case& c : cases) {
         ServerRun run(c.password);
         ASSERT_EQ(run.p.db().engine(), Database::Engine::Postgres);
@@ -59,13 +64,23 @@ TEST(ServerBackup, HandAndExitBackupsAreStudioFilesTheShellReadsKeyedWithTheInst
         EXPECT_EQ(shell(run.p.file("backup/hand.bak"), c.password, "SELECT ID, KHMC FROM xsd_zb ORDER BY ID; PRAGMA user_version;"),
                   (QStringList{"2026122100001|张三", "2026122100002|李四", "1"}))
             << c.what;
-        run.p.prompts.clear();
         run.p.db().exec("UPDATE bm_gsxx SET BF = NULL");
-        run.p.prompts.answer(Prompts::No);
+        addOrder(run.p.db(), "2026122100003", "王五");
+        run.p.prompts.clear();
+        run.p.prompts.answer(c.answer);
         run.window.close();
-        const QString weekday = WeekdayNames::of(QDate::currentDate()) + ".bak";
-        EXPECT_EQ(filesIn(run.p.file("backup")), (QStringList{"hand.bak", weekday})) << c.what;
-        EXPECT_EQ(shell(run.p.file("backup/" + weekday), c.password, "SELECT count(*) FROM xsd_mx;"), QStringList{"2"}) << c.what;
+        EXPECT_FALSE(run.window.isVisible()) << c.what;
+        QStringList files = c.files;
+        QStringList made = filesIn(run.p.file("backup"));
+        files.sort();
+        made.sort();
+        EXPECT_EQ(made, files) << c.what;
+        // The exit copies hold the order added after the hand backup.
+        for (const QString& f : c.files) {
+            if (f == "hand.bak") continue;
+            EXPECT_EQ(shell(run.p.file("backup/" + f), c.password, "SELECT count(*) FROM xsd_mx;"), QStringList{"3"})
+                << c.what << " " << f.toStdString();
+        }
     }
 }
 
