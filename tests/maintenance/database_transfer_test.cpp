@@ -46,6 +46,8 @@ const std::vector<ValueCase>& valueCases()
         {"bm_kh", "BZ", "''", Value(QString(""))},
         {"bm_kh", "BZ", "'第一行' || char(10) || '第二行'", Value(QStringLiteral("第一行\n第二行"))},
         {"bm_kh", "LJ", "NULL", Value()},
+        {"bm_kh", "DH", "'NULL'", Value(QStringLiteral("NULL"))},
+        {"bm_kh", "DW", "'\"引号\" {1,2} \\ NULL'", Value(QStringLiteral("\"引号\" {1,2} \\ NULL"))},
         {"xsd_mx", "BM", "'ab'", Value(QStringLiteral("ab"))},
         {"xsd_mx", "BM", "'AB'", Value(QStringLiteral("AB"))},
         {"gg_dj", "DZ", "'xsd.frf'", Value(QStringLiteral("xsd.frf"))},
@@ -141,9 +143,9 @@ TEST(DatabaseTransfer, FileToFileKeepsEveryValueRowidAndStorageClassAndTheSummar
     EXPECT_GT(copy.lastInsertRowId(), 1000);
     EXPECT_EQ(s.text(f.file("studio.db"), f.file("copy.db")),
               QStringLiteral("数据库复制完成：%1 → %2\n"
-                             "  bm_cc：7 行\n  bm_kh：9 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
+                             "  bm_cc：7 行\n  bm_kh：11 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
                              "  bm_zcdxm：1 行\n  bm_gsxx：2 行\n  gg_dj：4 行\n  xsd_zb：2 行\n  xsd_mx：3 行\n"
-                             "  zcd_zb：2 行\n  yg_qd：1 行\n共 35 行")
+                             "  zcd_zb：2 行\n  yg_qd：1 行\n共 37 行")
                   .arg(f.file("studio.db"), f.file("copy.db")));
     EXPECT_EQ(f.entries(), (QStringList{"copy.db", "studio.db"}));
 }
