@@ -247,6 +247,29 @@ TEST(DatabaseTransfer, FileToServerToFileIsIdenticalAndThePsqlShellReadsTheServe
     EXPECT_EQ(shellDump(f.file("back.db"), "密码"), shellDump(f.file("studio.db"), "密码"));
 }
 
+TEST(DatabaseTransfer, ACopyOfAServerHoldsOneStateWhileAnotherCounterSavesAnOrder)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    Folder f;
+    makeSource(f.file("studio.db"));
+    TestServer server;
+    DatabaseTransfer::run(f.file("studio.db"), {}, server.uri(), {});
+    Database counter;
+    Database other;
+    counter.open(server.uri(), {});
+    other.open(server.uri(), {});
+    // The other counter saves a whole order after the headers were read, before the lines are.
+    DatabaseTransfer::toFile(counter, f.file("copy.db"), {}, [&](int, int, const QString& table) {
+        if (table != "xsd_mx") return;
+        Transaction tx(other);
+        other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+        other.exec("INSERT INTO xsd_mx (ID, BM) VALUES ('2026122100009', '001')");
+        tx.commit();
+    });
+    EXPECT_EQ(SqlcipherShell::run(f.file("copy.db"), "SELECT count(*) FROM xsd_zb; SELECT count(*) FROM xsd_mx;"), "2\n3");
+    EXPECT_EQ(server.psql("SELECT count(*) FROM xsd_mx"), "4");
+}
+
 TEST(DatabaseTransfer, AServerDatabaseWithStudioTablesIsRefusedAndKeepsItsRows)
 {
     QINGHE_REQUIRE_TEST_SERVER();
