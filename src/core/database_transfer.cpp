@@ -525,6 +525,11 @@ TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target
     TransferSummary summary;
     {
         Transaction tx(target);
+        // Other counters wait until the rows are replaced instead of writing among them.
+        QStringList tables;
+        for (const TablePlan& p : plans) tables << p.name;
+        const QString lock = SqlDialect::lockAgainstWriters(target, tables);
+        if (!lock.isEmpty()) target.exec(lock);
         summary = fill(source, target, plans, progress);
         tx.commit();
     }

@@ -270,6 +270,37 @@ TEST(DatabaseTransfer, ACopyOfAServerHoldsOneStateWhileAnotherCounterSavesAnOrde
     EXPECT_EQ(server.psql("SELECT count(*) FROM xsd_mx"), "4");
 }
 
+TEST(DatabaseTransfer, ReplacingAServersRowsKeepsOtherCountersWritesOutUntilItIsDone)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    Folder f;
+    makeSource(f.file("studio.db"));
+    TestServer server;
+    DatabaseTransfer::run(f.file("studio.db"), {}, server.uri(), {});
+    Database backup;
+    backup.open(f.file("studio.db"), {});
+    Database counter;
+    Database other;
+    counter.open(server.uri(), {});
+    other.open(server.uri(), {});
+    other.setBusyTimeout(200);
+    QString refused;
+    DatabaseTransfer::replaceRows(backup, counter, [&](int, int, const QString& table) {
+        if (table != "xsd_mx") return;
+        try {
+            other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+        } catch (const DbError& e) {
+            refused = e.message();
+        }
+    });
+    // What the other clerk's save is told while the rows are replaced.
+    EXPECT_EQ(refused, "数据库被其他收款台占用，请稍后再试");
+    EXPECT_EQ(server.psql("SELECT string_agg(ID, ',' ORDER BY rowid) FROM xsd_zb"), "K7,K13");
+    // Afterwards the other counter writes again.
+    other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+    EXPECT_EQ(server.psql("SELECT count(*) FROM xsd_zb"), "3");
+}
+
 TEST(DatabaseTransfer, AServerDatabaseWithStudioTablesIsRefusedAndKeepsItsRows)
 {
     QINGHE_REQUIRE_TEST_SERVER();
