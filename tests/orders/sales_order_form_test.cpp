@@ -205,9 +205,13 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
                            QStringLiteral("下午"), "5.00", "26.60", "80.00", "50.00", "30.00", "53.40", "F", "F"})
                   .join('|'));
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID = ?", {number}), 4);
-    EXPECT_EQ(row("SELECT group_concat(BM || ':' || SL || ':' || DJ || ':' || JE || ':' || CBE || ':' || ML, ' ') FROM "
-                  "(SELECT * FROM xsd_mx ORDER BY rowid)"),
-              "A6:1:5:5:1.2:3.8 C1:1:25:25:8:17 A6:2:5:10:2.4:7.6 B8:1:40:40:15:25");
+    QStringList lines;
+    for (Query q = p.db().query("SELECT BM, SL, DJ, JE, CBE, ML FROM xsd_mx ORDER BY rowid"); q.next();) {
+        QStringList cells{q.text(0)};
+        for (int i = 1; i < 6; ++i) cells << q.decimal(i).toShortString();
+        lines << cells.join(':');
+    }
+    EXPECT_EQ(lines.join(' '), "A6:1:5:5:1.2:3.8 C1:1:25:25:8:17 A6:2:5:10:2.4:7.6 B8:1:40:40:15:25");
 
     // Reloaded by its number in a fresh window.
     form.reset();
@@ -932,7 +936,8 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
     EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|20.00|34.00|2.00|16.20|37.80");
-    EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "54|2");
+    EXPECT_EQ(p.db().scalar("SELECT sum(JE) FROM xsd_mx").toDecimal(), Decimal(54));
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
 
     // A quantity changed, then the amount received typed: leaving the grid posted the line first.
     DataGrid* g = form->grid();
