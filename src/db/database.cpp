@@ -434,6 +434,12 @@ QDate Query::date(int i) const
     return Value(text(i)).toDate();
 }
 
+QDateTime Query::dateTime(int i) const
+{
+    if (pg_) return pg_->dateTime(i);
+    return Value(text(i)).toDateTime();
+}
+
 Value Query::value(int i) const
 {
     if (pg_) return pg_->value(i);

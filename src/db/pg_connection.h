@@ -31,6 +31,8 @@ public:
     // Commits the transaction block. The server ends a block with a failed statement by rolling it
     // back, even on COMMIT: that is a failure here (DbError, nothing saved), never a success.
     void commit();
+    // The libpq connection, for readers that walk results themselves (benchmarks).
+    pg_conn* handle() const { return conn_; }
     // "127.0.0.1:5432/studio", for messages.
     QString where() const;
     // The database's name on the server.
