@@ -65,6 +65,8 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
                       QStringLiteral("08001"));
     }
     conn_ = c;
+    // The server's notices ("… does not exist, skipping") are not for the counter's terminal.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
         runScript(QString::fromLatin1(sessionSettings()));
     } catch (...) {
