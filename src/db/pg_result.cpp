@@ -44,14 +44,83 @@ ColumnType fromServer(unsigned type, int mod)
 
 }  // namespace
 
-PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : result_(std::move(result))
+PgResult::PgResult(PgConnection& connection) : connection_(&connection), result_(nullptr, PQclear) {}
+
+PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : PgResult(connection)
 {
-    const PGresult* r = result_.get();
-    rows_ = PQntuples(r);
+    if (!connection.knowsOrigins(result.get())) connection.learnOrigins(result.get());
+    describe(result.get());
+    result_ = std::move(result);
+}
+
+std::unique_ptr<PgResult> PgResult::stream(PgConnection& connection, const QString& sql, const QList<Value>& params)
+{
+    connection.send(sql, params);
+    std::unique_ptr<PgResult> r(new PgResult(connection));
+    r->open_ = true;
+    connection.setStreaming(r.get());
+    PgConnection::ResultPtr first = r->fetch();
+    if (!first) throw DbError(QStringLiteral("数据库服务器没有返回结果"));
+    if (!connection.knowsOrigins(first.get())) {
+        // A table not seen yet: the catalog is asked once the connection is free again.
+        r->readRest();
+        connection.learnOrigins(first.get());
+    }
+    r->describe(first.get());
+    r->result_ = std::move(first);
+    return r;
+}
+
+PgResult::~PgResult()
+{
+    if (!open_) return;
+    // The rows nobody read still arrive; the connection is free after the last.
+    while (connection_->nextPiece()) {}
+    finish();
+}
+
+void PgResult::finish()
+{
+    open_ = false;
+    if (connection_->streaming() == this) connection_->setStreaming(nullptr);
+}
+
+PgConnection::ResultPtr PgResult::fetch()
+{
+    PgConnection::ResultPtr r = connection_->nextPiece();
+    if (!r) {
+        finish();
+        return r;
+    }
+    switch (PQresultStatus(r.get())) {
+    case PGRES_SINGLE_TUPLE: return r;
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+        while (connection_->nextPiece()) {}
+        finish();
+        return r;
+    default:
+        while (connection_->nextPiece()) {}
+        finish();
+        connection_->raise(r.get());
+    }
+}
+
+void PgResult::readRest()
+{
+    while (open_) {
+        try {
+            if (PgConnection::ResultPtr r = fetch()) pending_.push_back(std::move(r));
+        } catch (const DbError& e) {
+            error_ = e;
+        }
+    }
+}
+
+void PgResult::describe(const pg_result* r)
+{
     const int n = PQnfields(r);
-    bool fromTables = false;
-    for (int c = 0; c < n && !fromTables; ++c) fromTables = PQftable(r, c) != InvalidOid;
-    if (fromTables) connection.learnOrigins(r);
     names_.reserve(size_t(n));
     types_.reserve(size_t(n));
     for (int c = 0; c < n; ++c) {
@@ -59,7 +128,7 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : r
         const unsigned type = PQftype(r, c);
         ColumnType t = fromServer(type, PQfmod(r, c));
         if (const Oid table = PQftable(r, c); table != InvalidOid) {
-            const PgConnection::Origin o = connection.origin(table, PQftablecol(r, c));
+            const PgConnection::Origin o = connection_->origin(table, PQftablecol(r, c));
             t.declared = true;
             const QString decl = o.table.isEmpty() ? QString() : Schema::declaredType(o.table, o.column);
             if (!decl.isEmpty()) {
@@ -78,11 +147,26 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : r
 
 bool PgResult::next()
 {
-    if (row_ + 1 >= rows_) {
-        row_ = rows_;
-        return false;
-    }
     ++row_;
+    while (!result_ || row_ >= PQntuples(result_.get())) {
+        if (!pending_.empty()) {
+            result_ = std::move(pending_.front());
+            pending_.pop_front();
+        } else if (open_) {
+            PgConnection::ResultPtr r = fetch();
+            if (!r) return false;
+            result_ = std::move(r);
+        } else {
+            if (error_) {
+                const DbError e = *error_;
+                error_.reset();
+                throw e;
+            }
+            row_ = result_ ? PQntuples(result_.get()) : 0;
+            return false;
+        }
+        row_ = 0;
+    }
     return true;
 }
 

@@ -296,6 +296,49 @@ TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReas
     server->psql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(reader));
 }
 
+TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMeanwhile)
+{
+    db.exec("INSERT INTO t (n) SELECT x FROM generate_series(1, 3000) x");
+    // Another statement while a result is half read: the rest of it still comes, in order.
+    Query q = db.query("SELECT n FROM t ORDER BY n");
+    qint64 expected = 0, seen = 0;
+    while (q.next()) {
+        EXPECT_EQ(q.integer(0), ++expected);
+        ++seen;
+        if (seen == 10) {
+            db.exec("INSERT INTO bm_cc (BM) VALUES ('during')");
+            Query inner = db.query("SELECT BM FROM bm_cc");
+            ASSERT_TRUE(inner.next());
+            EXPECT_EQ(inner.text(0), "during");
+        }
+        if (seen == 20) EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 3000);
+    }
+    EXPECT_EQ(seen, 3000);
+    // A result left half read frees the connection.
+    {
+        Query half = db.query("SELECT n FROM t");
+        ASSERT_TRUE(half.next());
+    }
+    EXPECT_EQ(db.scalar("SELECT max(n) FROM t").toInteger(), 3000);
+    // A failure after some rows: the rows before it, then the error; the connection goes on.
+    for (const bool interrupted : {false, true}) {
+        // (a fresh table is scanned in the order of its rows)
+        Query failing = db.query("SELECT 1 / (n - 2001) FROM t");
+        int rows = 0;
+        try {
+            while (failing.next()) {
+                ++rows;
+                if (interrupted && rows == 5) db.scalar("SELECT 1");  // reads the rest meanwhile
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.sqlState(), "22012");
+        }
+        EXPECT_EQ(rows, 2000);
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+}
+
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
 {
     EXPECT_EQ(db.lastInsertRowId(), 0);
