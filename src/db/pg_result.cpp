@@ -66,7 +66,7 @@ std::unique_ptr<PgResult> PgResult::stream(PgConnection& connection, const QStri
         r->readRest();
         connection.learnOrigins(first.get());
     }
-    r->describe(first.get());
+    r->describe(first.get(), sql);
     r->result_ = std::move(first);
     return r;
 }
@@ -118,7 +118,29 @@ void PgResult::readRest()
     }
 }
 
-void PgResult::describe(const pg_result* r)
+namespace {
+
+// The server folds an unquoted alias to lower case ("AS TJE" names "tje"); SQLite keeps it as written.
+QString writtenAlias(const QString& sql, const QString& name)
+{
+    if (sql.isEmpty() || name.isEmpty() || name != name.toLower()) return name;
+    auto word = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if (end < sql.size() && word(sql[end])) continue;
+        qsizetype k = at;
+        if (k == 0 || !sql[k - 1].isSpace()) continue;
+        while (k > 0 && sql[k - 1].isSpace()) --k;
+        if (k >= 2 && sql.mid(k - 2, 2).compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0 && (k == 2 || !word(sql[k - 3])))
+            return sql.mid(at, name.size());
+    }
+    return name;
+}
+
+}  // namespace
+
+void PgResult::describe(const pg_result* r, const QString& sql)
 {
     const int n = PQnfields(r);
     names_.reserve(size_t(n));
@@ -136,8 +158,10 @@ void PgResult::describe(const pg_result* r)
                 // A studio table's column under its own name: spelt as the schema spells it.
                 if (name == o.column) name = o.column.toUpper();
             }
+            name = writtenAlias(sql, name);  // the schema's spelling is upper case and stays
         } else {
             t.width = 0;  // computed: as on SQLite, no width of its own
+            name = writtenAlias(sql, name);
         }
         names_.push_back(name);
         types_.push_back(t);

@@ -43,7 +43,8 @@ public:
 
 private:
     explicit PgResult(PgConnection& connection);
-    void describe(const pg_result* r);
+    // Names and types of the columns; `sql` gives aliases back the spelling they were written in.
+    void describe(const pg_result* r, const QString& sql = {});
     // The next piece from the connection: one row, or the (empty) end; nullptr past the end.
     PgConnection::ResultPtr fetch();
     void finish();

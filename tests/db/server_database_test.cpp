@@ -153,6 +153,12 @@ TEST_F(ServerDatabaseTest, ColumnsAreNamedAndTypedAsOnSqlite)
     // Computed columns: typed by the server, named as it names them.
     Query q = db.query("SELECT count(*) AS n, sum(JJ) AS total, max(RQ) AS last FROM bm_cc, xsd_zb");
     EXPECT_EQ(q.columnName(0), "n");
+    EXPECT_EQ(q.columnName(1), "total");
+    // Aliases keep their spelling as on SQLite (the server folds them to lower case).
+    Query aliased = db.query("SELECT sum(JJ) AS TJJ, BM as Code, count(*) FROM bm_cc GROUP BY BM");
+    EXPECT_EQ(aliased.columnName(0), "TJJ");
+    EXPECT_EQ(aliased.columnName(1), "Code");
+    EXPECT_EQ(aliased.columnName(2), "count");
     EXPECT_EQ(int(q.columnType(0).type), int(FieldType::Integer));
     EXPECT_EQ(int(q.columnType(1).type), int(FieldType::Decimal));
     EXPECT_EQ(int(q.columnType(2).type), int(FieldType::Date));
