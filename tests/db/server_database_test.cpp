@@ -426,6 +426,47 @@ TEST_F(ServerDatabaseTest, RowsWrittenWithPsqlReadRightAndTheReverse)
               QStringLiteral("王五|2026-03-08|0.10"));
 }
 
+TEST(ServerSchemaTest, EveryStudioTableReadsWithTheSameNamesAndTypesOnBothEngines)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    Database onServer;
+    onServer.open(server.uri(), QString());
+    Schema::create(onServer, {});
+    QTemporaryDir dir;
+    Database file;
+    file.open(dir.filePath("s.db"), QString(), true);
+    Schema::create(file, {});
+    for (const QString& table : Schema::tableNames()) {
+        SCOPED_TRACE(table.toStdString());
+        // The columns as the file names them, read by name on both.
+        QStringList columns;
+        {
+            Query q = file.query(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(table));
+            for (int c = 0; c < q.columnCount(); ++c) columns << q.columnName(c);
+        }
+        const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(", "), table);
+        Query a = file.query(sql);
+        Query b = onServer.query(sql);
+        ASSERT_EQ(b.columnCount(), a.columnCount());
+        for (int c = 0; c < a.columnCount(); ++c) {
+            const ColumnType x = a.columnType(c), y = b.columnType(c);
+            EXPECT_EQ(b.columnName(c), a.columnName(c));
+            EXPECT_EQ(int(y.type), int(x.type)) << a.columnName(c).toStdString();
+            EXPECT_EQ(y.width, x.width) << a.columnName(c).toStdString();
+            EXPECT_EQ(y.declared, x.declared) << a.columnName(c).toStdString();
+            if (x.type == FieldType::Decimal) EXPECT_EQ(y.scale, x.scale) << a.columnName(c).toStdString();
+        }
+        // A row set of the whole table: the same fields, without rowid.
+        RowSet fileRows(file), serverRows(onServer);
+        fileRows.openTable(table);
+        serverRows.openTable(table);
+        ASSERT_EQ(serverRows.fieldCount(), fileRows.fieldCount());
+        for (int f = 0; f < fileRows.fieldCount(); ++f) EXPECT_EQ(serverRows.field(f).name, fileRows.field(f).name);
+        EXPECT_EQ(serverRows.rowCount(), fileRows.rowCount());  // the seed rows
+    }
+}
+
 TEST(ServerOpenTest, FailuresToConnectSayWhyAndLeaveItClosed)
 {
     QINGHE_REQUIRE_TEST_SERVER();
