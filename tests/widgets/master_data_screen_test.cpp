@@ -105,7 +105,7 @@ protected:
         while (q.next()) out << q.text(0);
         return out;
     }
-    QStringList customerRows() { return table("SELECT BM || ':' || ifnull(MC, '') FROM bm_kh WHERE BM <> '999' ORDER BY BM"); }
+    QStringList customerRows() { return table("SELECT BM || ':' || coalesce(MC, '') FROM bm_kh WHERE BM <> '999' ORDER BY BM"); }
     QStringList shown(MasterDataScreen& s, const char* field)
     {
         QStringList out;
