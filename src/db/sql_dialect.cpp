@@ -9,3 +9,13 @@ QString sameValue(const Database& db, const QString& left, const QString& right)
 }
 
 }  // namespace SqlDialect
+
+namespace SqlDialect {
+
+QString lockRows(const Database& db)
+{
+    if (db.engine() == Database::Engine::Postgres) return QStringLiteral(" FOR UPDATE");
+    return {};
+}
+
+}  // namespace SqlDialect

@@ -11,3 +11,11 @@ namespace SqlDialect {
 QString sameValue(const Database& db, const QString& left, const QString& right);
 
 }  // namespace SqlDialect
+
+namespace SqlDialect {
+
+// The end of a select that locks the rows it reads until the transaction ends: " FOR UPDATE" on
+// PostgreSQL; empty on SQLite, whose write transaction already holds the whole file.
+QString lockRows(const Database& db);
+
+}  // namespace SqlDialect
