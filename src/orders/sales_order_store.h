@@ -31,6 +31,7 @@ struct PackageItem {
 class SalesOrderStore {
 public:
     explicit SalesOrderStore(Database& db) : db_(db) {}
+    Database& database() const { return db_; }
 
     // The stored header of `id`, or nullopt. Throws DbError.
     std::optional<SalesOrderHeader> loadHeader(const QString& id) const;
