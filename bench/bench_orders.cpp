@@ -34,10 +34,19 @@ const QString kPackage = QStringLiteral("基准套系");
 struct Studio {
     Studio() : dm(ProgramDir(dir.path()), prompts, credentials)
     {
-        const QString copy = dir.filePath(QStringLiteral("studio.db"));
-        if (!QFile::copy(sourcePath, copy)) qFatal("cannot copy %s", qPrintable(sourcePath));
         dm.settings().writeFlag("xsd", "gdxp", false);
-        dm.db().open(copy, password);
+        if (Database::isServerUri(sourcePath)) {
+            // A server database is written in place: the orders of earlier runs lie after the last day.
+            dm.db().open(sourcePath, password);
+            dm.db().exec("DELETE FROM bm_tx WHERE LB = 'BENCH'");
+            dm.db().exec("DELETE FROM bm_txlb WHERE BM = 'BENCH'");
+            dm.db().exec("DELETE FROM xsd_mx WHERE ID > ?", {kLastDay.addDays(1).toString("yyyyMMdd")});
+            dm.db().exec("DELETE FROM xsd_zb WHERE ID > ?", {kLastDay.addDays(1).toString("yyyyMMdd")});
+        } else {
+            const QString copy = dir.filePath(QStringLiteral("studio.db"));
+            if (!QFile::copy(sourcePath, copy)) qFatal("cannot copy %s", qPrintable(sourcePath));
+            dm.db().open(copy, password);
+        }
         // A package of ten products, and the numbers of a thousand stored orders spread over the years.
         dm.db().exec("INSERT INTO bm_txlb (BM, MC) VALUES ('BENCH', ?)", {kPackage});
         Query products = dm.db().query("SELECT BM FROM bm_cc ORDER BY rowid LIMIT 10");

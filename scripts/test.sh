@@ -20,4 +20,21 @@ fi
 "$here/scripts/fetch_jet_fixtures.sh" "$build/jet-fixtures" || echo "Jet test files could not be fetched"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# A private PostgreSQL cluster for the tests of the server engine, stopped at the end. The first run
+# uses it for the server's own tests; the second runs the database and screen tests again with their
+# program directories on the server (QINGHE_TEST_ON_SERVER). QINGHE_TEST_NO_SERVER=1 skips both.
+if [ "${QINGHE_TEST_NO_SERVER:-}" = 1 ]; then
+  ctest --output-on-failure -j "$(nproc)" "$@"
+  exit
+fi
+cluster=$(mktemp -d /tmp/qinghe-pg.XXXXXX)
+trap '"$here/scripts/pg_test_cluster.sh" stop "$cluster"; rm -rf "$cluster"' EXIT
+[ "$(id -u)" -eq 0 ] && chmod 755 "$cluster"
+export QINGHE_TEST_SERVER
+QINGHE_TEST_SERVER=$("$here/scripts/pg_test_cluster.sh" start "$cluster")
+echo "Test server: $QINGHE_TEST_SERVER"
+status=0
+ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
+echo "Database and screen tests again, on the server:"
+QINGHE_TEST_ON_SERVER=1 ctest --output-on-failure -j "$(nproc)" -L both-engines "$@" || status=$?
+exit $status

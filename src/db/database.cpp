@@ -1,6 +1,8 @@
 #include "db/database.h"
 
 #include "db/exact_sum.h"
+#include "db/pg_connection.h"
+#include "db/pg_result.h"
 #include "db/stored_decimal.h"
 
 #include <QFileInfo>
@@ -63,10 +65,22 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v)
 
 }  // namespace
 
-bool DbError::isConstraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
+bool DbError::isConstraint() const
+{
+    if (!sqlState_.isEmpty()) return sqlState_.startsWith(QLatin1String("23"));
+    return (code_ & 0xff) == SQLITE_CONSTRAINT;
+}
 
 QString DbError::reason() const
 {
+    if (!sqlState_.isEmpty()) {
+        if (sqlState_ == QLatin1String("53100")) return QStringLiteral("磁盘已满");
+        if (sqlState_ == QLatin1String("25006")) return QStringLiteral("数据库只读");
+        if (sqlState_ == QLatin1String("42501")) return QStringLiteral("数据库只读（没有写入的权限）");
+        if (sqlState_ == QLatin1String("55P03") || sqlState_ == QLatin1String("40P01") || sqlState_ == QLatin1String("40001"))
+            return QStringLiteral("数据库被其他收款台占用，请稍后再试");
+        return message_;
+    }
     switch (code_ & 0xff) {
     case SQLITE_FULL: return QStringLiteral("磁盘已满");
     case SQLITE_READONLY: return QStringLiteral("数据库只读");
@@ -86,10 +100,15 @@ QString DbError::constraintText(const QString& engineText)
         if (engineText.contains(QLatin1String("constraint failed"))) return QStringLiteral("数据不符合数据库的约束，未能保存");
         return engineText;
     }
-    const QString column = m.captured(1).toUpper();
-    if (column == QLatin1String("BM")) return duplicateCodeText();
-    if (column == QLatin1String("ID")) return QStringLiteral("单号已经存在，不能重复保存");
-    return QStringLiteral("“%1”的值已经存在，不能重复保存").arg(m.captured(1));
+    return duplicateText(m.captured(1));
+}
+
+QString DbError::duplicateText(const QString& column)
+{
+    const QString upper = column.toUpper();
+    if (upper == QLatin1String("BM")) return duplicateCodeText();
+    if (upper == QLatin1String("ID")) return QStringLiteral("单号已经存在，不能重复保存");
+    return QStringLiteral("“%1”的值已经存在，不能重复保存").arg(column);
 }
 
 ColumnType ColumnType::fromDeclared(const QString& declText)
@@ -128,6 +147,14 @@ Database::~Database() { close(); }
 
 void Database::raise(const QString& context) const
 {
+    if (pg_) {
+        try {
+            pg_->raise(nullptr);
+        } catch (const DbError& e) {
+            if (context.isEmpty()) throw;
+            throw DbError(context + e.message(), e.code(), e.detail(), e.sqlState());
+        }
+    }
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
     const QString engine = db_ ? sqliteText(db_) : QString();
     QString text = db_ ? engine : QStringLiteral("数据库未连接");
@@ -138,6 +165,12 @@ void Database::raise(const QString& context) const
 void Database::open(const QString& path, const QString& password, bool create)
 {
     close();
+    if (isServerUri(path)) {
+        pg_ = std::make_unique<PgConnection>(path, password);
+        path_ = path;
+        inTransaction_ = false;
+        return;
+    }
     if (!create && !QFileInfo(path).isFile())
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path), SQLITE_CANTOPEN);
     sqlite3* db = nullptr;
@@ -172,6 +205,8 @@ void Database::open(const QString& path, const QString& password, bool create)
 
 void Database::close()
 {
+    pg_.reset();
+    inTransaction_ = false;
     if (!db_) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -181,7 +216,7 @@ void Database::close()
 void Database::begin()
 {
     if (inTransaction_) throw DbError(QStringLiteral("已有一个事务正在进行"));
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    exec(pg_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     inTransaction_ = true;
 }
 
@@ -196,11 +231,14 @@ void Database::rollback()
 {
     if (!inTransaction_) return;
     inTransaction_ = false;
+    // On the server a failed statement aborts the transaction: ROLLBACK ends it all the same.
+    if (pg_ && pg_->inTransactionBlock()) exec(QStringLiteral("ROLLBACK"));
     if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
 }
 
 qint64 Database::exec(const QString& sql, const QList<Value>& params)
 {
+    if (pg_) return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
     Query q = query(sql, params);
     while (q.next()) {}
     return sqlite3_changes(db_);
@@ -208,6 +246,7 @@ qint64 Database::exec(const QString& sql, const QList<Value>& params)
 
 Query Database::query(const QString& sql, const QList<Value>& params)
 {
+    if (pg_) return Query(this, std::make_unique<PgResult>(*pg_, pg_->run(sql, params)));
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -228,11 +267,27 @@ Value Database::scalar(const QString& sql, const QList<Value>& params)
 
 void Database::setBusyTimeout(int milliseconds)
 {
+    if (pg_) pg_->runScript(QStringLiteral("SET lock_timeout = %1").arg(std::max(0, milliseconds)));
     if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
 
 QString Database::writeProblem()
 {
+    if (pg_) {
+        try {
+            // A standby, a read-only session, or tables this role may not write.
+            Query r = query(QStringLiteral(
+                "SELECT pg_is_in_recovery(), current_setting('transaction_read_only') = 'on', "
+                "EXISTS (SELECT 1 FROM pg_class c WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace "
+                "AND NOT has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE'))"));
+            r.next();
+            if (r.integer(0) || r.integer(1)) return DbError(QString(), 0, {}, QStringLiteral("25006")).reason();
+            if (r.integer(2)) return DbError(QString(), 0, {}, QStringLiteral("42501")).reason();
+        } catch (const DbError& e) {
+            return e.reason();
+        }
+        return {};
+    }
     if (!db_) return QStringLiteral("数据库未连接");
     if (sqlite3_db_readonly(db_, "main") == 1) return DbError(QString(), SQLITE_READONLY).reason();
     if (inTransaction_) return {};
@@ -248,10 +303,35 @@ QString Database::writeProblem()
     return {};
 }
 
-qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+qint64 Database::lastInsertRowId() const
+{
+    if (pg_) {
+        // The identity value the last insert drew; none yet in this session gives 0.
+        if (pg_->inTransactionBlock()) {
+            // lastval() fails without a value: a savepoint keeps the transaction usable then.
+            try {
+                pg_->runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
+                PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
+                pg_->runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
+                return r.next() ? r.integer(0) : 0;
+            } catch (const DbError&) {
+                pg_->runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
+                return 0;
+            }
+        }
+        try {
+            PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
+            return r.next() ? r.integer(0) : 0;
+        } catch (const DbError&) {
+            return 0;
+        }
+    }
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
 
 void Database::execScript(const QString& sql)
 {
+    if (pg_) return pg_->runScript(sql);
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -263,12 +343,13 @@ void Database::execScript(const QString& sql)
 }
 
 Query::Query(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), done_(o.done_) { o.stmt_ = nullptr; }
+Query::Query(const Database* db, std::unique_ptr<PgResult> result) : db_(db), pg_(std::move(result)) {}
+Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), pg_(std::move(o.pg_)), done_(o.done_) { o.stmt_ = nullptr; }
 Query& Query::operator=(Query&& o) noexcept
 {
     if (this != &o) {
         if (stmt_) sqlite3_finalize(stmt_);
-        db_ = o.db_; stmt_ = o.stmt_; done_ = o.done_;
+        db_ = o.db_; stmt_ = o.stmt_; pg_ = std::move(o.pg_); done_ = o.done_;
         o.stmt_ = nullptr;
     }
     return *this;
@@ -277,6 +358,7 @@ Query::~Query() { if (stmt_) sqlite3_finalize(stmt_); }
 
 bool Query::next()
 {
+    if (pg_) return pg_->next();
     if (done_ || !stmt_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -292,35 +374,59 @@ bool Query::next()
     return false;
 }
 
-int Query::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
-QString Query::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+int Query::columnCount() const
+{
+    if (pg_) return pg_->columnCount();
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+QString Query::columnName(int i) const
+{
+    if (pg_) return pg_->columnName(i);
+    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
 
 ColumnType Query::columnType(int i) const
 {
+    if (pg_) return pg_->columnType(i);
     const char* decl = sqlite3_column_decltype(stmt_, i);
     return ColumnType::fromDeclared(decl ? QString::fromUtf8(decl) : QString());
 }
 
-bool Query::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+bool Query::isNull(int i) const
+{
+    if (pg_) return pg_->isNull(i);
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
 
 QString Query::text(int i) const
 {
+    if (pg_) return pg_->text(i);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)) : QString();
 }
 
 qint64 Query::integer(int i) const
 {
+    if (pg_) return pg_->integer(i);
     if (sqlite3_column_type(stmt_, i) == SQLITE_TEXT) return Value(text(i)).toInteger();
     return sqlite3_column_int64(stmt_, i);
 }
 
-Decimal Query::decimal(int i) const { return StoredDecimal::read(stmt_, i); }
+Decimal Query::decimal(int i) const
+{
+    if (pg_) return pg_->decimal(i);
+    return StoredDecimal::read(stmt_, i);
+}
 
-QDate Query::date(int i) const { return Value(text(i)).toDate(); }
+QDate Query::date(int i) const
+{
+    if (pg_) return pg_->date(i);
+    return Value(text(i)).toDate();
+}
 
 Value Query::value(int i) const
 {
+    if (pg_) return pg_->value(i);
     const int storage = sqlite3_column_type(stmt_, i);
     if (storage == SQLITE_NULL) return Value();
     const ColumnType t = columnType(i);

@@ -1,5 +1,6 @@
 #pragma once
-// Database: the one connection to the SQLCipher database file, with statements, queries and transactions.
+// Database: the one connection to the SQLCipher database file or the PostgreSQL server, with statements,
+// queries and transactions.
 
 #include "db/value.h"
 
@@ -10,14 +11,18 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class PgConnection;
+class PgResult;
 
 // An error of the database layer; message() is the text shown to the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0, const QString& detail = {})
-        : std::runtime_error(message.toStdString()), message_(message), code_(code), detail_(detail) {}
+    explicit DbError(const QString& message, int code = 0, const QString& detail = {}, const QString& sqlState = {})
+        : std::runtime_error(message.toStdString()), message_(message), code_(code), detail_(detail), sqlState_(sqlState) {}
     const QString& message() const { return message_; }
-    int code() const { return code_; }
+    int code() const { return code_; }  // SQLite's result code; 0 for the server
+    // The server's five-character error class ("23505"); empty for SQLite.
+    const QString& sqlState() const { return sqlState_; }
     // The engine's own text ("UNIQUE constraint failed: bm_cc.BM"), never shown by itself.
     const QString& detail() const { return detail_; }
     bool isConstraint() const;  // unique key violated and the like
@@ -31,11 +36,14 @@ public:
     static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
     // A Chinese text for a violated constraint, from the engine's text.
     static QString constraintText(const QString& engineText);
+    // The same for a unique key violated on the server, named by its column ("bm", "id" …).
+    static QString duplicateText(const QString& column);
 
 private:
     QString message_;
     int code_;
     QString detail_;
+    QString sqlState_;
 };
 
 // How a result column is typed, from its declared type ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" ...).
@@ -60,12 +68,14 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing file (or creates it when create is set). An empty password means an
-    // unencrypted file. Throws DbError with a Chinese text on failure; the connection stays closed.
+    // unencrypted file. A server URI opens the server's database with password as the server
+    // password (empty: none or from the environment); create does not apply there.
+    // Throws DbError with a Chinese text on failure; the connection stays closed.
     void open(const QString& path, const QString& password, bool create = false);
     void close();
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return db_ != nullptr || pg_ != nullptr; }
     QString path() const { return path_; }
-    Engine engine() const { return Engine::Sqlite; }
+    Engine engine() const { return pg_ ? Engine::Postgres : Engine::Sqlite; }
     // A libpq URI ("postgresql://user@host:port/dbname") rather than a file path.
     static bool isServerUri(const QString& location);
 
@@ -85,7 +95,10 @@ public:
     // Runs several statements separated by ';' (trusted, fixed text only).
     void execScript(const QString& sql);
 
+    // The SQLite connection; nullptr on a server.
     sqlite3* handle() const { return db_; }
+    // The server connection; nullptr on SQLite.
+    PgConnection* server() const { return pg_.get(); }
     // How long a statement waits for another program's lock before it fails (5 s by default).
     void setBusyTimeout(int milliseconds);
     // Empty when the file takes writes; otherwise why not (DbError::reason), found by a write
@@ -95,6 +108,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::unique_ptr<PgConnection> pg_;
     QString path_;
     bool inTransaction_ = false;
 };
@@ -117,14 +131,16 @@ public:
     qint64 integer(int i) const;
     Decimal decimal(int i) const;  // natural units: INTEGER whole, REAL to four places (StoredDecimal)
     QDate date(int i) const;
-    // The statement, for readers that convert cells themselves.
+    // The statement, for readers that convert cells themselves; nullptr on a server.
     sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     friend class Database;
     Query(const Database* db, sqlite3_stmt* stmt);
+    Query(const Database* db, std::unique_ptr<PgResult> result);
     const Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<PgResult> pg_;
     bool done_ = false;
 };
 

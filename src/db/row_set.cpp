@@ -23,7 +23,16 @@ struct Row {
     bool deleted = false;         // held: deleted, not yet saved
 };
 
-QString quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+// A table or column name as a quoted identifier. The server keeps unquoted names in lower case, as
+// the statements of the screens write them (BM is bm there).
+QString quoted(const Database& db, const QString& name)
+{
+    QString n = name;
+    if (db.engine() == Database::Engine::Postgres)
+        for (QChar& c : n)
+            if (c >= 'A' && c <= 'Z') c = c.toLower();
+    return '"' + n.replace('"', "\"\"") + '"';
+}
 
 int characterCount(const QString& s)
 {
@@ -37,6 +46,19 @@ int characterCount(const QString& s)
 // the statement; texts that are not in the stored form take the general conversion.
 void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, PackedRow::Builder& out)
 {
+    if (!st) {
+        // The server's cells through the query's own typed readers.
+        if (q.isNull(i)) return out.addNull();
+        if (!t.declared) return out.add(q.value(i));
+        switch (t.type) {
+        case FieldType::Text: return out.add(Value(q.text(i)));
+        case FieldType::Integer: return out.addInteger(q.integer(i));
+        case FieldType::Decimal: return out.addDecimal(q.decimal(i));
+        case FieldType::Date: return out.add(Value(q.date(i)));
+        case FieldType::DateTime: return out.add(Value(Value(q.text(i)).toDateTime()));
+        }
+        return out.addNull();
+    }
     const int storage = sqlite3_column_type(st, i);
     if (storage == SQLITE_NULL) return out.addNull();
     auto utf8 = [&] {
@@ -182,13 +204,13 @@ struct RowSet::Impl {
         QList<Value> vals;
         for (int f = 0; f < int(fields.size()); ++f) {
             if (r.values.isNull(f)) continue;
-            cols << quoted(fields[f].name);
+            cols << quoted(*db, fields[f].name);
             marks << QStringLiteral("?");
             vals << bound(r.values.value(f), f);
         }
-        if (cols.isEmpty()) db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table)));
+        if (cols.isEmpty()) db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(*db, table)));
         else
-            db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(table), cols.join(", "), marks.join(", ")),
+            db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(*db, table), cols.join(", "), marks.join(", ")),
                      vals);
         return db->lastInsertRowId();
     }
@@ -200,7 +222,7 @@ struct RowSet::Impl {
         for (int f = 0; f < int(fields.size()); ++f) {
             const Value v = r.values.value(f);
             if (f < before.count() && before.value(f) == v) continue;
-            sets << quoted(fields[f].name) + QStringLiteral(" = ?");
+            sets << quoted(*db, fields[f].name) + QStringLiteral(" = ?");
             vals << bound(v, f);
         }
         if (sets.isEmpty()) return;
@@ -208,7 +230,7 @@ struct RowSet::Impl {
         std::optional<Transaction> tx;
         if (!db->inTransaction()) tx.emplace(*db);
         requireUnchanged(r.rowid, before);
-        db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(table), sets.join(", ")), vals);
+        db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(*db, table), sets.join(", ")), vals);
         if (tx) tx->commit();
     }
 
@@ -217,7 +239,7 @@ struct RowSet::Impl {
         std::optional<Transaction> tx;
         if (!db->inTransaction()) tx.emplace(*db);
         requireUnchanged(r.rowid, before);
-        db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {Value(r.rowid)});
+        db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(*db, table)), {Value(r.rowid)});
         if (tx) tx->commit();
     }
 
@@ -290,9 +312,15 @@ void RowSet::openTable(const QString& table, const QString& where, const QString
                        const QStringList& columns)
 {
     QStringList list;
-    for (const QString& c : columns) list << quoted(c);
+    for (const QString& c : columns) list << quoted(*d->db, c);
+    if (columns.isEmpty() && d->db->engine() == Database::Engine::Postgres) {
+        // There "*" holds the table's rowid column too: name the others.
+        const Query q = d->db->query(QStringLiteral("SELECT * FROM %1 WHERE false").arg(quoted(*d->db, table)));
+        for (int c = 0; c < q.columnCount(); ++c)
+            if (q.columnName(c).compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) list << quoted(*d->db, q.columnName(c));
+    }
     const QString selected = list.isEmpty() ? QStringLiteral("*") : list.join(QStringLiteral(", "));
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(table));
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(selected, quoted(*d->db, table));
     QString sql = select;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
@@ -381,7 +409,7 @@ void RowSet::refresh()
     PackedRow::Builder builder;
     while (q.next()) {
         Row r;
-        if (isTable) r.rowid = sqlite3_column_int64(st, 0);
+        if (isTable) r.rowid = st ? sqlite3_column_int64(st, 0) : q.integer(0);
         builder.start(n);
         for (int c = 0; c < n; ++c) readCell(q, st, c + first, types[c], builder);
         r.values = builder.finish();
@@ -870,7 +898,7 @@ RowSet::AddedRows RowSet::addRows(const QString& where, const QList<Value>& para
         PackedRow::Builder builder;
         while (q.next()) {
             ++result.read;
-            const qint64 rowid = sqlite3_column_int64(st, 0);
+            const qint64 rowid = st ? sqlite3_column_int64(st, 0) : q.integer(0);
             if (key >= 0) {
                 builder.start(1);
                 readCell(q, st, key + 1, d->types[size_t(key)], builder);

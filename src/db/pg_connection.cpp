@@ -1,0 +1,204 @@
+#include "db/pg_connection.h"
+
+#include "db/database.h"
+#include "db/pg_placeholders.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+
+QString serverText(const PGresult* r, int field)
+{
+    const char* p = r ? PQresultErrorField(r, field) : nullptr;
+    return p ? QString::fromUtf8(p) : QString();
+}
+
+quint64 originKey(unsigned table, int column) { return (quint64(table) << 16) | quint64(quint16(column)); }
+
+// The session's fixed settings: dates as yyyy-MM-dd, texts as written, the counter's own time zone.
+QByteArray sessionSettings()
+{
+    QByteArray zone = QTimeZone::systemTimeZoneId();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+\\-/]+$"));
+    if (zone.isEmpty() || !plain.match(QString::fromLatin1(zone)).hasMatch()) zone = "UTC";
+    return "SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET TimeZone = '" + zone
+           + "'; SET lock_timeout = 5000";
+}
+
+}  // namespace
+
+PgConnection::PgConnection(const QString& uri, const QString& password)
+{
+    const QByteArray dbname = uri.toUtf8();
+    const QByteArray pass = password.toUtf8();
+    std::vector<const char*> keys{"dbname", "client_encoding", "application_name", "connect_timeout"};
+    std::vector<const char*> values{dbname.constData(), "UTF8", "qinghe", "10"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(pass.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c) throw DbError(QStringLiteral("无法连接数据库服务器：内存不足"), 0, {}, QStringLiteral("08001"));
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString cause = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        const QString host = QString::fromUtf8(PQhost(c) ? PQhost(c) : "");
+        const QString port = QString::fromUtf8(PQport(c) ? PQport(c) : "");
+        const QString db = QString::fromUtf8(PQdb(c) ? PQdb(c) : "");
+        const bool needsPassword = PQconnectionNeedsPassword(c);
+        PQfinish(c);
+        // libpq gives no error class for a failed connection: its (English) words tell the cause.
+        if (needsPassword || cause.contains(QLatin1String("password authentication failed"))
+            || cause.contains(QLatin1String("no password supplied"))
+            || cause.contains(QLatin1String("role \"")) )
+            throw DbError(QStringLiteral("数据库服务器的用户名或密码不对"), 0, cause, QStringLiteral("28P01"));
+        if (cause.contains(QLatin1String("database \"")) && cause.contains(QLatin1String("does not exist")))
+            throw DbError(QStringLiteral("数据库服务器上没有数据库“%1”").arg(db), 0, cause, QStringLiteral("3D000"));
+        QString place = host;
+        if (!port.isEmpty()) place += ':' + port;
+        place += '/' + db;
+        throw DbError(QStringLiteral("无法连接数据库服务器：%1\n原因：%2").arg(place, cause), 0, cause,
+                      QStringLiteral("08001"));
+    }
+    conn_ = c;
+    try {
+        runScript(QString::fromLatin1(sessionSettings()));
+    } catch (...) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw;
+    }
+}
+
+PgConnection::~PgConnection()
+{
+    if (conn_) PQfinish(conn_);
+}
+
+QString PgConnection::where() const
+{
+    QString place = QString::fromUtf8(PQhost(conn_));
+    const QString port = QString::fromUtf8(PQport(conn_));
+    if (!port.isEmpty()) place += ':' + port;
+    return place + '/' + databaseName();
+}
+
+QString PgConnection::databaseName() const { return QString::fromUtf8(PQdb(conn_)); }
+
+bool PgConnection::inTransactionBlock() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+QByteArray PgConnection::parameterText(const Value& v)
+{
+    if (v.isNull()) return QByteArray();
+    if (v.isDecimal()) return v.toDecimal().toShortString().toLatin1();
+    return v.toText().toUtf8();
+}
+
+PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>& params)
+{
+    int marks = 0;
+    const QByteArray text = PgPlaceholders::rewrite(sql, &marks).toUtf8();
+    if (marks != params.size()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    texts.reserve(size_t(params.size()));
+    values.reserve(size_t(params.size()));
+    for (const Value& v : params) {
+        if (v.isNull()) {
+            texts.emplace_back();
+            values.push_back(nullptr);
+        } else {
+            texts.push_back(parameterText(v));
+            values.push_back(texts.back().constData());
+        }
+    }
+    ResultPtr r(PQexecParams(conn_, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0),
+                PQclear);
+    const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raise(r.get());
+    return r;
+}
+
+void PgConnection::runScript(const QString& sql)
+{
+    ResultPtr r(PQexec(conn_, sql.toUtf8().constData()), PQclear);
+    const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY) raise(r.get());
+}
+
+PgConnection::Origin PgConnection::origin(unsigned tableOid, int column)
+{
+    return origins_.value(originKey(tableOid, column));
+}
+
+void PgConnection::learnOrigins(const pg_result* result)
+{
+    QStringList wanted;
+    for (int c = 0; c < PQnfields(result); ++c) {
+        const Oid table = PQftable(result, c);
+        const int col = PQftablecol(result, c);
+        if (table == InvalidOid || col <= 0 || origins_.contains(originKey(table, col))) continue;
+        wanted << QStringLiteral("(%1,%2)").arg(table).arg(col);
+    }
+    if (wanted.isEmpty()) return;
+    // The numbers come from the server's own result description, not from outside input.
+    const QString sql = QStringLiteral(
+        "SELECT c.oid, a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        "WHERE (a.attrelid::bigint, a.attnum::int) IN (%1)").arg(wanted.join(','));
+    ResultPtr r = run(sql, {});
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const unsigned oid = QByteArray(PQgetvalue(r.get(), i, 0)).toUInt();
+        const int col = QByteArray(PQgetvalue(r.get(), i, 1)).toInt();
+        origins_.insert(originKey(oid, col), {QString::fromUtf8(PQgetvalue(r.get(), i, 2)),
+                                              QString::fromUtf8(PQgetvalue(r.get(), i, 3))});
+    }
+}
+
+void PgConnection::raise(const pg_result* r) const
+{
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        const QString cause = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"), 0, cause,
+                      QStringLiteral("08006"));
+    }
+    const QString state = serverText(r, PG_DIAG_SQLSTATE);
+    QString words = serverText(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (words.isEmpty()) words = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    const QString detail = serverText(r, PG_DIAG_MESSAGE_DETAIL);
+    const QString all = detail.isEmpty() ? words : words + '\n' + detail;
+    QString text;
+    if (state == QLatin1String("23505")) {
+        // "Key (bm)=(001) already exists." — also through an expression index: "Key (lower(bm::text))=…".
+        static const QRegularExpression key(QStringLiteral(R"(\((?:\w+\()*(\w+))"));
+        static const QRegularExpression named(QStringLiteral(R"(_([a-z0-9]+?)(?:_key)?$)"));
+        QString column;
+        if (const auto m = key.match(detail); m.hasMatch()) column = m.captured(1);
+        else if (const auto m2 = named.match(serverText(r, PG_DIAG_CONSTRAINT_NAME)); m2.hasMatch()) column = m2.captured(1);
+        text = column.isEmpty() ? DbError::constraintText(words) : DbError::duplicateText(column);
+    } else if (state.startsWith(QLatin1String("23"))) {
+        text = QStringLiteral("数据不符合数据库的约束，未能保存");
+    } else if (state == QLatin1String("P0001")) {
+        text = words;  // a trigger's own text
+    } else if (state == QLatin1String("53100")) {
+        text = QStringLiteral("磁盘已满");
+    } else if (state == QLatin1String("25006") || state == QLatin1String("42501")) {
+        text = state == QLatin1String("25006") ? QStringLiteral("数据库只读") : QStringLiteral("数据库只读（没有写入的权限）");
+    } else if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001")) {
+        text = QStringLiteral("数据库被其他收款台占用，请稍后再试");
+    } else if (state == QLatin1String("25P02")) {
+        text = QStringLiteral("事务中先前的语句已经失败，请重新操作");
+    } else if (state.startsWith(QLatin1String("57P")) || state.startsWith(QLatin1String("08"))) {
+        text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序");
+    } else {
+        text = QStringLiteral("数据库服务器未能执行语句（错误 %1）").arg(state.isEmpty() ? QStringLiteral("未知") : state);
+    }
+    throw DbError(text, 0, all, state);
+}

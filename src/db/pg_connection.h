@@ -1,0 +1,55 @@
+#pragma once
+// PgConnection: one libpq connection to the studio's PostgreSQL server, statements and their errors.
+
+#include "db/value.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+class PgConnection {
+public:
+    // Connects to the database named by a libpq URI; the password goes to libpq on its own,
+    // never inside the URI. Throws DbError with a Chinese text; nothing stays open then.
+    PgConnection(const QString& uri, const QString& password);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    using ResultPtr = std::unique_ptr<pg_result, void (*)(pg_result*)>;
+    // Runs one statement with '?' marks and bound values (sent as text, typed by the server).
+    // Throws DbError on failure.
+    ResultPtr run(const QString& sql, const QList<Value>& params);
+    // Runs several statements separated by ';' without values.
+    void runScript(const QString& sql);
+    // Inside a transaction block (also an aborted one that waits for its rollback).
+    bool inTransactionBlock() const;
+    // "127.0.0.1:5432/studio", for messages.
+    QString where() const;
+    // The database's name on the server.
+    QString databaseName() const;
+
+    // The table and column a result column comes from (names as the server keeps them); empty
+    // for computed columns. Looked up once per connection.
+    struct Origin {
+        QString table;
+        QString column;
+    };
+    Origin origin(unsigned tableOid, int column);
+    // Looks up every table column of a result not known yet in one catalog query.
+    void learnOrigins(const pg_result* result);
+
+    // A DbError for a failed result (nullptr: the connection's own error).
+    [[noreturn]] void raise(const pg_result* result) const;
+
+    // The text a parameter is sent as; null for a null value.
+    static QByteArray parameterText(const Value& v);
+
+private:
+    pg_conn* conn_ = nullptr;
+    QHash<quint64, Origin> origins_;
+};
