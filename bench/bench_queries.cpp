@@ -192,7 +192,7 @@ void runAll(Studio& s, const char* label)
         w.daysBox()->setText(QStringLiteral("7"));
         const double program = timeProgram([&] { w.query(); });
         const BirthdayRange r = BirthdayRange::of(QDate(2024, 4, 25), 7);
-        const QString cond = r.condition(QStringLiteral("SR"));
+        const QString cond = r.condition(s.dm.db(), QStringLiteral("SR"));
         report("birthday query, 7 days", program,
                timeShell(s.file, s.password,
                          {literal(QStringLiteral("SELECT rowid, * FROM bm_kh WHERE ") + cond, r.params()),

@@ -21,10 +21,13 @@ start)
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
   as_owner "$bindir/initdb" -D "$dir/data" -U qinghe -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
+  # Members of the role qinghe_password log in with a password (the tests of the password question).
+  sed -i '1i host all +qinghe_password 127.0.0.1/32 scram-sha-256' "$dir/data/pg_hba.conf"
   # Test data only: durability off for speed.
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
     -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  psql "postgresql://qinghe@127.0.0.1:$port/postgres" -X -q -c "CREATE ROLE qinghe_password NOLOGIN" >/dev/null
   echo "postgresql://qinghe@127.0.0.1:$port/postgres"
   ;;
 stop)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 TDataModule2::TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialStore& credentials)
     : dir_(dir), prompts_(prompts), credentials_(credentials), settings_(dir.settingsFile())
@@ -30,10 +31,84 @@ QString TDataModule2::databasePath() const
     return settings_.readString("dbdz", "Tdbdz", "T");
 }
 
+bool TDataModule2::isServer() const { return !settings_.keys("server").isEmpty(); }
+
+QString TDataModule2::serverUri() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setHost(settings_.readString("server", "Host", "localhost"));
+    url.setPort(settings_.readInteger("server", "Port", 5432));
+    url.setUserName(settings_.readString("server", "User", "qinghe"));
+    url.setPath('/' + settings_.readString("server", "Database", "studio"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void TDataModule2::openServer()
+{
+    const QString uri = serverUri();
+    try {
+        db_.open(uri, credentials_.read(serverPasswordKey()).value_or(QString()));
+    } catch (const DbError& e) {
+        // No entry yet, or an old one: ask once and keep what opens the server.
+        if (e.sqlState() != QLatin1String("28P01")) throw;
+        const QString typed = prompts_.askPassword(nullptr, QStringLiteral("数据库服务器密码"),
+                                                   QStringLiteral("请输入数据库服务器的密码："));
+        if (typed.isEmpty()) throw;
+        db_.open(uri, typed);
+        credentials_.write(serverPasswordKey(), typed);
+    }
+    connectionPassword_.clear();
+    const QString name = settings_.readString("server", "Database", "studio");
+    try {
+        const QStringList tables = Schema::tableNames();
+        QStringList marks;
+        QList<Value> params;
+        for (const QString& t : tables) {
+            marks << QStringLiteral("?");
+            params << t.toLower();
+        }
+        const qint64 present = db_.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                         "WHERE table_schema = current_schema() AND lower(table_name) IN (%1)")
+                                              .arg(marks.join(", ")),
+                                          params).toInteger();
+        if (present == 0) {
+            const int answer = prompts_.ask(nullptr,
+                                            QStringLiteral("服务器上的数据库“%1”还没有收费系统的数据表，是否现在建立？").arg(name),
+                                            Prompts::applicationTitle(), Prompts::Yes | Prompts::No);
+            setupDeclined_ = answer != Prompts::Yes;
+            if (setupDeclined_)
+                throw DbError(QStringLiteral("服务器上的数据库“%1”没有收费系统的数据表，程序不能启动。").arg(name));
+            try {
+                Schema::create(db_, {PasswordHash::make(initialPassword())});
+            } catch (const DbError& e) {
+                throw DbError(QStringLiteral("无法在服务器上的数据库“%1”中建立数据表（%2）").arg(name, e.reason()), e.code(),
+                              e.detail(), e.sqlState());
+            }
+        }
+        Schema::checkLayoutVersion(db_);
+        QStringList missing;
+        if (!Schema::looksLikeStudioDatabase(db_, &missing))
+            throw DbError(QStringLiteral("服务器上的数据库“%1”不是本系统的数据库（缺少数据表 %2）").arg(name, missing.join("、")));
+    } catch (...) {
+        db_.close();
+        throw;
+    }
+    writeProblem_ = db_.writeProblem();
+    if (!writeProblem_.isEmpty()) return;
+    try {
+        Schema::upgrade(db_);
+    } catch (const DbError& e) {
+        writeProblem_ = e.reason();
+    }
+}
+
 void TDataModule2::openDatabase()
 {
     db_.close();
     writeProblem_.clear();
+    setupDeclined_ = false;
+    if (isServer()) return openServer();
     const QString path = databasePath();
     const QString password = credentials_.read(databasePasswordKey()).value_or(QString());
     const QFileInfo info(path);

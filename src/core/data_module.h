@@ -20,6 +20,8 @@ class TDataModule2 {
 public:
     // Name of the credential-store entry that holds the database password.
     static QString databasePasswordKey() { return QStringLiteral("database-password"); }
+    // Name of the credential-store entry that holds the password of the database server.
+    static QString serverPasswordKey() { return QStringLiteral("server-password"); }
     // Initial password of the logins of a new database; the login hint shows it.
     static QString initialPassword() { return QStringLiteral("123"); }
 
@@ -41,13 +43,23 @@ public:
     // The database file the settings point at: the default location, or dbdz.Tdbdz when dbdz.sfdz is "T".
     QString databasePath() const;
     bool usesDefaultLocation() const;
+    // Default.ini has a [server] section (Host, Port, Database, User): the database is on a
+    // PostgreSQL server shared by several counters, not in the file.
+    bool isServer() const;
+    // The server's libpq URI from [server] ("postgresql://qinghe@127.0.0.1:5432/studio"; never a password).
+    QString serverUri() const;
+    // Where the database is: the server's URI or the file's path.
+    QString databaseLocation() const { return isServer() ? serverUri() : databasePath(); }
     // Closes and opens the connection. A missing file at the default location becomes a new database
-    // with its seed rows; a missing configured file is an error. Throws DbError.
+    // with its seed rows; a missing configured file is an error. On a server, a database without the
+    // studio's tables gets them when the clerk confirms. Throws DbError.
     void openDatabase();
-    // The database password the connection was opened with (empty: not encrypted).
+    // The database password the connection was opened with (empty: not encrypted, or a server).
     const QString& connectionPassword() const { return connectionPassword_; }
     // Empty when the open database takes writes; otherwise why not (数据库只读, 数据库被其他程序锁定 ...).
     QString databaseWriteProblem() const { return writeProblem_; }
+    // The clerk declined to set up the studio's tables on the server: the start-up ends.
+    bool serverSetupDeclined() const { return setupDeclined_; }
 
     // Placeholder delimiters of the receipt format file.
     QString placeholderOpen() const { return QStringLiteral("["); }
@@ -55,6 +67,7 @@ public:
 
 private:
     void createDatabase(const QString& path, const QString& password);
+    void openServer();
 
     ProgramDir dir_;
     Prompts& prompts_;
@@ -65,4 +78,5 @@ private:
     CurrentOperator operator_;
     PrintHooks printHooks_;
     QString writeProblem_;
+    bool setupDeclined_ = false;
 };

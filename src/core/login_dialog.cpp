@@ -117,13 +117,17 @@ void Tdl::prepare()
     }
 
     // An Access/Jet file is converted first, or the start-up ends.
-    const JetImportOffer::Outcome jet = JetImportOffer::offer(this, dm_);
+    const JetImportOffer::Outcome jet = dm_.isServer() ? JetImportOffer::Outcome::NotJet : JetImportOffer::offer(this, dm_);
     if (jet == JetImportOffer::Outcome::Declined || jet == JetImportOffer::Outcome::Failed) {
         abandoned_ = true;
         return;
     }
     const QString error = service_.openDatabase();
     if (!error.isEmpty()) dm_.prompts().error(this, error);
+    if (dm_.serverSetupDeclined()) {
+        stopped_ = true;
+        return;
+    }
     else if (const QString warning = service_.writeWarning(); !warning.isEmpty()) dm_.prompts().warn(this, warning);
 
     setWindowTitle(AppInfo::productTitle() + ' ' + AppInfo::version());

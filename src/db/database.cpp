@@ -223,7 +223,17 @@ void Database::begin()
 void Database::commit()
 {
     if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
-    exec(QStringLiteral("COMMIT"));
+    if (pg_) {
+        try {
+            pg_->commit();
+        } catch (const DbError&) {
+            // Whatever the server did, the block is over when it is no longer open.
+            if (!pg_->inTransactionBlock()) inTransaction_ = false;
+            throw;
+        }
+    } else {
+        exec(QStringLiteral("COMMIT"));
+    }
     inTransaction_ = false;
 }
 

@@ -95,6 +95,17 @@ bool PgConnection::inTransactionBlock() const
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
+void PgConnection::commit()
+{
+    const QString failed = QStringLiteral("事务中有语句执行失败，这次的修改都没有保存");
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        runScript(QStringLiteral("ROLLBACK"));
+        throw DbError(failed, 0, {}, QStringLiteral("25P02"));
+    }
+    ResultPtr r = run(QStringLiteral("COMMIT"), {});
+    if (qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) throw DbError(failed, 0, {}, QStringLiteral("25P02"));
+}
+
 QByteArray PgConnection::parameterText(const Value& v)
 {
     if (v.isNull()) return QByteArray();

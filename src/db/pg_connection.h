@@ -28,6 +28,9 @@ public:
     void runScript(const QString& sql);
     // Inside a transaction block (also an aborted one that waits for its rollback).
     bool inTransactionBlock() const;
+    // Commits the transaction block. The server ends a block with a failed statement by rolling it
+    // back, even on COMMIT: that is a failure here (DbError, nothing saved), never a success.
+    void commit();
     // "127.0.0.1:5432/studio", for messages.
     QString where() const;
     // The database's name on the server.

@@ -1,6 +1,7 @@
 #include "db/row_set_pages.h"
 
 #include "db/row_set.h"
+#include "db/sql_dialect.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ QString containsPattern(const QString& text)
     }
     return u'%' + escaped + u'%';
 }
-
-QString quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
 }  // namespace
 
@@ -44,12 +43,12 @@ void RowSetPages::readPage()
     if (!text_.isEmpty() && !textColumns_.isEmpty()) {
         QStringList any;
         for (const QString& c : textColumns_) {
-            any << quoted(c) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            any << SqlDialect::identifier(rows_.database(), c) + QStringLiteral(" LIKE ? ESCAPE '\\'");
             params << containsPattern(text_);
         }
         where << '(' + any.join(QStringLiteral(" OR ")) + ')';
     }
-    const QString order = orderColumn_.isEmpty() ? QStringLiteral("rowid") : quoted(orderColumn_);
+    const QString order = orderColumn_.isEmpty() ? QStringLiteral("rowid") : SqlDialect::identifier(rows_.database(), orderColumn_);
     if (!cursor_.isNull()) {
         where << order + QStringLiteral(" > ?");
         params << cursor_;

@@ -13,7 +13,8 @@ QStringList tableNames();
 // Tables a working database must hold (the package tables may be missing in old files).
 QStringList requiredTables();
 
-// Layout version recorded in PRAGMA user_version: 1 = decimal columns in natural units.
+// Layout version (PRAGMA user_version of a file, the row of qinghe_layout on a server): 1 = decimal
+// columns in natural units.
 // Files without a version (0) have the same layout.
 inline constexpr int kLayoutVersion = 1;
 
@@ -21,11 +22,15 @@ struct SeedOptions {
     QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
 };
 
-// Creates every table and index and inserts the seed rows, in one transaction.
+// Creates every table and index and inserts the seed rows, in one transaction; on a server also the
+// citext extension (a database owner may create it) and the format() function.
 void create(Database& db, const SeedOptions& seed);
 // Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);
+// The layout version the database holds (0 when none is recorded), and writing it.
+qint64 layoutVersion(Database& db);
+void setLayoutVersion(Database& db, qint64 version);
 // Brings the indexes and rules of an older file up to date (bm_cc.BM unique, or guarded while
 // the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
 // indexes and when the orders have grown past twice their count at the last ANALYZE).
@@ -35,6 +40,11 @@ void upgrade(Database& db);
 // program creates it on SQLite; empty for a table or column it does not create. Both engines type a
 // table's result columns from it, so widths and scales are the same everywhere.
 QString declaredType(const QString& table, const QString& column);
+
+// A studio table's columns in creation order (empty for another table), and the same joined by ", "
+// with each name after `prefix` ("z."): what "SELECT *" means on SQLite, without the server's rowid.
+QStringList columns(const QString& table);
+QString columnList(const QString& table, const QString& prefix = {});
 
 // True when every required table exists; missing names are listed in `missing`.
 bool looksLikeStudioDatabase(Database& db, QStringList* missing = nullptr);

@@ -1,23 +1,13 @@
 #include "maintenance/database_upgrade.h"
 
 #include "db/database.h"
+#include "db/sql_dialect.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-bool tableExists(Database& db, const QString& name)
-{
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                     {name}).toInteger() > 0;
-}
-
-QString withCase(const QString& column)
-{
-    const QString u = column.toUpper();
-    const bool text = u.contains("CHAR") || u.contains("TEXT") || u.contains("MEMO");
-    return text && !u.contains("COLLATE") ? column + QStringLiteral(" COLLATE NOCASE") : column;
-}
+bool tableExists(Database& db, const QString& name) { return SqlDialect::tableExists(db, name); }
 
 }  // namespace
 
@@ -70,8 +60,9 @@ QStringList DatabaseUpgrade::translate(Database& db, const QString& line, QStrin
         QStringList out;
         const bool creating = pending_.contains(table, Qt::CaseInsensitive);
         if (creating && !columns.isEmpty())
-            out << QStringLiteral("CREATE TABLE %1 (%2)").arg(table, withCase(columns.takeFirst()));
-        for (const QString& c : columns) out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, withCase(c));
+            out << SqlDialect::createTable(db, table, SqlDialect::columnDefinition(db, columns.takeFirst()));
+        for (const QString& c : columns)
+            out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, SqlDialect::columnDefinition(db, c));
         return out;
     }
     return {line};

@@ -135,8 +135,10 @@ SqlToolRunner::Result SqlToolRunner::run(Database& db, const QString& statement)
             r.outcome = Outcome::Done;
             return r;
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // The engine's own words: the user typed the statement in that engine's language.
         r.outcome = Outcome::Failed;
+        r.text = e.detail().isEmpty() ? e.message() : e.detail();
     }
     return r;
 }

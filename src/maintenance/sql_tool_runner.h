@@ -12,7 +12,7 @@ public:
     enum class Outcome { Nothing, Appended, NoRows, Done, Failed };
     struct Result {
         Outcome outcome = Outcome::Nothing;
-        QString text;  // the block to append (Appended)
+        QString text;  // the block to append (Appended); the database's reason (Failed)
     };
 
     // By the words SELECT, UPDATE, DELETE, INSERT and ALTER anywhere in the text, in any letter case.

@@ -117,7 +117,10 @@ void TSQL_YJ::execute()
     case SqlToolRunner::Outcome::Appended: append(r.text); break;
     case SqlToolRunner::Outcome::NoRows: prompts.info(this, QStringLiteral("无符合条件的数据！"), QStringLiteral("提示：")); break;
     case SqlToolRunner::Outcome::Done: prompts.info(this, QStringLiteral("操作成功！"), QStringLiteral("提示：")); break;
-    case SqlToolRunner::Outcome::Failed: prompts.info(this, QStringLiteral("命令有误！"), QStringLiteral("提示：")); break;
+    case SqlToolRunner::Outcome::Failed:
+        prompts.info(this, r.text.isEmpty() ? QStringLiteral("命令有误！") : QStringLiteral("命令有误！\n") + r.text,
+                     QStringLiteral("提示："));
+        break;
     }
 }
 

@@ -38,7 +38,7 @@ void record(Database& db, const QString& employee, QDate day, QTime time, const 
 QStringList employeeNames(Database& db)
 {
     QStringList names;
-    Query q = db.query(QStringLiteral("SELECT MC FROM bm_yg"));
+    Query q = db.query(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
     while (q.next()) names << q.text(0);
     return names;
 }

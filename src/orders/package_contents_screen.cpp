@@ -1,6 +1,7 @@
 #include "orders/package_contents_screen.h"
 
 #include "core/data_module.h"
+#include "db/schema.h"
 #include "widgets/data_grid.h"
 #include "widgets/data_navigator.h"
 #include "widgets/prompts.h"
@@ -107,7 +108,7 @@ TBM_TX::TBM_TX(TDataModule2& dm, QWidget* parent)
             [this](const QModelIndex& index) { addProduct(index.row()); });
 
     try {
-        products_.openQuery("select * from bm_cc");
+        products_.openQuery(QStringLiteral("SELECT %1 FROM bm_cc ORDER BY rowid").arg(Schema::columnList("bm_cc")));
         showColumns(products_, productGrid_,
                     {{"BM", "编码", ""}, {"CC", "尺寸（名称）", ""}, {"DJ", "单价", "#0.00"}, {"BZ", "备注", ""}});
     } catch (const DbError& e) {

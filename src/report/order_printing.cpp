@@ -4,6 +4,7 @@
 #include "core/data_module.h"
 #include "core/main_window.h"
 #include "db/row_set.h"
+#include "db/schema.h"
 #include "orders/sales_order_form.h"
 #include "report/report_module.h"
 #include "report/template_printing.h"
@@ -16,7 +17,8 @@ std::unique_ptr<RowSet> headerRows(TXSD& form)
 {
     auto header = std::make_unique<RowSet>(form.dm().db());
     // With the customer's telephone, which the delivered template prints.
-    header->openQuery(QStringLiteral("SELECT z.*, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?"),
+    header->openQuery(QStringLiteral("SELECT %1, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?")
+                          .arg(Schema::columnList("xsd_zb", "z.")),
                       {form.number()});
     return header;
 }

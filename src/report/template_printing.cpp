@@ -2,6 +2,7 @@
 #include "report/template_printing.h"
 
 #include "core/data_module.h"
+#include "db/schema.h"
 #include "report/query_data_set.h"
 #include "report/report_preparer.h"
 #include "report/report_printing.h"
@@ -27,7 +28,7 @@ std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QLi
     // Read afresh at every print, so a print shows the company details as they are now.
     if (!company)
         sets.push_back(std::make_unique<QueryDataSet>(QStringLiteral("company"), dm.db(),
-                                                      QStringLiteral("SELECT * FROM bm_gsxx LIMIT 1")));
+                                                      QStringLiteral("SELECT %1 FROM bm_gsxx ORDER BY rowid LIMIT 1").arg(Schema::columnList("bm_gsxx"))));
     return sets;
 }
 

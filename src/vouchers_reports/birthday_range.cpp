@@ -1,15 +1,17 @@
 #include "vouchers_reports/birthday_range.h"
 
+#include "db/sql_dialect.h"
+
 BirthdayRange BirthdayRange::of(QDate today, int days)
 {
     const QString f = QStringLiteral("MM-dd");
     return {today.toString(f), today.addDays(days - 1).toString(f)};
 }
 
-QString BirthdayRange::condition(const QString& column) const
+QString BirthdayRange::condition(const Database& db, const QString& column) const
 {
     // Month and day as the database writes them; a text that is no date gives null and is not listed.
-    const QString md = QStringLiteral("strftime('%m-%d', %1)").arg(column);
+    const QString md = SqlDialect::monthDay(db, column);
     const QString pattern = wrapsYearEnd() ? QStringLiteral("(%1 >= ? OR (%1 >= '01-01' AND %1 <= ?))")
                                            : QStringLiteral("(%1 >= ? AND %1 <= ?)");
     return pattern.arg(md);

@@ -3,6 +3,8 @@
 
 #include "db/value.h"
 
+class Database;
+
 #include <QDate>
 #include <QList>
 
@@ -14,6 +16,6 @@ struct BirthdayRange {
     // The range runs past 31 December: it takes from..12-31 and 01-01..to.
     bool wrapsYearEnd() const { return from > to; }
     // Condition on the month and day of a date column (`SR` or `SRBZ`), with its bound values.
-    QString condition(const QString& column) const;
+    QString condition(const Database& db, const QString& column) const;
     QList<Value> params() const;
 };

@@ -114,11 +114,11 @@ void TSRTX::query()
     if (!grid_->commitEdit()) return;
     const int n = days_->text().toInt();
     const BirthdayRange range = BirthdayRange::of(today(), n < 1 ? 1 : n);
-    const QString where = range.condition(bySrbz_->isChecked() ? QStringLiteral("SRBZ") : QStringLiteral("SR"));
+    const QString where = range.condition(dm_.db(), bySrbz_->isChecked() ? QStringLiteral("SRBZ") : QStringLiteral("SR"));
     qint64 count = 0;
     try {
         if (rows_->isEditing()) rows_->post();
-        rows_->openTable(QStringLiteral("bm_kh"), where, {}, range.params());
+        rows_->openTable(QStringLiteral("bm_kh"), where, QStringLiteral("rowid"), range.params());
         count = dm_.db().scalar(QStringLiteral("SELECT count(*) AS js FROM bm_kh WHERE ") + where, range.params()).toInteger();
     } catch (const DbError& e) {
         rows_->close();

@@ -1,5 +1,7 @@
 #include "vouchers_reports/order_query.h"
 
+#include "db/schema.h"
+
 #include <QStringList>
 
 namespace OrderQuery {
@@ -33,7 +35,7 @@ QString statement(const QString& state, const QString& payment)
     return sql + QStringLiteral(" ORDER BY RQ, ID");
 }
 
-QString initialStatement() { return QStringLiteral("SELECT * FROM xsd_zb"); }
+QString initialStatement() { return QStringLiteral("SELECT %1 FROM xsd_zb ORDER BY rowid").arg(Schema::columnList("xsd_zb")); }
 
 Decimal voucherTotal(Database& db, QDate from, QDate to)
 {

@@ -9,7 +9,7 @@ namespace PrintFormatRegistry {
 
 std::optional<PrintFormatEntry> read(Database& db, const QString& code)
 {
-    Query q = db.query("SELECT DM, MC, DZ FROM gg_dj WHERE DM = ?", {code});
+    Query q = db.query("SELECT DM, MC, DZ FROM gg_dj WHERE DM = ? ORDER BY rowid LIMIT 1", {code});
     if (!q.next()) return std::nullopt;
     return PrintFormatEntry{q.value(0).toText(), q.value(1).toText(), q.value(2).toText()};
 }

@@ -5,13 +5,13 @@ namespace SalesReports {
 QString summaryStatement()
 {
     return QStringLiteral(
-        "SELECT m.BM AS BM, m.MC AS MC, SUM(m.SL) AS SL, SUM(m.JE) AS JE FROM xsd_zb z JOIN xsd_mx m ON m.ID = z.ID "
-        "WHERE z.RQ BETWEEN ? AND ? AND z.SH = 'T' GROUP BY m.BM, m.MC");
+        "SELECT m.BM AS BM, m.MC AS MC, SUM(m.SL) AS \"SL\", SUM(m.JE) AS \"JE\" FROM xsd_zb z JOIN xsd_mx m ON m.ID = z.ID "
+        "WHERE z.RQ BETWEEN ? AND ? AND z.SH = 'T' GROUP BY m.BM, m.MC ORDER BY m.BM, m.MC");
 }
 
 QString initialSummaryStatement()
 {
-    return QStringLiteral("SELECT BM, MC, SUM(SL) AS SL, SUM(JE) AS JE FROM xsd_mx GROUP BY BM, MC");
+    return QStringLiteral("SELECT BM, MC, SUM(SL) AS \"SL\", SUM(JE) AS \"JE\" FROM xsd_mx GROUP BY BM, MC ORDER BY BM, MC");
 }
 
 namespace {
@@ -20,7 +20,8 @@ const char* kDetailColumns = "m.ID AS ID, z.KHMC AS khmc, m.BM AS BM, m.MC AS MC
 
 QString detailStatement()
 {
-    return QStringLiteral("SELECT %1 FROM xsd_zb z JOIN xsd_mx m ON m.ID = z.ID WHERE z.RQ BETWEEN ? AND ? AND z.SH = 'T'")
+    return QStringLiteral("SELECT %1 FROM xsd_zb z JOIN xsd_mx m ON m.ID = z.ID WHERE z.RQ BETWEEN ? AND ? AND z.SH = 'T' "
+                          "ORDER BY z.RQ, z.rowid, m.rowid")
         .arg(QLatin1String(kDetailColumns));
 }
 

@@ -334,7 +334,7 @@ void TZCD::design()
 {
     if (hasVoucher_ && !takeFields()) return;
     try {
-        company_->openTable(QStringLiteral("bm_gsxx"));
+        company_->openTable(QStringLiteral("bm_gsxx"), {}, QStringLiteral("rowid"));
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;
@@ -349,7 +349,7 @@ void TZCD::print()
 {
     if (hasVoucher_ && !takeFields()) return;
     try {
-        company_->openTable(QStringLiteral("bm_gsxx"));
+        company_->openTable(QStringLiteral("bm_gsxx"), {}, QStringLiteral("rowid"));
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;

@@ -33,8 +33,8 @@ Tbbzcd::Tbbzcd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     setColumns({QueryColumn("ID", "单号", 93).footer(QStringLiteral("合计：")), QueryColumn("XM", "项目", 226),
                 QueryColumn("RQ", "日期", 60, "yyyy-MM-dd"), QueryColumn("JE", "金额", 52, "##0.00").sum(),
                 QueryColumn("BZ", "备注", 161)});
-    setInitialStatement([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb")); });
-    showEmpty([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), QStringLiteral("0")); });
+    setInitialStatement([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), {}, QStringLiteral("rowid")); });
+    showEmpty([](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), QStringLiteral("1 = 0")); });
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openVoucher) openVoucher(rows().value(row, QStringLiteral("ID")).toText());
     });
@@ -52,5 +52,5 @@ void Tbbzcd::query()
     QString where = QStringLiteral("RQ BETWEEN ? AND ?");
     if (const QString c = kindCondition(kind_->currentText()); !c.isEmpty()) where += QStringLiteral(" AND ") + c;
     const QDate a = from(), b = to();
-    replaceRows([&](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), where, {}, {a, b}); });
+    replaceRows([&](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), where, QStringLiteral("RQ, rowid"), {a, b}); });
 }

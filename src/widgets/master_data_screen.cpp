@@ -94,9 +94,10 @@ bool MasterDataScreen::load()
 {
     changed_ = false;
     try {
-        QString orderBy = spec_.orderBy;
-        if (spec_.firstRows > 0)
-            orderBy = (orderBy.isEmpty() ? QStringLiteral("rowid") : orderBy) + QStringLiteral(" LIMIT %1").arg(spec_.firstRows);
+        // In the order the rows were entered unless the screen names one: the server keeps no order of
+        // its own (an edited row would move to the end).
+        QString orderBy = spec_.orderBy.isEmpty() ? QStringLiteral("rowid") : spec_.orderBy;
+        if (spec_.firstRows > 0) orderBy += QStringLiteral(" LIMIT %1").arg(spec_.firstRows);
         rows_.openTable(spec_.table, spec_.where, orderBy, spec_.params, spec_.readColumns);
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());

@@ -7,6 +7,7 @@
 #include "support/test_server.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -212,6 +213,87 @@ TEST_F(ServerDatabaseTest, FailedStatementInATransactionIsRolledBackCleanly)
     db.exec("INSERT INTO bm_cc (BM) VALUES ('003')");
     tx.commit();
     EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 2);
+}
+
+TEST_F(ServerDatabaseTest, ACommitAfterAFailedStatementSavesNothingAndSaysSo)
+{
+    // The server rolls back a block with a failed statement even on COMMIT: no success reported.
+    db.exec("INSERT INTO bm_cc (BM) VALUES ('001')");
+    Transaction tx(db);
+    db.exec("INSERT INTO bm_cc (BM) VALUES ('002')");
+    EXPECT_THROW(db.exec("INSERT INTO bm_cc (BM) VALUES ('001')"), DbError);
+    try {
+        db.exec("INSERT INTO bm_cc (BM) VALUES ('003')");
+        ADD_FAILURE() << "a statement ran in an aborted transaction";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlState(), "25P02");
+    }
+    try {
+        tx.commit();
+        ADD_FAILURE() << "the commit reported success";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("事务中有语句执行失败，这次的修改都没有保存"));
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(server->psql("SELECT string_agg(bm, ',') FROM bm_cc"), "001");
+}
+
+TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReasons)
+{
+    // A row another counter holds: the wait ends after the busy timeout with the lock's reason.
+    db.exec("INSERT INTO bm_cc (BM) VALUES ('001')");
+    Database other;
+    other.open(server->uri(), QString());
+    other.setBusyTimeout(200);
+    Transaction holder(db);
+    db.exec("UPDATE bm_cc SET CC = 'a' WHERE BM = '001'");
+    try {
+        other.exec("UPDATE bm_cc SET CC = 'b' WHERE BM = '001'");
+        ADD_FAILURE() << "the locked row was written";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlState(), "55P03");
+        EXPECT_EQ(e.reason(), QStringLiteral("数据库被其他收款台占用，请稍后再试"));
+        EXPECT_EQ(e.withReason(QStringLiteral("保存失败！")), QStringLiteral("保存失败！\n数据库被其他收款台占用，请稍后再试"));
+    }
+    holder.commit();
+    EXPECT_EQ(other.writeProblem(), QString());
+
+    // The server ends the session (a restart, a dropped network): every later statement says so.
+    server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                 "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    for (Database* d : {&db, &other}) {
+        try {
+            d->scalar("SELECT 1");
+            ADD_FAILURE() << "a statement ran on a lost connection";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"));
+        }
+    }
+
+    // A database set read-only, and a role that may only read.
+    server->psql(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(server->name()));
+    Database readOnly;
+    readOnly.open(server->uri(), QString());
+    EXPECT_EQ(readOnly.writeProblem(), QStringLiteral("数据库只读"));
+    try {
+        readOnly.exec("INSERT INTO bm_cc (BM) VALUES ('002')");
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("数据库只读"));
+    }
+    server->psql(QStringLiteral("BEGIN READ WRITE; ALTER DATABASE %1 RESET default_transaction_read_only; COMMIT")
+                     .arg(server->name()));
+    const QString reader = server->name() + "_reader";
+    server->psql(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader));
+    {
+        QUrl url(server->uri());
+        url.setUserName(reader);
+        Database limited;
+        limited.open(url.toString(), QString());
+        EXPECT_EQ(limited.writeProblem(), QStringLiteral("数据库只读（没有写入的权限）"));
+        EXPECT_EQ(limited.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+    }
+    server->psql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(reader));
 }
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)

@@ -57,6 +57,7 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
         const char* statement;
         QString appended;  // the block added to the result pane, empty for none
         QString box;       // the box shown, empty for none
+        QString reason = {};  // a failure: words of the database's reason on the box's second line
     };
     const QString rule21 = QString(21, '=');
     const Case cases[] = {
@@ -76,9 +77,9 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
              + "\n2026122100001 250.50" + blanks(15), ""},
         {"select je from xsd_mx where je > 100", "JE" + blanks(19) + "\n" + rule21 + "\n100.01" + blanks(15), ""},
         {"sum(JE) from xsd_mx", "sum(JE) from xsd_mx\n=200", ""},
-        {"selec * from xsd_zb", "", "命令有误！"},
+        {"selec * from xsd_zb", "", "命令有误！", "syntax error"},
         // Another verb without the five words runs with "select " in front and fails.
-        {"drop table bm_cc", "", "命令有误！"},
+        {"drop table bm_cc", "", "命令有误！", "syntax error"},
         {"update bm_kh set DH = '123' where BM = 'K1'", "", "操作成功！"},
     };
     for (const Case& c : cases) {
@@ -92,7 +93,14 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
             EXPECT_TRUE(run.p.prompts.records.isEmpty()) << c.statement;
         } else {
             ASSERT_EQ(run.p.prompts.records.size(), 1) << c.statement;
-            EXPECT_EQ(run.p.prompts.last()->text, c.box) << c.statement;
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(run.p.prompts.last()->text, c.box) << c.statement;
+            } else {
+                const QStringList lines = run.p.prompts.last()->text.split('\n');
+                ASSERT_EQ(lines.size(), 2) << c.statement;
+                EXPECT_EQ(lines[0], c.box) << c.statement;
+                EXPECT_TRUE(lines[1].contains(c.reason)) << lines[1].toStdString();
+            }
             EXPECT_EQ(run.p.prompts.last()->title, "提示：");
             EXPECT_EQ(run.p.prompts.last()->buttons, Prompts::Ok);
         }
