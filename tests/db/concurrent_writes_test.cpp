@@ -2,7 +2,7 @@
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "db/row_set_save.h"
-#include "support/shared_database.h"
+#include "support/engine_database.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,13 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString()
 
 namespace {
 
-class ConcurrentWritesTest : public ::testing::Test {
+class ConcurrentWritesTest : public EngineDatabaseTest {
 protected:
     void SetUp() override
     {
-        shared.open(a);
-        shared.open(b);
+        EngineDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        openAgain(b);
         fill();
     }
     // Two customers as the counters read them.
@@ -59,12 +60,11 @@ protected:
         return {};
     }
 
-    SharedDatabase shared;
-    Database a;  // this counter
-    Database b;  // another counter (or the shell)
+    Database& a = db;  // this counter
+    Database b;        // another counter (or the shell)
 };
 
-TEST_F(ConcurrentWritesTest, AHeldSaveOverAnotherCountersChangeOrDeletionWritesNothingAndKeepsEveryEdit)
+TEST_P(ConcurrentWritesTest, AHeldSaveOverAnotherCountersChangeOrDeletionWritesNothingAndKeepsEveryEdit)
 {
     const QString changed = QStringLiteral("该记录已被其他收款台修改，请重新打开");
     const QString deleted = QStringLiteral("该记录已被其他收款台删除，请重新打开");
@@ -113,7 +113,7 @@ TEST_F(ConcurrentWritesTest, AHeldSaveOverAnotherCountersChangeOrDeletionWritesN
     }
 }
 
-TEST_F(ConcurrentWritesTest, WithoutAnotherWriteOfTheSameRowEverySaveGoesThrough)
+TEST_P(ConcurrentWritesTest, WithoutAnotherWriteOfTheSameRowEverySaveGoesThrough)
 {
     // Rows in forms another tool writes: a date with slashes, a price with five fraction digits.
     b.exec("INSERT INTO bm_kh (BM, MC, SR) VALUES ('0009', 'shell', '2024/3/7')");
@@ -148,7 +148,7 @@ TEST_F(ConcurrentWritesTest, WithoutAnotherWriteOfTheSameRowEverySaveGoesThrough
     EXPECT_EQ(b.scalar("SELECT CC FROM bm_cc").toText(), "y");
 }
 
-TEST_F(ConcurrentWritesTest, AnImmediateWriteOverAnotherCountersChangeIsRefusedAndTheRowStaysInEdit)
+TEST_P(ConcurrentWritesTest, AnImmediateWriteOverAnotherCountersChangeIsRefusedAndTheRowStaysInEdit)
 {
     RowSet rs(a);
     openCustomers(rs, WriteMode::Immediate);
@@ -179,7 +179,7 @@ TEST_F(ConcurrentWritesTest, AnImmediateWriteOverAnotherCountersChangeIsRefusedA
     EXPECT_EQ(b.scalar("SELECT count(*) FROM bm_kh").toInteger(), 1);
 }
 
-TEST_F(ConcurrentWritesTest, StoredRowsAreTellsRowsAddedChangedOrDeletedByAnotherCounter)
+TEST_P(ConcurrentWritesTest, StoredRowsAreTellsRowsAddedChangedOrDeletedByAnotherCounter)
 {
     b.exec("INSERT INTO xsd_mx (ID, BM, SL) VALUES ('N1', 'A', 1), ('N1', 'B', 2), ('N2', 'C', 3)");
     struct Case {
@@ -206,5 +206,7 @@ TEST_F(ConcurrentWritesTest, StoredRowsAreTellsRowsAddedChangedOrDeletedByAnothe
         b.exec("INSERT INTO xsd_mx (ID, BM, SL) VALUES ('N1', 'A', 1), ('N1', 'B', 2), ('N2', 'C', 3)");
     }
 }
+
+QINGHE_BOTH_ENGINES(ConcurrentWritesTest);
 
 }  // namespace

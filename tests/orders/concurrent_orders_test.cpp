@@ -3,7 +3,7 @@
 #include "db/row_set.h"
 #include "orders/document_number.h"
 #include "orders/sales_order_document.h"
-#include "support/shared_database.h"
+#include "support/engine_database.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,13 @@ namespace {
 const QString kChanged = QStringLiteral("该单据已被其他收款台修改，请重新打开");
 const QString kDeleted = QStringLiteral("该单据已被其他收款台删除，请重新打开");
 
-class ConcurrentOrdersTest : public ::testing::Test {
+class ConcurrentOrdersTest : public EngineDatabaseTest {
 protected:
     void SetUp() override
     {
-        shared.open(dbA);
-        shared.open(dbB);
+        EngineDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        openAgain(dbB);
         const QString add = "INSERT INTO bm_cc (BM, CC, JJ, DJ) VALUES (?, ?, ?, ?)";
         dbA.exec(add, {"A6", QStringLiteral("6寸相片"), Decimal::of("1.2"), Decimal::of("6")});
         dbA.exec(add, {"B8", QStringLiteral("8寸水晶相框"), Decimal::of("15"), Decimal::of("48")});
@@ -58,13 +59,22 @@ protected:
         return {};
     }
 
-    SharedDatabase shared;
-    Database dbA, dbB;
+    // The lines of every order in stored order, "BM*SL" each.
+    QString lines()
+    {
+        QStringList out;
+        Query q = dbB.query("SELECT BM, SL FROM xsd_mx ORDER BY rowid");
+        while (q.next()) out << q.text(0) + '*' + q.decimal(1).toString(0);
+        return out.join(' ');
+    }
+
+    Database& dbA = db;
+    Database dbB;
 };
 
 QString todays(int n) { return QDate::currentDate().toString("yyyyMMdd") + QString::number(n).rightJustified(5, '0'); }
 
-TEST_F(ConcurrentOrdersTest, TwoCountersPressingNewTogetherStoreTwoOrdersUnderTwoNumbers)
+TEST_P(ConcurrentOrdersTest, TwoCountersPressingNewTogetherStoreTwoOrdersUnderTwoNumbers)
 {
     SalesOrderDocument a(dbA), b(dbB);
     EXPECT_EQ(startNew(a, {"A6", "B8"}), todays(1));
@@ -101,7 +111,7 @@ TEST_F(ConcurrentOrdersTest, TwoCountersPressingNewTogetherStoreTwoOrdersUnderTw
     EXPECT_EQ(dbB.scalar("SELECT KHMC FROM xsd_zb WHERE ID = 'A-100'").toText(), QStringLiteral("甲"));
 }
 
-TEST_F(ConcurrentOrdersTest, AnOrderChangedOrDeletedOnAnotherCounterIsNotOverwritten)
+TEST_P(ConcurrentOrdersTest, AnOrderChangedOrDeletedOnAnotherCounterIsNotOverwritten)
 {
     struct Case {
         const char* what;
@@ -148,8 +158,7 @@ TEST_F(ConcurrentOrdersTest, AnOrderChangedOrDeletedOnAnotherCounterIsNotOverwri
         other.load(number);
         c.change(other);
         const QStringList afterOther = stored();
-        const QString linesAfterOther =
-            dbB.scalar("SELECT group_concat(BM || '*' || SL, ' ') FROM (SELECT * FROM xsd_mx ORDER BY rowid)").toText();
+        const QString linesAfterOther = lines();
 
         // This counter's save, delete and confirmation are refused and write nothing.
         a.appendLine();
@@ -166,8 +175,7 @@ TEST_F(ConcurrentOrdersTest, AnOrderChangedOrDeletedOnAnotherCounterIsNotOverwri
             EXPECT_EQ(e.message(), c.text);
         }
         EXPECT_EQ(stored(), afterOther);
-        EXPECT_EQ(dbB.scalar("SELECT group_concat(BM || '*' || SL, ' ') FROM (SELECT * FROM xsd_mx ORDER BY rowid)").toText(),
-                  linesAfterOther);
+        EXPECT_EQ(lines(), linesAfterOther);
         // The clerk's edits stay on screen, unsaved.
         EXPECT_EQ(a.lines().rowCount(), 3);
         EXPECT_EQ(a.totals().received, Decimal(7));
@@ -181,7 +189,7 @@ TEST_F(ConcurrentOrdersTest, AnOrderChangedOrDeletedOnAnotherCounterIsNotOverwri
     }
 }
 
-TEST_F(ConcurrentOrdersTest, ACountersOwnSavesOneAfterTheOtherAreNoConflict)
+TEST_P(ConcurrentOrdersTest, ACountersOwnSavesOneAfterTheOtherAreNoConflict)
 {
     SalesOrderDocument a(dbA);
     startNew(a, {"A6"});
@@ -199,5 +207,7 @@ TEST_F(ConcurrentOrdersTest, ACountersOwnSavesOneAfterTheOtherAreNoConflict)
     a.remove();
     EXPECT_EQ(stored(), QStringList());
 }
+
+QINGHE_BOTH_ENGINES(ConcurrentOrdersTest);
 
 }  // namespace
