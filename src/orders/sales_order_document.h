@@ -3,6 +3,7 @@
 // amount received and the unsaved-changes flag — with the rules that keep them consistent.
 
 #include "db/value.h"
+#include "orders/document_number.h"
 #include "orders/order_pricing.h"
 #include "orders/sales_order_header.h"
 #include "orders/sales_order_store.h"
@@ -97,10 +98,7 @@ public:
     // Throws DbError (ConcurrentChangeError; also without a number).
     void remove();
 
-    static QString renumberedMessage(const QString& from, const QString& to)
-    {
-        return QStringLiteral("单号“%1”已被其他收款台使用，本单已改存为“%2”").arg(from, to);
-    }
+    static QString renumberedMessage(const QString& from, const QString& to) { return DocumentNumber::renumberedMessage(from, to); }
 
     static QString noNumberMessage() { return QStringLiteral("请先输入单号或按新增"); }
 
