@@ -79,3 +79,13 @@ QString columnDefinition(const Database& db, const QString& definition)
 }
 
 }  // namespace SqlDialect
+
+namespace SqlDialect {
+
+QString lockRows(const Database& db)
+{
+    if (db.engine() == Database::Engine::Postgres) return QStringLiteral(" FOR UPDATE");
+    return {};
+}
+
+}  // namespace SqlDialect

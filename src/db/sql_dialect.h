@@ -30,3 +30,11 @@ QString createTable(const Database& db, const QString& table, const QString& fir
 QString columnDefinition(const Database& db, const QString& definition);
 
 }  // namespace SqlDialect
+
+namespace SqlDialect {
+
+// The end of a select that locks the rows it reads until the transaction ends: " FOR UPDATE" on
+// PostgreSQL; empty on SQLite, whose write transaction already holds the whole file.
+QString lockRows(const Database& db);
+
+}  // namespace SqlDialect
