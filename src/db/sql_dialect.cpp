@@ -82,6 +82,12 @@ QString columnDefinition(const Database& db, const QString& definition)
 
 namespace SqlDialect {
 
+QString lockRows(const Database& db)
+{
+    if (db.engine() == Database::Engine::Postgres) return QStringLiteral(" FOR UPDATE");
+    return {};
+}
+
 QString restartRowIds(const Database& db, const QString& table)
 {
     if (db.engine() != Database::Engine::Postgres) return {};
