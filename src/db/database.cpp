@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -167,7 +168,14 @@ void Database::open(const QString& path, const QString& password, bool create)
     close();
     if (isServerUri(path)) {
         pg_ = std::make_unique<PgConnection>(path, password);
-        path_ = path;
+        // A password written into the URI is not kept where messages show the location.
+        QUrl shown(path);
+        if (shown.isValid() && !shown.password().isEmpty()) {
+            shown.setPassword(QString());
+            path_ = shown.toString(QUrl::FullyEncoded);
+        } else {
+            path_ = path;
+        }
         inTransaction_ = false;
         return;
     }

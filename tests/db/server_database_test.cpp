@@ -72,6 +72,16 @@ TEST_F(ServerDatabaseTest, OpensTheServerAndReportsItsEngine)
     EXPECT_EQ(db.path(), server->uri());
     EXPECT_EQ(db.handle(), nullptr);
     EXPECT_EQ(db.scalar("SELECT current_setting('DateStyle')").toText(), "ISO, YMD");
+    EXPECT_EQ(db.scalar("SELECT current_setting('standard_conforming_strings')").toText(), "on");
+    EXPECT_EQ(db.scalar("SELECT current_setting('client_encoding')").toText(), "UTF8");
+    // Today on the server is the counter's day.
+    EXPECT_EQ(db.scalar("SELECT CURRENT_DATE").toDate(), QDate::currentDate());
+    // A password written into the URI is not kept in the location shown.
+    QUrl withPassword(server->uri());
+    withPassword.setPassword("not-shown");
+    Database second;
+    second.open(withPassword.toString(), QString());
+    EXPECT_EQ(second.path(), server->uri());
     db.close();
     EXPECT_FALSE(db.isOpen());
 }
