@@ -323,27 +323,7 @@ QString Database::writeProblem()
 
 qint64 Database::lastInsertRowId() const
 {
-    if (pg_) {
-        // The identity value the last insert drew; none yet in this session gives 0.
-        if (pg_->inTransactionBlock()) {
-            // lastval() fails without a value: a savepoint keeps the transaction usable then.
-            try {
-                pg_->runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
-                PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-                pg_->runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
-                return r.next() ? r.integer(0) : 0;
-            } catch (const DbError&) {
-                pg_->runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
-                return 0;
-            }
-        }
-        try {
-            PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-            return r.next() ? r.integer(0) : 0;
-        } catch (const DbError&) {
-            return 0;
-        }
-    }
+    if (pg_) return pg_->lastInsertId();
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 

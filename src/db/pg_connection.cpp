@@ -123,6 +123,30 @@ void PgConnection::commit()
     if (qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) throw DbError(failed, 0, {}, QStringLiteral("25P02"));
 }
 
+qint64 PgConnection::lastInsertId()
+{
+    auto read = [this] {
+        ResultPtr r = run(QStringLiteral("SELECT lastval()"), {});
+        drawn_ = true;
+        return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    };
+    // Once drawn, lastval() keeps a value for the session: one round trip.
+    if (drawn_) return read();
+    if (!inTransactionBlock()) {
+        try { return read(); } catch (const DbError&) { return 0; }
+    }
+    // lastval() fails before the first value: a savepoint keeps the transaction usable then.
+    runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
+    try {
+        const qint64 id = read();
+        runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
+        return id;
+    } catch (const DbError&) {
+        runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
+        return 0;
+    }
+}
+
 QByteArray PgConnection::parameterText(const Value& v)
 {
     if (v.isNull()) return QByteArray();

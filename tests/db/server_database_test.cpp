@@ -357,7 +357,14 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
 {
-    EXPECT_EQ(db.lastInsertRowId(), 0);
+    {
+        // Before any insert of the session, inside a transaction: 0, and the transaction goes on.
+        Transaction tx(db);
+        EXPECT_EQ(db.lastInsertRowId(), 0);
+        db.exec("INSERT INTO bm_cc (BM) VALUES ('first')");
+        EXPECT_EQ(db.scalar("SELECT BM FROM bm_cc WHERE rowid = ?", {db.lastInsertRowId()}).toText(), "first");
+        tx.commit();
+    }
     EXPECT_EQ(db.exec("INSERT INTO bm_cc (BM) VALUES ('a'), ('b'), ('c')"), 3);
     const qint64 last = db.lastInsertRowId();
     EXPECT_EQ(db.scalar("SELECT BM FROM bm_cc WHERE rowid = ?", {last}).toText(), "c");
