@@ -281,7 +281,8 @@ void PgConnection::raise(const pg_result* r) const
     } else if (state.startsWith(QLatin1String("57P")) || state.startsWith(QLatin1String("08"))) {
         text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序");
     } else {
-        text = QStringLiteral("数据库服务器未能执行语句（错误 %1）").arg(state.isEmpty() ? QStringLiteral("未知") : state);
+        // The server's own words, as SQLite's are shown ("no such table: …"): they name the table or column.
+        text = QStringLiteral("数据库服务器未能执行语句（错误 %1）：%2").arg(state.isEmpty() ? QStringLiteral("未知") : state, words);
     }
     throw DbError(text, 0, all, state);
 }

@@ -210,7 +210,7 @@ TEST_F(ServerDatabaseTest, UniqueViolationsGiveTheProgramsTexts)
     } catch (const DbError& e) {
         EXPECT_FALSE(e.isConstraint());
         EXPECT_EQ(e.sqlState(), "42601");
-        EXPECT_EQ(e.message(), QStringLiteral("数据库服务器未能执行语句（错误 42601）"));
+        EXPECT_EQ(e.message(), QStringLiteral("数据库服务器未能执行语句（错误 42601）：syntax error at or near \"SELEKT\""));
     }
 }
 
