@@ -1,8 +1,13 @@
 #include "support/temp_program_dir.h"
 
+#include "core/password_hash.h"
+#include "db/schema.h"
+#include "support/test_server.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
 {
@@ -12,6 +17,23 @@ TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
     root.mkpath("backup");
     root.mkpath("PrintFormat");
     dm_ = std::make_unique<TDataModule2>(ProgramDir(path_), prompts, credentials);
+    if (openDatabase && qEnvironmentVariableIsSet("QINGHE_TEST_PROGRAM_DIRS_ON_SERVER") && TestServer::available()) {
+        // The program directory's database on the test server instead of data/ZAzudo.mdb: a [server]
+        // section naming a fresh database with the studio's tables. Tests that read the file itself
+        // (the sqlcipher shell, PRAGMA, SQLite triggers) do not hold there.
+        auto server = std::make_shared<TestServer>();
+        {
+            Database setup;
+            setup.open(server->uri(), QString());
+            Schema::create(setup, {PasswordHash::make(TDataModule2::initialPassword())});
+        }
+        const QUrl uri(server->uri());
+        dm_->settings().writeString("server", "Host", uri.host());
+        dm_->settings().writeString("server", "Port", QString::number(uri.port()));
+        dm_->settings().writeString("server", "Database", server->name());
+        dm_->settings().writeString("server", "User", uri.userName());
+        server_ = server;
+    }
     if (openDatabase) dm_->openDatabase();
 }
 

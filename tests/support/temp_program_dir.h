@@ -9,7 +9,8 @@
 
 class TempProgramDir {
 public:
-    // Opens (and so creates) data/ZAzudo.mdb unless openDatabase is false.
+    // Opens (and so creates) data/ZAzudo.mdb unless openDatabase is false. With
+    // QINGHE_TEST_PROGRAM_DIRS_ON_SERVER set (and a test server) the database is a fresh one on the server.
     explicit TempProgramDir(bool openDatabase = true);
     const QString& path() const { return path_; }
     QString file(const QString& relative) const;
@@ -21,6 +22,7 @@ public:
     MemoryCredentialStore credentials;
 
 private:
+    std::shared_ptr<void> server_;  // the TestServer database, dropped after the data services
     QTemporaryDir dir_;
     QString path_;
     std::unique_ptr<TDataModule2> dm_;
