@@ -1,6 +1,7 @@
 // bench_queries: the query windows on a database of ten busy years, each figure beside the same SQL
-// run by the engine's command-line shell (sqlcipher, or psql for a server) on the same database in the same run.
-//   bench_queries --db <studio database or postgresql:// URI> [--password P] [--one-year <database>] [--runs N] [--only <name part>]
+// run by the sqlcipher command-line shell on the same file in the same run (psql for a server
+// database given as --db postgresql://…).
+//   bench_queries --db <studio database> [--password P] [--one-year <database>] [--runs N] [--only <name part>]
 // Without --one-year a database of one year at the same density is generated into a temporary folder
 // (for the month query on one year against ten). The benchmark only reads the given files.
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -72,39 +73,34 @@ QString literal(QString sql, const QList<Value>& params)
 
 // Milliseconds the shell reports for the statements together (".timer on", rows to /dev/null),
 // median of the runs after one warm-up, in one shell process on the file.
-double timeShell(const QString& file, const QString& password, const QStringList& statements);
-
-// The same for a database on a server: psql with \timing, rows to /dev/null.
-double timeServerShell(const QString& uri, const QStringList& statements)
-{
-    QString script = QStringLiteral("SELECT 1;\n\\o /dev/null\n\\timing on\n");
-    for (int i = 0; i <= runs; ++i)
-        for (const QString& s : statements) script += s + QStringLiteral(";\n");
-    QProcess p;
-    p.start(QStringLiteral("psql"), {uri, QStringLiteral("-X"), QStringLiteral("-q")});
-    if (!p.waitForStarted()) qFatal("psql not found (Debian package postgresql-client)");
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    if (!err.trimmed().isEmpty()) std::fprintf(stderr, "psql: %s\n", qPrintable(err));
-    QList<double> each;
-    const QRegularExpression re(QStringLiteral("Time: ([0-9.]+) ms"));
-    for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble();
-    QList<double> perRun;
-    const int n = int(statements.size());
-    for (int r = 1; r <= runs && (r + 1) * n <= each.size(); ++r) {
-        double sum = 0;
-        for (int i = 0; i < n; ++i) sum += each[r * n + i];
-        perRun << sum;
-    }
-    return median(perRun);
-}
-
 double timeShell(const QString& file, const QString& password, const QStringList& statements)
 {
-    if (Database::isServerUri(file)) return timeServerShell(file, statements);
+    if (Database::isServerUri(file)) {
+        // psql on the server: "\timing" prints "Time: 1.234 ms" per statement, rows to /dev/null.
+        QString script = QStringLiteral("\\o /dev/null\n\\timing on\n");
+        for (int i = 0; i <= runs; ++i)
+            for (const QString& s : statements) script += s + QStringLiteral(";\n");
+        QProcess p;
+        p.start(QStringLiteral("psql"), {file, QStringLiteral("-X"), QStringLiteral("-q")});
+        if (!p.waitForStarted()) qFatal("psql not found (Debian package postgresql-client)");
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!err.trimmed().isEmpty()) std::fprintf(stderr, "psql: %s\n", qPrintable(err));
+        QList<double> each;
+        const QRegularExpression re(QStringLiteral("Time: ([0-9.]+) ms"));
+        for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble();
+        QList<double> perRun;
+        const int n = int(statements.size());
+        for (int r = 1; r <= runs && (r + 1) * n <= each.size(); ++r) {
+            double sum = 0;
+            for (int i = 0; i < n; ++i) sum += each[r * n + i];
+            perRun << sum;
+        }
+        return median(perRun);
+    }
     QString script;
     if (!password.isEmpty())
         script += QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);

@@ -1,8 +1,10 @@
 #include "db/row_set.h"
 
 #include "core/number_input.h"
+#include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/sql_dialect.h"
 #include "db/stored_decimal.h"
 
 #include <QRegularExpression>
@@ -53,7 +55,7 @@ void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, Pack
         case FieldType::Integer: return out.addInteger(q.integer(i));
         case FieldType::Decimal: return out.addDecimal(q.decimal(i));
         case FieldType::Date: return out.add(Value(q.date(i)));
-        case FieldType::DateTime: return out.add(Value(Value(q.text(i)).toDateTime()));
+        case FieldType::DateTime: return out.add(Value(q.dateTime(i)));
         }
         return out.addNull();
     }
@@ -225,12 +227,53 @@ struct RowSet::Impl {
         }
         if (sets.isEmpty()) return;
         vals << Value(r.rowid);
+        std::optional<Transaction> tx;
+        if (!db->inTransaction()) tx.emplace(*db);
+        requireUnchanged(r.rowid, before);
         db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(*db, table), sets.join(", ")), vals);
+        if (tx) tx->commit();
     }
 
-    void deleteRow(const Row& r)
+    void deleteRow(const Row& r, const PackedRow& before)
     {
+        std::optional<Transaction> tx;
+        if (!db->inTransaction()) tx.emplace(*db);
+        requireUnchanged(r.rowid, before);
         db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(*db, table)), {Value(r.rowid)});
+        if (tx) tx->commit();
+    }
+
+    // The row as it is stored now, read as the set reads its rows and locked until the
+    // transaction ends; nullopt when it is gone.
+    std::optional<PackedRow> storedRow(qint64 rowid) const
+    {
+        Query q = db->query(select + QStringLiteral(" WHERE rowid = ?") + SqlDialect::lockRows(*db), {Value(rowid)});
+        if (!q.next()) return std::nullopt;
+        const int n = int(fields.size());
+        PackedRow::Builder builder;
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, q.handle(), c + 1, types[size_t(c)], builder);
+        return builder.finish();
+    }
+
+    // Another program (a second counter) may have written the row since it was read: a write over
+    // its change or its deletion is refused, inside the write's transaction.
+    void requireUnchanged(qint64 rowid, const PackedRow& before) const
+    {
+        if (before.count() != int(fields.size())) return;
+        const std::optional<PackedRow> now = storedRow(rowid);
+        if (!now) throw ConcurrentChangeError(ConcurrentChangeError::Deleted, ConcurrentChangeError::rowDeletedText());
+        for (int f = 0; f < int(fields.size()); ++f)
+            if (!sameStored(now->value(f), before.value(f)))
+                throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::rowChangedText());
+    }
+
+    // Equal as stored: a time of day is kept to the second.
+    static bool sameStored(const Value& stored, const Value& held)
+    {
+        if (stored.isNull() || held.isNull()) return stored.isNull() && held.isNull();
+        if (held.isDateTime() || stored.isDateTime()) return stored.toText() == held.toText();
+        return stored == held;
     }
 
     // The fields and column types of a statement's result from column `first` on.
@@ -695,7 +738,8 @@ void RowSet::remove()
         cancel();
         return;
     }
-    if (d->mode == WriteMode::Immediate && d->rows[i].rowid != 0) d->deleteRow(d->rows[i]);  // may throw: nothing changed
+    if (d->mode == WriteMode::Immediate && d->rows[i].rowid != 0)  // may throw: nothing changed
+        d->deleteRow(d->rows[i], d->editRow == i ? d->editBackup : d->rows[i].values);
     if (d->editRow == i) {
         d->rows[i].values = d->editBackup;
         d->editRow = -1;
@@ -743,7 +787,7 @@ void RowSet::applyUpdates()
     d->applied = false;
     for (Row& r : d->rows) r.pendingRowid = 0;
     for (const Row& r : d->rows)
-        if (r.deleted && r.rowid != 0) d->deleteRow(r);
+        if (r.deleted && r.rowid != 0) d->deleteRow(r, r.changed ? r.original : r.values);
     for (const Row& r : d->rows)
         if (r.changed && !r.deleted && r.rowid != 0) d->updateRow(r, r.original);
     for (Row& r : d->rows)
@@ -773,6 +817,32 @@ void RowSet::commitUpdates()
             if (pos >= 0) Q_EMIT rowChanged(pos);
         }
     }
+}
+
+bool RowSet::storedRowsAre(const QString& where, const QList<Value>& params) const
+{
+    d->requireWritable();
+    QHash<qint64, int> held;  // rowid -> row index
+    for (int i = 0; i < int(d->rows.size()); ++i)
+        if (d->rows[i].rowid != 0) held.insert(d->rows[i].rowid, i);
+    Query q = d->db->query(d->select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY rowid"), params);
+    const int n = int(d->fields.size());
+    PackedRow::Builder builder;
+    int seen = 0;
+    while (q.next()) {
+        const auto it = held.constFind(q.integer(0));
+        if (it == held.cend()) return false;
+        const Row& r = d->rows[size_t(*it)];
+        const PackedRow& before = *it == d->editRow && !d->appending ? d->editBackup : r.changed ? r.original : r.values;
+        if (before.count() != n) return false;
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, q.handle(), c + 1, d->types[size_t(c)], builder);
+        const PackedRow now = builder.finish();
+        for (int f = 0; f < n; ++f)
+            if (!Impl::sameStored(now.value(f), before.value(f))) return false;
+        ++seen;
+    }
+    return seen == held.size();
 }
 
 void RowSet::cancelUpdates()

@@ -127,6 +127,10 @@ public:
     void commitUpdates();
     // Drops all held changes and shows the rows as last read or saved.
     void cancelUpdates();
+    // Table sets, inside the caller's write transaction: whether the table's rows of
+    // "WHERE where" are still exactly the rows this set read or last saved (held changes aside),
+    // none changed, added or deleted by another program since. Throws DbError.
+    bool storedRowsAre(const QString& where, const QList<Value>& params) const;
 
     // Table sets: reads the rows of "SELECT … WHERE where ORDER BY orderBy LIMIT limit" (the set's
     // columns; limit 0 = all) that the set does not hold yet and puts each before the first stored

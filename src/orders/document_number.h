@@ -30,6 +30,13 @@ inline constexpr const char* kPad = "0000";
 inline constexpr int kLength = 13;
 inline constexpr int kMaxSequence = 99999;
 
+// What the clerk is told when a document was stored under the next free number, its own having
+// been taken by another counter meanwhile.
+inline QString renumberedMessage(const QString& from, const QString& to)
+{
+    return QStringLiteral("单号“%1”已被其他收款台使用，本单已改存为“%2”").arg(from, to);
+}
+
 // The next number after `last` (today's greatest stored number, or the fallback) on the day `day`
 // ("yyyymmdd"). Throws DocumentNumberError.
 QString following(const QString& last, const QString& day);

@@ -1,7 +1,9 @@
 #include "orders/sales_order_document.h"
 
+#include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
+#include "orders/document_number.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct KeptFlag {
 }  // namespace
 
 SalesOrderDocument::SalesOrderDocument(Database& db, QObject* parent)
-    : QObject(parent), store_(db), pricing_(db), lines_(std::make_unique<RowSet>(db))
+    : QObject(parent), db_(db), store_(db), pricing_(db), lines_(std::make_unique<RowSet>(db))
 {
     connect(lines_.get(), &RowSet::valueChanged, this, &SalesOrderDocument::lineValueChanged);
     connect(lines_.get(), &RowSet::posted, this, [this](int) {
@@ -83,6 +85,8 @@ void SalesOrderDocument::load(const QString& number, const QDateTime& now)
             h.remark.clear();
         }
         header_ = h;
+        asRead_ = stored;
+        proposed_ = false;
         // A stored header is put into editing (which marks the order changed); a new one is not.
         changed_ = stored.has_value();
         edited_ = false;
@@ -105,6 +109,8 @@ void SalesOrderDocument::clear()
         lines_->close();
     }
     header_ = SalesOrderHeader{};
+    asRead_.reset();
+    proposed_ = false;
     hasOrder_ = false;
     changed_ = edited_ = false;
     stored_ = false;
@@ -315,7 +321,20 @@ bool SalesOrderDocument::addPackage(const QList<PackageItem>& items)
 
 // ---- save and delete ---------------------------------------------------------------------
 
-void SalesOrderDocument::save(bool dropEmptyLines)
+void SalesOrderDocument::giveNumber(const QString& number)
+{
+    Raised rules(inRules_);
+    header_.id = number;
+    for (int r = 0; r < lines_->rowCount(); ++r)
+        if (lines_->value(r, QStringLiteral("ID")).toText() != number) {
+            lines_->setCurrentRow(r);
+            lines_->setValue(QStringLiteral("ID"), number);
+            lines_->post();
+        }
+    if (lines_->rowCount() > 0) lines_->setCurrentRow(0);
+}
+
+QString SalesOrderDocument::save(bool dropEmptyLines)
 {
     if (!hasOrder_ || header_.id.trimmed().isEmpty()) throw DbError(noNumberMessage());
     lines_->post();  // a line in edit runs its totals first
@@ -327,25 +346,47 @@ void SalesOrderDocument::save(bool dropEmptyLines)
                     lines_->setCurrentRow(r);
                     lines_->remove();
                 }
-        // Every line carries the order's number.
-        for (int r = 0; r < lines_->rowCount(); ++r)
-            if (lines_->value(r, QStringLiteral("ID")).toText() != header_.id) {
-                lines_->setCurrentRow(r);
-                lines_->setValue(QStringLiteral("ID"), header_.id);
-                lines_->post();
-            }
-        if (lines_->rowCount() > 0) lines_->setCurrentRow(0);
     }
+    // Every line carries the order's number.
+    giveNumber(header_.id);
     lineEdited_ = false;
     // The header always agrees with the lines it is stored with; the amount received stays.
     recompute(false);
-    store_.save(header_, *lines_);
+    const QString shown = header_.id;
+    // Each round the taken number is looked for again: on a server another counter's order may
+    // be committed between the look and the insert.
+    constexpr int kRounds = 100;
+    for (int round = 1;; ++round) {
+        try {
+            asRead_ = store_.save(header_, *lines_, asRead_);
+            break;
+        } catch (const DocumentNumberTaken&) {
+            if (!proposed_ || round == kRounds) {
+                giveNumber(shown);
+                throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
+            }
+            try {
+                giveNumber(NextDocumentNumber(db_, QStringLiteral("xsd_zb")));
+            } catch (const DocumentNumberError& e) {
+                giveNumber(shown);
+                throw DbError(e.message());
+            } catch (const DbError&) {
+                giveNumber(shown);
+                throw;
+            }
+        } catch (const DbError&) {
+            giveNumber(shown);
+            throw;
+        }
+    }
     changed_ = edited_ = false;
     stored_ = true;
+    proposed_ = false;
+    return header_.id == shown ? QString() : shown;
 }
 
 void SalesOrderDocument::remove()
 {
     if (!hasOrder_ || header_.id.trimmed().isEmpty()) throw DbError(noNumberMessage());
-    store_.remove(header_.id);
+    store_.remove(header_.id, asRead_, *lines_);
 }

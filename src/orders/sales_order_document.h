@@ -3,6 +3,7 @@
 // amount received and the unsaved-changes flag — with the rules that keep them consistent.
 
 #include "db/value.h"
+#include "orders/document_number.h"
 #include "orders/order_pricing.h"
 #include "orders/sales_order_header.h"
 #include "orders/sales_order_store.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class Database;
 class RowSet;
@@ -80,12 +82,23 @@ public:
     // False when an item's product was refused (the lines before it stay).
     bool addPackage(const QList<PackageItem>& items);
 
+    // The number shown is a proposal of NextDocumentNumber (New), not one the clerk typed.
+    void setNumberProposed(bool proposed) { proposed_ = proposed; }
+    bool isNumberProposed() const { return proposed_; }
+
     // Drops lines without a product code (when asked), gives every line the number, recomputes the
     // totals keeping the amount received, and writes header and lines in one transaction. Refused
     // (DbError) without an order or a number; on failure nothing is written and the order stays.
-    void save(bool dropEmptyLines);
-    // Deletes the stored order of the number. Throws DbError (also without a number).
+    // Another counter's change or deletion of the order since it was shown is refused
+    // (ConcurrentChangeError). A proposed number that another counter took meanwhile is replaced by
+    // the next free one: the order is stored under it and the number it had is returned (empty
+    // when the number stayed).
+    QString save(bool dropEmptyLines);
+    // Deletes the stored order of the number, unless another counter changed it since it was shown.
+    // Throws DbError (ConcurrentChangeError; also without a number).
     void remove();
+
+    static QString renumberedMessage(const QString& from, const QString& to) { return DocumentNumber::renumberedMessage(from, to); }
 
     static QString noNumberMessage() { return QStringLiteral("请先输入单号或按新增"); }
 
@@ -102,11 +115,15 @@ private:
     void lineComputation(const QString& changed, bool withMargin);
     void setLineValue(const char* name, const Value& v);
     QList<LineAmounts> lineAmounts() const;
+    // Gives the header and every line this number.
+    void giveNumber(const QString& number);
     // Totals from the lines; the amount received is reset to the amount due when `reset` or while
     // it still follows the amount due, and kept otherwise.
     void recompute(bool reset);
 
+    Database& db_;
     SalesOrderStore store_;
+    std::optional<SalesOrderHeader> asRead_;  // the stored header as read or last saved
     OrderPricing pricing_;
     std::unique_ptr<RowSet> lines_;
     SalesOrderHeader header_;
@@ -119,4 +136,5 @@ private:
     bool lineEdited_ = false;       // the current line was changed since it was last posted
     bool receivedFollows_ = true;   // the amount received is the amount due of the last reset
     bool lookupFailed_ = false;     // the last product lookup removed its line
+    bool proposed_ = false;         // the number came from NextDocumentNumber
 };

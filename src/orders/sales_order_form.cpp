@@ -1,6 +1,7 @@
 #include "orders/sales_order_form.h"
 
 #include "core/data_module.h"
+#include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "orders/customer_picker.h"
 #include "orders/document_number.h"
@@ -637,6 +638,8 @@ void TXSD::newOrder()
     doc_.clear();      // already asked: the order shown is left
     showOrder(next);   // the same number again still starts the order afresh
     if (!hasOrder()) return;
+    // Only a proposal: another counter may save under it first (the save then takes the next one).
+    doc_.setNumberProposed(true);
 
     editCustomerCode_->setEnabled(true);
     btnCustomer_->setEnabled(true);
@@ -695,15 +698,29 @@ bool TXSD::bc()
 
 bool TXSD::writeOrder(bool dropEmptyLines)
 {
+    QString renumbered;
     try {
-        doc_.save(dropEmptyLines);
+        renumbered = doc_.save(dropEmptyLines);
+    } catch (const ConcurrentChangeError& e) {
+        // Another counter's change stays; the clerk's edits stay on screen, unsaved.
+        showHeader();
+        dm().prompts().warn(this, e.message());
+        return false;
     } catch (const DbError& e) {
         showHeader();
         dm().prompts().info(this, e.withReason(QStringLiteral("保存失败！")));
         return false;
     }
+    if (!renumbered.isEmpty()) {
+        // The number field shows the number stored, without loading it again.
+        showing_ = true;
+        editId_->setText(doc_.number());
+        showing_ = false;
+        shownNumber_ = doc_.number();
+    }
     showHeader();
     showState();
+    if (!renumbered.isEmpty()) dm().prompts().info(this, SalesOrderDocument::renumberedMessage(renumbered, doc_.number()));
     return true;
 }
 
@@ -716,6 +733,9 @@ void TXSD::deleteOrder()
     }
     try {
         doc_.remove();
+    } catch (const ConcurrentChangeError& e) {
+        dm().prompts().warn(this, e.message());
+        return;
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;

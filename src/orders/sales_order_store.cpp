@@ -1,6 +1,8 @@
 #include "orders/sales_order_store.h"
 
+#include "db/concurrent_change.h"
 #include "db/row_set.h"
+#include "db/sql_dialect.h"
 
 namespace {
 
@@ -16,11 +18,25 @@ QList<Value> headerValues(const SalesOrderHeader& h)
             text(h.remark)};
 }
 
+bool sameHeader(const SalesOrderHeader& a, const SalesOrderHeader& b)
+{
+    const OrderTotals &s = a.totals, &t = b.totals;
+    return a.id == b.id && a.customerCode == b.customerCode && a.customerName == b.customerName &&
+           a.photographer == b.photographer && a.date == b.date && a.time == b.time && a.pickupDate == b.pickupDate &&
+           a.pickupTime == b.pickupTime && s.amountDue == t.amountDue && s.received == t.received &&
+           s.outstanding == t.outstanding && s.cost == t.cost && s.quantity == t.quantity && s.margin == t.margin &&
+           a.paid == b.paid && a.pickedUp == b.pickedUp && a.remark == b.remark;
+}
+
 }  // namespace
 
-std::optional<SalesOrderHeader> SalesOrderStore::loadHeader(const QString& id) const
+std::optional<SalesOrderHeader> SalesOrderStore::loadHeader(const QString& id) const { return readHeader(id, false); }
+
+std::optional<SalesOrderHeader> SalesOrderStore::readHeader(const QString& id, bool lock) const
 {
-    Query q = db_.query(QStringLiteral("SELECT %1 FROM xsd_zb WHERE ID = ? ORDER BY rowid LIMIT 1").arg(kHeaderColumns), {id});
+    Query q = db_.query(QStringLiteral("SELECT %1 FROM xsd_zb WHERE ID = ? ORDER BY rowid LIMIT 1%2")
+                            .arg(QLatin1String(kHeaderColumns), lock ? SqlDialect::lockRows(db_) : QString()),
+                        {id});
     if (!q.next()) return std::nullopt;
     SalesOrderHeader h;
     h.id = q.text(0);
@@ -70,7 +86,18 @@ void SalesOrderStore::requireNumber(const QString& id)
     if (id.trimmed().isEmpty()) throw DbError(QStringLiteral("请先输入单号或按新增"));
 }
 
-void SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines)
+void SalesOrderStore::requireAsRead(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines)
+{
+    // The header row is the order's lock: every save and delete of the order takes it first.
+    const std::optional<SalesOrderHeader> now = readHeader(id, true);
+    if (asRead && !now)
+        throw ConcurrentChangeError(ConcurrentChangeError::Deleted, ConcurrentChangeError::orderDeletedText());
+    if (!asRead && now) throw DocumentNumberTaken(id);
+    if ((now && !sameHeader(*now, *asRead)) || !lines.storedRowsAre(QStringLiteral("ID = ?"), {id}))
+        throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
+}
+
+SalesOrderHeader SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines, const std::optional<SalesOrderHeader>& asRead)
 {
     requireNumber(header.id);
     // No line may be written under another number, or under none.
@@ -78,22 +105,39 @@ void SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines)
         if (lines.value(r, QStringLiteral("ID")).toText() != header.id) throw DbError(QStringLiteral("销售明细的单号与单据不符"));
     QList<Value> values = headerValues(header);
     Transaction tx(db_);
-    const qint64 updated =
+    requireAsRead(header.id, asRead, lines);
+    if (asRead) {
         db_.exec("UPDATE xsd_zb SET ID = ?, KHBM = ?, KHMC = ?, YG = ?, RQ = ?, SJ = ?, QXRQ = ?, QXSJ = ?, SL = ?, ZCB = ?, "
                  "ZJE = ?, SS = ?, WF = ?, ML = ?, SH = ?, QX = ?, BZ = ? WHERE ID = ?",
                  values + QList<Value>{header.id});
-    if (updated == 0)
-        db_.exec(QStringLiteral("INSERT INTO xsd_zb (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kHeaderColumns),
-                 values);
+    } else {
+        try {
+            db_.exec(QStringLiteral("INSERT INTO xsd_zb (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kHeaderColumns),
+                     values);
+        } catch (const DbError& e) {
+            // The unique number: another counter's order under it, not committed when it was looked for.
+            if (e.isConstraint()) throw DocumentNumberTaken(header.id);
+            throw;
+        }
+    }
     lines.applyUpdates();
+    const std::optional<SalesOrderHeader> stored = readHeader(header.id, false);
+    if (!stored) throw DbError(QStringLiteral("销售单没有保存"));
     tx.commit();
     lines.commitUpdates();
+    return *stored;
 }
 
-void SalesOrderStore::remove(const QString& id)
+void SalesOrderStore::remove(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines)
 {
     requireNumber(id);
     Transaction tx(db_);
+    try {
+        requireAsRead(id, asRead, lines);
+    } catch (const DocumentNumberTaken&) {
+        // Shown as a new order, stored meanwhile by another counter: not this counter's to delete.
+        throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
+    }
     db_.exec("DELETE FROM xsd_zb WHERE ID = ?", {id});
     db_.exec("DELETE FROM xsd_mx WHERE ID = ?", {id});
     tx.commit();

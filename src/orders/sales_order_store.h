@@ -2,6 +2,7 @@
 // SalesOrderStore: the statements of the sales order — load, save in one transaction, delete,
 // the new-order defaults and the lists the order form offers.
 
+#include "db/database.h"
 #include "orders/sales_order_header.h"
 
 #include <QList>
@@ -11,6 +12,17 @@
 class Database;
 class RowSet;
 
+// A new order's number was stored by another counter since it was shown: nothing was written.
+class DocumentNumberTaken : public DbError {
+public:
+    explicit DocumentNumberTaken(const QString& number)
+        : DbError(QStringLiteral("单号“%1”已经存在，不能重复保存").arg(number)), number_(number) {}
+    const QString& number() const { return number_; }
+
+private:
+    QString number_;
+};
+
 struct PackageItem {
     QString productCode;  // bm_tx.BM
     Decimal quantity;     // bm_tx.SL
@@ -19,6 +31,7 @@ struct PackageItem {
 class SalesOrderStore {
 public:
     explicit SalesOrderStore(Database& db) : db_(db) {}
+    Database& database() const { return db_; }
 
     // The stored header of `id`, or nullopt. Throws DbError.
     std::optional<SalesOrderHeader> loadHeader(const QString& id) const;
@@ -32,12 +45,17 @@ public:
     SalesOrderHeader newOrderDefaults(const QString& id, const QDateTime& now) const;
 
     // Writes the header (update of the stored row, or insert) and then every held change of
-    // `lines` in one transaction. On failure everything is rolled back, `lines` keeps its held
-    // changes and DbError is thrown. Refused before anything is written when the number is empty
-    // or a line carries another number.
-    void save(const SalesOrderHeader& header, RowSet& lines);
-    // Deletes the header and the lines of `id` in one transaction. Throws DbError, also for an empty `id`.
-    void remove(const QString& id);
+    // `lines` in one transaction, and returns the header as stored. `asRead` is the header as it
+    // was read when the order was shown or last saved (nullopt: none was stored). The stored
+    // header is locked first and compared with it, and the stored lines with those `lines` read:
+    // another counter's change or deletion meanwhile is refused (ConcurrentChangeError), a new
+    // order's number stored meanwhile too (DocumentNumberTaken). On failure everything is rolled
+    // back, `lines` keeps its held changes and DbError is thrown. Refused before anything is
+    // written when the number is empty or a line carries another number.
+    SalesOrderHeader save(const SalesOrderHeader& header, RowSet& lines, const std::optional<SalesOrderHeader>& asRead);
+    // Deletes the header and the lines of `id` in one transaction, after the same comparison with
+    // `asRead` and `lines` as a save. Throws DbError (ConcurrentChangeError), also for an empty `id`.
+    void remove(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines);
 
     // The names of bm_yg in table order (missing names as empty texts).
     QStringList employeeNames() const;
@@ -50,5 +68,9 @@ public:
 
 private:
     static void requireNumber(const QString& id);
+    // Inside the write transaction: locks the stored header of `id` and refuses to go on when it
+    // or the lines are no longer as read.
+    void requireAsRead(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines);
+    std::optional<SalesOrderHeader> readHeader(const QString& id, bool lock) const;
     Database& db_;
 };

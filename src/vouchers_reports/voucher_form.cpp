@@ -1,6 +1,7 @@
 #include "vouchers_reports/voucher_form.h"
 
 #include "core/data_module.h"
+#include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "orders/document_number.h"
 #include "orders/order_pricing.h"
@@ -138,11 +139,13 @@ bool TZCD::load(const QString& number)
     }
     clearVoucher();
     shownNumber_ = number;
+    proposed_ = false;
     if (number.isEmpty()) return true;
     try {
         voucher_->openTable(QStringLiteral("zcd_zb"), QStringLiteral("ID = ?"), {}, {number},
                             {"ID", "XM", "RQ", "JE", "BZ"});
-        if (voucher_->rowCount() == 0) {
+        isNew_ = voucher_->rowCount() == 0;
+        if (isNew_) {
             voucher_->append();
             voucher_->setValue(QStringLiteral("RQ"), today());
         } else if (voucher_->fieldValue(QStringLiteral("XM")).toText().isEmpty()) {
@@ -232,17 +235,70 @@ bool TZCD::takeFields()
 
 bool TZCD::write()
 {
-    try {
-        Transaction tx(dm().db());
-        if (voucher_->isEditing()) voucher_->post();
-        voucher_->applyUpdates();
-        tx.commit();
-        voucher_->commitUpdates();
-    } catch (const DbError& e) {
-        failure_ = e.withReason(QStringLiteral("保存失败！"));
-        return false;
+    renumbered_.clear();
+    const QString shown = shownNumber_;
+    auto giveNumber = [this](const QString& number) {
+        shownNumber_ = number;
+        voucher_->setValue(QStringLiteral("ID"), number);
+    };
+    for (int round = 1;; ++round) {
+        try {
+            Transaction tx(dm().db());
+            if (voucher_->isEditing()) voucher_->post();
+            // A new voucher's number may have been stored by another counter since New.
+            const bool taken = isNew_ && proposed_ &&
+                dm().db().scalar(QStringLiteral("SELECT count(*) FROM zcd_zb WHERE ID = ?"), {shownNumber_}).toInteger() > 0;
+            if (!taken) {
+                voucher_->applyUpdates();
+                tx.commit();
+                voucher_->commitUpdates();
+                break;
+            }
+        } catch (const ConcurrentChangeError& e) {
+            giveNumber(shown);
+            failure_ = e.kind() == ConcurrentChangeError::Deleted ? ConcurrentChangeError::orderDeletedText()
+                                                                  : ConcurrentChangeError::orderChangedText();
+            return false;
+        } catch (const DbError& e) {
+            // On a server the other voucher may be committed between the look and the insert.
+            if (!(isNew_ && proposed_ && e.isConstraint()) || round == 100) {
+                giveNumber(shown);
+                failure_ = e.withReason(QStringLiteral("保存失败！"));
+                return false;
+            }
+        }
+        // The number is taken: the next free one.
+        if (round == 100) {
+            giveNumber(shown);
+            failure_ = QStringLiteral("保存失败！");
+            return false;
+        }
+        try {
+            giveNumber(NextDocumentNumber(dm().db(), QStringLiteral("zcd_zb"), today()));
+        } catch (const DocumentNumberError& e) {
+            giveNumber(shown);
+            failure_ = e.message();
+            return false;
+        } catch (const DbError& e) {
+            giveNumber(shown);
+            failure_ = e.withReason(QStringLiteral("保存失败！"));
+            return false;
+        }
     }
+    if (shownNumber_ != shown) {
+        renumbered_ = shown;
+        const QSignalBlocker block(editId_);
+        editId_->setText(shownNumber_);
+    }
+    isNew_ = proposed_ = false;
     return true;
+}
+
+void TZCD::tellRenumbered()
+{
+    if (!renumbered_.isEmpty())
+        dm().prompts().message(this, QStringLiteral("提示"), DocumentNumber::renumberedMessage(renumbered_, shownNumber_),
+                               Prompts::Information, Prompts::Ok);
 }
 
 bool TZCD::save()
@@ -259,6 +315,7 @@ bool TZCD::save()
     }
     changed_ = false;
     shownNumber_ = editId_->text();
+    tellRenumbered();
     dm().prompts().message(this, QStringLiteral("提示"), QStringLiteral("保存成功！"), Prompts::NoIcon, Prompts::Ok);
     return true;
 }
@@ -276,6 +333,7 @@ bool TZCD::askToSave(bool closing)
     if (!takeFields()) return false;
     if (write()) {
         changed_ = false;
+        tellRenumbered();
         return true;
     }
     dm().prompts().message(this, QStringLiteral("提示"), failure_, Prompts::NoIcon, Prompts::Ok);
@@ -304,6 +362,8 @@ void TZCD::newVoucher()
         return;
     }
     showVoucher(next);
+    // Only a proposal: another counter may save under it first (the save then takes the next one).
+    proposed_ = hasVoucher_ && shownNumber_ == next;
     if (hasVoucher_) editItem_->setFocus();
 }
 

@@ -62,8 +62,11 @@ private:
     bool takeFields();
     bool takeAmount(bool quiet);
     void colourAmount();
-    // Writes the voucher in one transaction; false when the database refused it.
-    bool write();  // false after a database error, with failure_ saying why
+    // Writes the voucher in one transaction; false after a database error, with failure_ saying
+    // why. A proposed number another counter stored meanwhile moves to the next free one
+    // (renumbered_ holds the number left).
+    bool write();
+    void tellRenumbered();
     // The close question; false when the user chose to keep the form as it is.
     bool askToSave(bool closing);
 
@@ -74,6 +77,9 @@ private:
     bool showing_ = false;
     QString shownNumber_;
     QString failure_ = QStringLiteral("保存失败！");  // the last failed write, with its reason
+    QString renumbered_;     // the number the last write had to leave (taken by another counter)
+    bool isNew_ = false;     // no voucher was stored under the number when it was loaded
+    bool proposed_ = false;  // the number is New's proposal, not one the clerk typed
     QString lastAmount_;
     QPointer<Txz_xm> ownChooser_;
 

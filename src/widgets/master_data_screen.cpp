@@ -1,6 +1,7 @@
 #include "widgets/master_data_screen.h"
 
 #include "core/data_module.h"
+#include "db/concurrent_change.h"
 #include "db/row_set_save.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
@@ -140,8 +141,14 @@ bool MasterDataScreen::save(bool withMessages)
 bool MasterDataScreen::runSave(QString* error, bool fromSaveButton)
 {
     if (!grid_->commitEdit()) return false;  // the cell said why
+    conflict_ = false;
     try {
         RowSetSave::save(dm().db(), {&rows_});
+    } catch (const ConcurrentChangeError& e) {
+        // Another counter wrote a row first: its own text, not the screen's failure message.
+        conflict_ = true;
+        *error = e.message();
+        return false;
     } catch (const DbError& e) {
         *error = e.reason();
         return false;
@@ -155,6 +162,7 @@ bool MasterDataScreen::runSave(QString* error, bool fromSaveButton)
 void MasterDataScreen::tellFailure(const QString& error)
 {
     if (error.isEmpty()) return;
+    if (conflict_) return dm().prompts().warn(this, error);
     // A screen without a failure message of its own still says why nothing was saved.
     if (spec_.failed.isNone()) dm().prompts().error(this, error);
     else if (spec_.failed.text.startsWith(QStringLiteral("保存失败"))) {

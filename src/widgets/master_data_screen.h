@@ -132,4 +132,5 @@ private:
     QHBoxLayout* top_;
     QHBoxLayout* bottom_;
     bool changed_ = false;
+    bool conflict_ = false;  // the last save failed on another counter's change
 };

@@ -82,7 +82,7 @@ TEST_P(EngineOrders, OrdersRoundTripBetweenTheProgramAndTheShell)
         ASSERT_TRUE(lines.setValue("JE", Decimal::parse(je).value()));
         lines.post();
     }
-    store.save(h, lines);
+    const SalesOrderHeader saved = store.save(h, lines, std::nullopt);
     // Natural units in either shell: SQLite's numbers as stored, the server's with the column's scale.
     EXPECT_EQ(shell("SELECT ID, KHBM, RQ, SJ, QXRQ, ZJE, SS, WF, SH FROM xsd_zb;"),
               onServer() ? "2026122100001|K1|2026-12-21|09:05:01|2026-12-28|120.50|100.00|20.50|T"
@@ -105,7 +105,7 @@ TEST_P(EngineOrders, OrdersRoundTripBetweenTheProgramAndTheShell)
     EXPECT_EQ(stored.value(0, "DJ").toDecimal().toString(2), "33.33");
     EXPECT_EQ(stored.value(0, "JE").toDecimal().toString(2), "99.99");
 
-    store.remove("2026122100001");
+    store.remove("2026122100001", saved, lines);
     EXPECT_EQ(shell("SELECT count(*) FROM xsd_zb WHERE ID = '2026122100001';"), "0");
     EXPECT_EQ(shell("SELECT count(*) FROM xsd_mx WHERE ID = '2026122100001';"), "0");
 }

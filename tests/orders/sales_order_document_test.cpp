@@ -113,13 +113,13 @@ TEST_F(SalesOrderDocumentTest, NothingIsWrittenOrDeletedWithoutANumber)
     for (const QString& bad : {QString(), QStringLiteral("  ")}) {
         SalesOrderHeader h = doc.header();
         h.id = bad;
-        EXPECT_THROW(store.save(h, doc.lines()), DbError);
-        EXPECT_THROW(store.remove(bad), DbError);
+        EXPECT_THROW(store.save(h, doc.lines(), store.loadHeader(id)), DbError);
+        EXPECT_THROW(store.remove(bad, store.loadHeader(id), doc.lines()), DbError);
         untouched();
     }
     SalesOrderHeader other = doc.header();
     other.id = "2024010100004";
-    EXPECT_THROW(store.save(other, doc.lines()), DbError);
+    EXPECT_THROW(store.save(other, doc.lines(), std::nullopt), DbError);
     untouched();
     EXPECT_EQ(count("SELECT count(*) FROM xsd_zb WHERE ID = '2024010100004'"), 0);
 }

@@ -2,12 +2,11 @@
 
 #include "core/password_hash.h"
 #include "db/schema.h"
-#include "support/test_server.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
 {
@@ -16,25 +15,35 @@ TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
     root.mkpath("data");
     root.mkpath("backup");
     root.mkpath("PrintFormat");
-    dm_ = std::make_unique<TDataModule2>(ProgramDir(path_), prompts, credentials);
-    if (openDatabase && qEnvironmentVariableIsSet("QINGHE_TEST_PROGRAM_DIRS_ON_SERVER") && TestServer::available()) {
-        // The program directory's database on the test server instead of data/ZAzudo.mdb: a [server]
-        // section naming a fresh database with the studio's tables. Tests that read the file itself
-        // (the sqlcipher shell, PRAGMA, SQLite triggers) do not hold there.
-        auto server = std::make_shared<TestServer>();
+    if (openDatabase && serverRun()) {
+        server_ = std::make_unique<TestServer>();
         {
-            Database setup;
-            setup.open(server->uri(), QString());
-            Schema::create(setup, {PasswordHash::make(TDataModule2::initialPassword())});
+            Database db;
+            db.open(server_->uri(), QString());
+            Schema::create(db, {PasswordHash::make(TDataModule2::initialPassword())});
         }
-        const QUrl uri(server->uri());
-        dm_->settings().writeString("server", "Host", uri.host());
-        dm_->settings().writeString("server", "Port", QString::number(uri.port()));
-        dm_->settings().writeString("server", "Database", server->name());
-        dm_->settings().writeString("server", "User", uri.userName());
-        server_ = server;
+        const QUrl url(server_->uri());
+        writeFile("Default.ini", QStringLiteral("[server]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
+                                     .arg(url.host()).arg(url.port()).arg(server_->name(), url.userName())
+                                     .toUtf8());
     }
+    dm_ = std::make_unique<TDataModule2>(ProgramDir(path_), prompts, credentials);
     if (openDatabase) dm_->openDatabase();
+}
+
+TempProgramDir::~TempProgramDir()
+{
+    dm_.reset();  // the connection closes before the server database is dropped
+}
+
+bool TempProgramDir::serverRun()
+{
+    return TestServer::serverRun();
+}
+
+QString TempProgramDir::databaseLocation() const
+{
+    return onServer() ? server_->uri() : dm_->databasePath();
 }
 
 QString TempProgramDir::file(const QString& relative) const { return QDir(path_).filePath(relative); }

@@ -1,0 +1,103 @@
+// Master-data screens on two counters that share one database: a held save over the other's change.
+#include "masterdata/customers_screen.h"
+#include "masterdata/products_screen.h"
+#include "screen_test_support.h"
+
+namespace {
+
+class TwoCountersScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        other.openDatabase();
+        for (const char* c : {"0001", "0002"})
+            p.db().exec("INSERT INTO bm_kh (BM, MC, JG) VALUES (?, ?, ?)",
+                        {c, QStringLiteral("客户") + QString::fromLatin1(c), QStringLiteral("原价")});
+    }
+    template <class Screen> std::unique_ptr<Screen> shownOnOther()
+    {
+        auto screen = std::make_unique<Screen>(other);
+        screen->resize(screen->initialSize());
+        screen->show();
+        QApplication::processEvents();
+        return screen;
+    }
+    QStringList stored()
+    {
+        return tableRows(p.db(), "SELECT BM || ':' || coalesce(MC, '') || ':' || coalesce(DH, '') FROM bm_kh WHERE BM <> '999' ORDER BY BM");
+    }
+
+    TempProgramDir p;
+    ScriptedPrompts otherPrompts;
+    TDataModule2 other{ProgramDir(p.path()), otherPrompts, p.credentials};
+};
+
+TEST_F(TwoCountersScreenTest, TheCustomersSaveOverAnotherCountersChangeIsRefusedAndKeepsEveryEdit)
+{
+    auto mine = shown<TBM_KH>(p);
+    auto theirs = shownOnOther<TBM_KH>();
+    // The other counter renames the first customer and saves.
+    typeInto(theirs->grid(), 0, "MC", QStringLiteral("张三"));
+    press(theirs.get(), "saveButton");
+    ASSERT_EQ(otherPrompts.texts(), QStringList{QStringLiteral("保存成功！")});
+    const QStringList afterOther{QStringLiteral("0001:张三:"), QStringLiteral("0002:客户0002:")};
+    ASSERT_EQ(stored(), afterOther);
+
+    // This counter still shows the old row: its save writes nothing, not even its other changes.
+    typeInto(mine->grid(), 0, "DH", "13800000000");
+    typeInto(mine->grid(), 1, "DH", "13900000000");
+    press(mine.get(), "saveButton");
+    ASSERT_EQ(p.prompts.texts(), QStringList{QStringLiteral("该记录已被其他收款台修改，请重新打开")});
+    EXPECT_EQ(p.prompts.last()->title, QStringLiteral("提示"));
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Warning);
+    EXPECT_EQ(stored(), afterOther);
+    EXPECT_EQ(values(mine->rows(), "DH"), (QStringList{"13800000000", "13900000000"}));
+    EXPECT_TRUE(mine->isChanged());
+
+    // The close question's 是 fails the same way and keeps the window and its changes.
+    p.prompts.clear();
+    p.prompts.answer(Prompts::Yes);
+    EXPECT_FALSE(mine->queryClose());
+    EXPECT_EQ(p.prompts.texts(), (QStringList{QStringLiteral("当前还没有保存，是否现在保存？"),
+                                             QStringLiteral("该记录已被其他收款台修改，请重新打开")}));
+    EXPECT_EQ(stored(), afterOther);
+
+    // A customer the other counter deleted meanwhile.
+    theirs->rows().setCurrentRow(1);
+    press(theirs.get(), "navDelete");
+    press(theirs.get(), "saveButton");
+    mine.reset();
+    mine = shown<TBM_KH>(p);
+    ASSERT_EQ(values(mine->rows(), "BM"), QStringList{"0001"});
+    auto again = shownOnOther<TBM_KH>();
+    again->rows().setCurrentRow(0);
+    press(again.get(), "navDelete");
+    press(again.get(), "saveButton");
+    p.prompts.clear();
+    typeInto(mine->grid(), 0, "DH", "1");
+    press(mine.get(), "saveButton");
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("该记录已被其他收款台删除，请重新打开")});
+    EXPECT_EQ(stored(), QStringList());
+}
+
+TEST_F(TwoCountersScreenTest, TheProductsScreenWritingAtOnceRefusesARowChangedOnTheOtherCounter)
+{
+    p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES ('A6', ?, 6)", {QStringLiteral("6寸相片")});
+    auto mine = shown<TBM_CC>(p);
+    auto theirs = shownOnOther<TBM_CC>();
+    typeInto(theirs->grid(), 0, "CC", QStringLiteral("六寸相片"));
+    theirs->rows().post();
+    ASSERT_EQ(p.db().scalar("SELECT CC FROM bm_cc").toText(), QStringLiteral("六寸相片"));
+
+    typeInto(mine->grid(), 0, "DJ", "7");
+    mine->rows().setCurrentRow(0);
+    try {
+        mine->rows().post();
+        ADD_FAILURE() << "posted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("该记录已被其他收款台修改，请重新打开"));
+    }
+    EXPECT_EQ(tableRows(p.db(), "SELECT CC || ':' || DJ FROM bm_cc"), QStringList{QStringLiteral("六寸相片:6")});
+}
+
+}  // namespace
