@@ -2,9 +2,11 @@
 // Helpers of the benchmarks: the bare engine loop a row set is compared with, heap and peak memory.
 
 #include "db/database.h"
+#include "db/pg_connection.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
@@ -18,6 +20,21 @@ namespace bench {
 // UTF-8 text), as any reader must. Returns the rows.
 inline std::int64_t bareStep(Database& db, const QString& sql)
 {
+    if (PgConnection* server = db.server()) {
+        // On a server: one libpq result, every cell's text touched.
+        PGresult* r = PQexec(server->handle(), sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            PQclear(r);
+            server->raise(nullptr);
+        }
+        const int rows = PQntuples(r), n = PQnfields(r);
+        std::int64_t sink = 0;
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < n; ++c) sink += PQgetlength(r, i, c) + *PQgetvalue(r, i, c);
+        PQclear(r);
+        benchmark::DoNotOptimize(sink);
+        return rows;
+    }
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) db.raise();

@@ -2,6 +2,7 @@
 #include "app/screens.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
+#include "core/database_copy_command.h"
 #include "core/desktop_language.h"
 #include "core/main_window.h"
 #include "jet/jet_import_command.h"
@@ -18,6 +19,14 @@
 
 int main(int argc, char** argv)
 {
+    // Moving a studio's data between its file and a server runs without windows.
+    if (argc > 1 && QByteArray(argv[1]) == DatabaseCopyCommand::kOption) {
+        QCoreApplication core(argc, argv);
+        return DatabaseCopyCommand::run(core.arguments().mid(1), [](const QString& key) {
+            KeychainCredentialStore credentials;
+            return credentials.read(key).value_or(QString());
+        });
+    }
     // The technicians' conversion of an Access/Jet file runs without windows.
     if (argc > 1 && QByteArray(argv[1]) == JetImportCommand::kOption) {
         QCoreApplication core(argc, argv);

@@ -41,11 +41,11 @@ private:
     QProgressDialog dialog_;
 };
 
-bool copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target)
+bool copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target, const QString& sameAs = {})
 {
     BusyProgress busy(&main, QStringLiteral("正在备份数据，请稍候……"));
     try {
-        backup.backupTo(target, busy.callback());
+        backup.backupTo(target, busy.callback(), sameAs);
         return true;
     } catch (const DbError&) {
         return false;
@@ -114,6 +114,7 @@ bool BackupActions::exitBackups(TForm1& main)
                                    Prompts::Information);
     DatabaseBackup backup(dm);
     const QDate today = QDate::currentDate();
+    QString dated;
     if (answer == Prompts::Yes) {
         QString bf;
         try {
@@ -123,9 +124,10 @@ bool BackupActions::exitBackups(TForm1& main)
         bool fallback = false;
         const QString target = backup.exitTarget(bf, today, &fallback);
         if (fallback) prompts.plain(&main, QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\""));
-        if (!copyWithProgress(main, backup, target)) prompts.plain(&main, QStringLiteral("备份失败！"));
+        if (copyWithProgress(main, backup, target)) dated = target;
+        else prompts.plain(&main, QStringLiteral("备份失败！"));
     }
-    if (!copyWithProgress(main, backup, backup.weekdayTarget(today)))
+    if (!copyWithProgress(main, backup, backup.weekdayTarget(today), dated))
         prompts.plain(&main, QStringLiteral("备份失败，请重试！"));
     return answer != Prompts::Cancel;
 }

@@ -1,6 +1,7 @@
 #include "core/database_backup.h"
 
 #include "core/data_module.h"
+#include "core/database_transfer.h"
 #include "core/weekday_names.h"
 
 #include <QDateTime>
@@ -38,11 +39,38 @@ QString DatabaseBackup::backupFolderSetting() const
     return dm_.db().scalar(QStringLiteral("SELECT BF FROM bm_gsxx ORDER BY rowid LIMIT 1")).toText();
 }
 
-QString DatabaseBackup::currentPassword() const { return dm_.connectionPassword(); }
+bool DatabaseBackup::onServer() const { return dm_.db().engine() == Database::Engine::Postgres; }
 
-void DatabaseBackup::backupTo(const QString& target, const DatabaseCopy::Progress& progress)
+QString DatabaseBackup::currentPassword() const
+{
+    if (onServer()) return dm_.credentials().read(TDataModule2::databasePasswordKey()).value_or(QString());
+    return dm_.connectionPassword();
+}
+
+namespace {
+
+// Tables copied so far and in all, as the progress of a copy.
+DatabaseTransfer::Progress tableProgress(const DatabaseCopy::Progress& progress)
+{
+    if (!progress) return {};
+    return [progress](int index, int count, const QString&) { progress(index, count); };
+}
+
+}  // namespace
+
+void DatabaseBackup::backupTo(const QString& target, const DatabaseCopy::Progress& progress, const QString& sameAs)
 {
     const QString password = currentPassword();
+    if (onServer() && !sameAs.isEmpty()) {
+        Database made;
+        made.open(sameAs, password);
+        DatabaseCopy::write(made, password, target, password, progress);
+        return;
+    }
+    if (onServer()) {
+        DatabaseTransfer::toFile(dm_.db(), target, password, tableProgress(progress));
+        return;
+    }
     DatabaseCopy::write(dm_.db(), password, target, password, progress);
 }
 
@@ -57,7 +85,7 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
         result.reason = QStringLiteral("文件不存在或数据库未连接");
         return result;
     }
-    if (QFileInfo(chosen).canonicalFilePath() == QFileInfo(live).canonicalFilePath()) {
+    if (!onServer() && QFileInfo(chosen).canonicalFilePath() == QFileInfo(live).canonicalFilePath()) {
         result.reason = QStringLiteral("所选文件就是正在使用的数据库");
         return result;
     }
@@ -73,6 +101,7 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
         check = DatabaseCopy::check(chosen, sourcePassword, &result.reason, false);
     }
     if (check != DatabaseCopy::Check::Ok) return result;
+    if (onServer()) return restoreOnServer(chosen, sourcePassword, beforeSwap, progress);
 
     // The copy to put in place, keyed with the current password, beside the live file.
     const QString staged = live + QStringLiteral(".restore");
@@ -117,6 +146,45 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
         if (QFile::copy(kept, back) && DatabaseCopy::replace(back, live)) {
             try { dm_.openDatabase(); } catch (const DbError&) {}
         }
+        return result;
+    }
+    result.ok = true;
+    result.keptAs = kept;
+    return result;
+}
+
+DatabaseBackup::RestoreResult DatabaseBackup::restoreOnServer(const QString& chosen, const QString& sourcePassword,
+                                                              const std::function<bool()>& beforeSwap,
+                                                              const DatabaseCopy::Progress& progress)
+{
+    RestoreResult result;
+    // Every page of the chosen file before anything changes.
+    if (DatabaseCopy::check(chosen, sourcePassword, &result.reason, true) != DatabaseCopy::Check::Ok) return result;
+    Database source;
+    try {
+        source.open(chosen, sourcePassword);
+    } catch (const DbError& e) {
+        result.reason = e.message();
+        return result;
+    }
+    if (beforeSwap && !beforeSwap()) {
+        result.stopped = true;
+        return result;
+    }
+    // The server's rows are kept before anything is replaced.
+    QDir().mkpath(dm_.dir().backupDir());
+    const QString kept = stampedTarget(QStringLiteral("恢复前"));
+    try {
+        DatabaseTransfer::toFile(dm_.db(), kept, currentPassword());
+    } catch (const DbError& e) {
+        result.reason = e.message();
+        return result;
+    }
+    // One transaction: a failure leaves the server's rows as they were.
+    try {
+        DatabaseTransfer::replaceRows(source, dm_.db(), tableProgress(progress));
+    } catch (const DbError& e) {
+        result.reason = e.message();
         return result;
     }
     result.ok = true;

@@ -25,7 +25,9 @@ public:
     QString backupFolderSetting() const;
 
     // Copies the database in use to `target` (checked, renamed into place). Throws DbError.
-    void backupTo(const QString& target, const DatabaseCopy::Progress& progress = {});
+    // On a server, `sameAs` may name a backup just made: its pages are copied instead of the rows
+    // read again (the exit's weekday copy after the dated one).
+    void backupTo(const QString& target, const DatabaseCopy::Progress& progress = {}, const QString& sameAs = {});
 
     struct RestoreResult {
         bool ok = false;
@@ -37,6 +39,7 @@ public:
     using AskPassword = std::function<QString()>;
     // Checks `chosen`, keeps the working file as backup/恢复前yyyyMMddHHmmss.bak, puts a copy of the
     // chosen file (keyed with the current password) in place in one rename and reopens the connection.
+    // On a server the rows before are kept in that file and the server's rows replaced in one transaction.
     // `beforeSwap` runs once the chosen file passed its checks, just before the connection is closed
     // (the screens close there); false stops the restore with nothing changed.
     // On any failure before the rename the working database stays open and unchanged.
@@ -48,7 +51,13 @@ public:
     QString stampedTarget(const QString& prefix) const;
 
 private:
+    // The database is on a server: backups are studio database files written row by row.
+    bool onServer() const;
+    // The key of the backup files: the connection's on a file installation, the installation's
+    // database password on a server.
     QString currentPassword() const;
+    RestoreResult restoreOnServer(const QString& chosen, const QString& sourcePassword,
+                                  const std::function<bool()>& beforeSwap, const DatabaseCopy::Progress& progress);
 
     TDataModule2& dm_;
 };

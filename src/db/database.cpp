@@ -260,7 +260,7 @@ qint64 Database::exec(const QString& sql, const QList<Value>& params)
 
 Query Database::query(const QString& sql, const QList<Value>& params)
 {
-    if (pg_) return Query(this, std::make_unique<PgResult>(*pg_, pg_->run(sql, params)));
+    if (pg_) return Query(this, PgResult::stream(*pg_, sql, params));
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -436,6 +436,12 @@ QDate Query::date(int i) const
 {
     if (pg_) return pg_->date(i);
     return Value(text(i)).toDate();
+}
+
+QDateTime Query::dateTime(int i) const
+{
+    if (pg_) return pg_->dateTime(i);
+    return Value(text(i)).toDateTime();
 }
 
 Value Query::value(int i) const

@@ -131,6 +131,7 @@ public:
     qint64 integer(int i) const;
     Decimal decimal(int i) const;  // natural units: INTEGER whole, REAL to four places (StoredDecimal)
     QDate date(int i) const;
+    QDateTime dateTime(int i) const;  // whole seconds
     // The statement, for readers that convert cells themselves; nullptr on a server.
     sqlite3_stmt* handle() const { return stmt_; }
 

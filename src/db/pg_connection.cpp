@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/pg_placeholders.h"
+#include "db/pg_result.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -65,6 +66,8 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
                       QStringLiteral("08001"));
     }
     conn_ = c;
+    // The server's notices ("… does not exist, skipping") are not for the counter's terminal.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
         runScript(QString::fromLatin1(sessionSettings()));
     } catch (...) {
@@ -89,14 +92,21 @@ QString PgConnection::where() const
 
 QString PgConnection::databaseName() const { return QString::fromUtf8(PQdb(conn_)); }
 
+void PgConnection::settle() const
+{
+    if (streaming_) streaming_->readRest();
+}
+
 bool PgConnection::inTransactionBlock() const
 {
+    settle();
     const PGTransactionStatusType s = PQtransactionStatus(conn_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
 void PgConnection::commit()
 {
+    settle();
     const QString failed = QStringLiteral("事务中有语句执行失败，这次的修改都没有保存");
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         runScript(QStringLiteral("ROLLBACK"));
@@ -113,25 +123,45 @@ QByteArray PgConnection::parameterText(const Value& v)
     return v.toText().toUtf8();
 }
 
-PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>& params)
-{
-    int marks = 0;
-    const QByteArray text = PgPlaceholders::rewrite(sql, &marks).toUtf8();
-    if (marks != params.size()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+namespace {
+
+// The statement with $n marks and its values as text; throws when the counts differ.
+struct Bound {
+    QByteArray text;
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
-    texts.reserve(size_t(params.size()));
-    values.reserve(size_t(params.size()));
-    for (const Value& v : params) {
-        if (v.isNull()) {
-            texts.emplace_back();
-            values.push_back(nullptr);
-        } else {
-            texts.push_back(parameterText(v));
-            values.push_back(texts.back().constData());
+    Bound(const QString& sql, const QList<Value>& params)
+    {
+        int marks = 0;
+        text = PgPlaceholders::rewrite(sql, &marks).toUtf8();
+        if (marks != params.size()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+        texts.reserve(size_t(params.size()));
+        values.reserve(size_t(params.size()));
+        for (const Value& v : params) {
+            texts.push_back(PgConnection::parameterText(v));
+            values.push_back(v.isNull() ? nullptr : texts.back().constData());
         }
     }
-    ResultPtr r(PQexecParams(conn_, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0),
+};
+
+}  // namespace
+
+void PgConnection::send(const QString& sql, const QList<Value>& params)
+{
+    settle();
+    const Bound b(sql, params);
+    if (!PQsendQueryParams(conn_, b.text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0))
+        raise(nullptr);
+    PQsetSingleRowMode(conn_);
+}
+
+PgConnection::ResultPtr PgConnection::nextPiece() { return ResultPtr(PQgetResult(conn_), PQclear); }
+
+PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>& params)
+{
+    settle();
+    const Bound b(sql, params);
+    ResultPtr r(PQexecParams(conn_, b.text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0),
                 PQclear);
     const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raise(r.get());
@@ -140,9 +170,20 @@ PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>
 
 void PgConnection::runScript(const QString& sql)
 {
+    settle();
     ResultPtr r(PQexec(conn_, sql.toUtf8().constData()), PQclear);
     const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY) raise(r.get());
+}
+
+bool PgConnection::knowsOrigins(const pg_result* result) const
+{
+    for (int c = 0; c < PQnfields(result); ++c) {
+        const Oid table = PQftable(result, c);
+        const int col = PQftablecol(result, c);
+        if (table != InvalidOid && col > 0 && !origins_.contains(originKey(table, col))) return false;
+    }
+    return true;
 }
 
 PgConnection::Origin PgConnection::origin(unsigned tableOid, int column)
@@ -209,7 +250,8 @@ void PgConnection::raise(const pg_result* r) const
     } else if (state.startsWith(QLatin1String("57P")) || state.startsWith(QLatin1String("08"))) {
         text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序");
     } else {
-        text = QStringLiteral("数据库服务器未能执行语句（错误 %1）").arg(state.isEmpty() ? QStringLiteral("未知") : state);
+        // The server's own words, as SQLite's are shown ("no such table: …"): they name the table or column.
+        text = QStringLiteral("数据库服务器未能执行语句（错误 %1）：%2").arg(state.isEmpty() ? QStringLiteral("未知") : state, words);
     }
     throw DbError(text, 0, all, state);
 }

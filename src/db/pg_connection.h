@@ -10,6 +10,7 @@
 
 struct pg_conn;
 struct pg_result;
+class PgResult;
 
 class PgConnection {
 public:
@@ -24,6 +25,13 @@ public:
     // Runs one statement with '?' marks and bound values (sent as text, typed by the server).
     // Throws DbError on failure.
     ResultPtr run(const QString& sql, const QList<Value>& params);
+    // Sends one statement whose rows are then read one at a time (PgResult::stream).
+    void send(const QString& sql, const QList<Value>& params);
+    // The next piece of a sent statement's result: a row, the end (no rows), or nullptr after the end.
+    ResultPtr nextPiece();
+    // The result being read row by row, if any: another statement first reads its rest into memory.
+    void setStreaming(PgResult* result) { streaming_ = result; }
+    PgResult* streaming() const { return streaming_; }
     // Runs several statements separated by ';' without values.
     void runScript(const QString& sql);
     // Inside a transaction block (also an aborted one that waits for its rollback).
@@ -31,6 +39,8 @@ public:
     // Commits the transaction block. The server ends a block with a failed statement by rolling it
     // back, even on COMMIT: that is a failure here (DbError, nothing saved), never a success.
     void commit();
+    // The libpq connection, for readers that walk results themselves (benchmarks).
+    pg_conn* handle() const { return conn_; }
     // "127.0.0.1:5432/studio", for messages.
     QString where() const;
     // The database's name on the server.
@@ -45,6 +55,8 @@ public:
     Origin origin(unsigned tableOid, int column);
     // Looks up every table column of a result not known yet in one catalog query.
     void learnOrigins(const pg_result* result);
+    // Whether every table column of a result is known.
+    bool knowsOrigins(const pg_result* result) const;
 
     // A DbError for a failed result (nullptr: the connection's own error).
     [[noreturn]] void raise(const pg_result* result) const;
@@ -53,6 +65,10 @@ public:
     static QByteArray parameterText(const Value& v);
 
 private:
+    // Reads the rest of a streamed result, so the connection takes the next statement.
+    void settle() const;
+
     pg_conn* conn_ = nullptr;
+    PgResult* streaming_ = nullptr;
     QHash<quint64, Origin> origins_;
 };

@@ -44,14 +44,105 @@ ColumnType fromServer(unsigned type, int mod)
 
 }  // namespace
 
-PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : result_(std::move(result))
+PgResult::PgResult(PgConnection& connection) : connection_(&connection), result_(nullptr, PQclear) {}
+
+PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : PgResult(connection)
 {
-    const PGresult* r = result_.get();
-    rows_ = PQntuples(r);
+    if (!connection.knowsOrigins(result.get())) connection.learnOrigins(result.get());
+    describe(result.get());
+    result_ = std::move(result);
+}
+
+std::unique_ptr<PgResult> PgResult::stream(PgConnection& connection, const QString& sql, const QList<Value>& params)
+{
+    connection.send(sql, params);
+    std::unique_ptr<PgResult> r(new PgResult(connection));
+    r->open_ = true;
+    connection.setStreaming(r.get());
+    PgConnection::ResultPtr first = r->fetch();
+    if (!first) throw DbError(QStringLiteral("数据库服务器没有返回结果"));
+    if (!connection.knowsOrigins(first.get())) {
+        // A table not seen yet: the catalog is asked once the connection is free again.
+        r->readRest();
+        connection.learnOrigins(first.get());
+    }
+    r->describe(first.get(), sql);
+    r->result_ = std::move(first);
+    return r;
+}
+
+PgResult::~PgResult()
+{
+    if (!open_) return;
+    // The rows nobody read still arrive; the connection is free after the last.
+    while (connection_->nextPiece()) {}
+    finish();
+}
+
+void PgResult::finish()
+{
+    open_ = false;
+    if (connection_->streaming() == this) connection_->setStreaming(nullptr);
+}
+
+PgConnection::ResultPtr PgResult::fetch()
+{
+    PgConnection::ResultPtr r = connection_->nextPiece();
+    if (!r) {
+        finish();
+        return r;
+    }
+    switch (PQresultStatus(r.get())) {
+    case PGRES_SINGLE_TUPLE: return r;
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+        while (connection_->nextPiece()) {}
+        finish();
+        return r;
+    default:
+        while (connection_->nextPiece()) {}
+        finish();
+        connection_->raise(r.get());
+    }
+}
+
+void PgResult::readRest()
+{
+    while (open_) {
+        try {
+            if (PgConnection::ResultPtr r = fetch()) pending_.push_back(std::move(r));
+        } catch (const DbError& e) {
+            error_ = e;
+        }
+    }
+}
+
+namespace {
+
+// The server folds an unquoted alias to lower case ("AS TJE" names "tje"); SQLite keeps it as written.
+QString writtenAlias(const QString& sql, const QString& name)
+{
+    if (sql.isEmpty() || name.isEmpty() || name != name.toLower()) return name;
+    auto word = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if (end < sql.size() && word(sql[end])) continue;
+        qsizetype k = at;
+        if (k == 0 || !sql[k - 1].isSpace()) continue;
+        while (k > 0 && sql[k - 1].isSpace()) --k;
+        if (k >= 2 && sql.mid(k - 2, 2).compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0 && (k == 2 || !word(sql[k - 3])))
+            return sql.mid(at, name.size());
+    }
+    return name;
+}
+
+}  // namespace
+
+void PgResult::describe(const pg_result* r, const QString& sql)
+{
     const int n = PQnfields(r);
-    bool fromTables = false;
-    for (int c = 0; c < n && !fromTables; ++c) fromTables = PQftable(r, c) != InvalidOid;
-    if (fromTables) connection.learnOrigins(r);
     names_.reserve(size_t(n));
     types_.reserve(size_t(n));
     for (int c = 0; c < n; ++c) {
@@ -59,7 +150,7 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : r
         const unsigned type = PQftype(r, c);
         ColumnType t = fromServer(type, PQfmod(r, c));
         if (const Oid table = PQftable(r, c); table != InvalidOid) {
-            const PgConnection::Origin o = connection.origin(table, PQftablecol(r, c));
+            const PgConnection::Origin o = connection_->origin(table, PQftablecol(r, c));
             t.declared = true;
             const QString decl = o.table.isEmpty() ? QString() : Schema::declaredType(o.table, o.column);
             if (!decl.isEmpty()) {
@@ -67,8 +158,10 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : r
                 // A studio table's column under its own name: spelt as the schema spells it.
                 if (name == o.column) name = o.column.toUpper();
             }
+            name = writtenAlias(sql, name);  // the schema's spelling is upper case and stays
         } else {
             t.width = 0;  // computed: as on SQLite, no width of its own
+            name = writtenAlias(sql, name);
         }
         names_.push_back(name);
         types_.push_back(t);
@@ -78,11 +171,26 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : r
 
 bool PgResult::next()
 {
-    if (row_ + 1 >= rows_) {
-        row_ = rows_;
-        return false;
-    }
     ++row_;
+    while (!result_ || row_ >= PQntuples(result_.get())) {
+        if (!pending_.empty()) {
+            result_ = std::move(pending_.front());
+            pending_.pop_front();
+        } else if (open_) {
+            PgConnection::ResultPtr r = fetch();
+            if (!r) return false;
+            result_ = std::move(r);
+        } else {
+            if (error_) {
+                const DbError e = *error_;
+                error_.reset();
+                throw e;
+            }
+            row_ = result_ ? PQntuples(result_.get()) : 0;
+            return false;
+        }
+        row_ = 0;
+    }
     return true;
 }
 

@@ -55,7 +55,7 @@ void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, Pack
         case FieldType::Integer: return out.addInteger(q.integer(i));
         case FieldType::Decimal: return out.addDecimal(q.decimal(i));
         case FieldType::Date: return out.add(Value(q.date(i)));
-        case FieldType::DateTime: return out.add(Value(Value(q.text(i)).toDateTime()));
+        case FieldType::DateTime: return out.add(Value(q.dateTime(i)));
         }
         return out.addNull();
     }

@@ -282,6 +282,12 @@ QStringList requiredTables()
 void create(Database& db, const SeedOptions& seed)
 {
     Transaction tx(db);
+    createInTransaction(db, seed);
+    tx.commit();
+}
+
+void createInTransaction(Database& db, const SeedOptions& seed)
+{
     if (onServer(db)) {
         db.execScript(QString::fromUtf8(kServerTables));
         db.execScript(QString::fromUtf8(kServerFormat));
@@ -299,7 +305,6 @@ void create(Database& db, const SeedOptions& seed)
     db.exec(addFormat, {"xsd", QStringLiteral("销售单"), "xsd.frf"});
     db.exec(addFormat, {"zcd", QStringLiteral("收支单"), "zcd.frf"});
     db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), "bb_xsd.frf"});
-    tx.commit();
 }
 
 void checkLayoutVersion(Database& db)

@@ -25,6 +25,8 @@ struct SeedOptions {
 // Creates every table and index and inserts the seed rows, in one transaction; on a server also the
 // citext extension (a database owner may create it) and the format() function.
 void create(Database& db, const SeedOptions& seed);
+// The same inside the caller's transaction (a copy that fills the new tables before it commits).
+void createInTransaction(Database& db, const SeedOptions& seed);
 // Refuses a file written by a newer release (user_version above kLayoutVersion): throws DbError
 // with a Chinese text; nothing is written.
 void checkLayoutVersion(Database& db);

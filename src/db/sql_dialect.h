@@ -36,5 +36,10 @@ namespace SqlDialect {
 // The end of a select that locks the rows it reads until the transaction ends: " FOR UPDATE" on
 // PostgreSQL; empty on SQLite, whose write transaction already holds the whole file.
 QString lockRows(const Database& db);
+// After rows were inserted with their own rowid: the statement that moves the table's next rowid
+// past them (PostgreSQL's identity sequence); empty on SQLite, which takes max(rowid) + 1 by itself.
+QString restartRowIds(const Database& db, const QString& table);
+// Starts a transaction that reads one consistent state of every table and writes nothing.
+QString beginReadSnapshot(const Database& db);
 
 }  // namespace SqlDialect

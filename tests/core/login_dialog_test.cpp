@@ -425,6 +425,7 @@ TEST(LoginDialog, AfterAPasswordChangeTheOldOneIsRefused)
 
 TEST(LoginDialog, DefaultIniFullOfGarbageOrInGbk)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     {
         TempProgramDir p;
         static const char kStart[] = "\x00\xff\xfe[dl\r\n=\r\n[]]\r\nuser\r\n\x81\x30\x89\x38==\r\n";

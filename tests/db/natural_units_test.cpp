@@ -23,6 +23,7 @@ QByteArray fileHash(const QString& path)
 
 TEST(NaturalUnits, ValuesWrittenByTheProgramReadBackExactlyAndInNaturalUnitsOutside)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     struct Case {
         const char* table;
         const char* column;
@@ -65,6 +66,7 @@ TEST(NaturalUnits, ValuesWrittenByTheProgramReadBackExactlyAndInNaturalUnitsOuts
 // Plain SQL of a technician (the shell) and the program's bound values see the same numbers.
 TEST(NaturalUnits, PlainSqlComparesUpdatesAndSumsInNaturalUnits)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     const QString add = "INSERT INTO xsd_mx (ID, BM, JE) VALUES ('2026010100001', ?, ?)";
     p.db().exec(add, {"A", Decimal::of("99.99")});
@@ -104,6 +106,7 @@ TEST(NaturalUnits, PlainSqlComparesUpdatesAndSumsInNaturalUnits)
 // The connection's sum() and total() add exactly where the engine's double sum loses cents.
 TEST(NaturalUnits, SumsAreExactDecimals)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     auto sum = [&](const char* sql) {
         Query q = p.db().query(QString::fromLatin1(sql));
@@ -142,6 +145,7 @@ TEST(NaturalUnits, SumsAreExactDecimals)
 
 TEST(NaturalUnits, LayoutVersionIsRecordedAndANewerFileIsRefusedUntouched)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     EXPECT_EQ(p.db().scalar("PRAGMA user_version").toInteger(), Schema::kLayoutVersion);
     p.db().close();
@@ -174,6 +178,7 @@ namespace {
 // one step or a rounding beyond it refused with the row set's message and nothing written.
 TEST(NaturalUnits, EachScaleTakesItsLargestValueAndRefusesBeyond)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     struct Case {
         const char* table;
         const char* column;

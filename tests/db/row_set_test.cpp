@@ -571,7 +571,7 @@ TEST_F(RowSetTest, AddedRowsJoinInOrderAndKeepHeldChanges)
     EXPECT_EQ(page.added, 0);
     EXPECT_EQ(page.lastKey.toInteger(), 2);  // by rowid without an order field
     save(rs);
-    EXPECT_EQ(column("SELECT BM || ':' || ifnull(MC, '') FROM bm_txlb ORDER BY BM"),
+    EXPECT_EQ(column("SELECT BM || ':' || coalesce(MC, '') FROM bm_txlb ORDER BY BM"),
               QStringList({"05:", "10:10", "30:30", "40:改", "50:50"}));
 }
 

@@ -11,12 +11,13 @@ QStringList tableRows(Database& db, const QString& sql)
     QStringList out;
     Query q = db.query(sql);
     while (q.next()) out << q.text(0);
-    return out;
+    return TestServer::plainNumbers(out);
 }
 }  // namespace
 
 TEST(Schema, NewDatabaseHasTablesAndSeedRows)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     Database& db = p.db();
     for (const QString& t : Schema::tableNames())
@@ -54,7 +55,7 @@ TEST(Schema, CodesAreUniqueWithoutLetterCase)
         } catch (const DbError& e) {
             EXPECT_TRUE(e.isConstraint());
             EXPECT_EQ(e.message().toStdString(), QString::fromUtf8(c.text).toStdString());
-            EXPECT_TRUE(e.detail().startsWith("UNIQUE constraint failed"));
+            if (p.db().engine() == Database::Engine::Sqlite) EXPECT_TRUE(e.detail().startsWith("UNIQUE constraint failed"));
         }
     }
 }
@@ -63,6 +64,7 @@ TEST(Schema, CodesAreUniqueWithoutLetterCase)
 // refused all the same, and once the duplicates are gone the next opening makes the codes unique.
 TEST(Schema, OlderFileWithDuplicateProductCodesOpensAndTakesNoNewDuplicate)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     p.db().close();
     const QString file = p.file("data/ZAzudo.mdb");
@@ -141,6 +143,7 @@ TEST(Schema, EncryptedNewDatabaseWithPasswordSetting)
 // opening, with the planner's statistics; the connection keeps 64 MiB of pages.
 TEST(Schema, LookUpsOfTheQueryScreensUseIndexesInNewAndOlderFiles)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     EXPECT_EQ(p.db().scalar("PRAGMA cache_size").toInteger(), -65536);
     {

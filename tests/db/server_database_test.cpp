@@ -153,6 +153,12 @@ TEST_F(ServerDatabaseTest, ColumnsAreNamedAndTypedAsOnSqlite)
     // Computed columns: typed by the server, named as it names them.
     Query q = db.query("SELECT count(*) AS n, sum(JJ) AS total, max(RQ) AS last FROM bm_cc, xsd_zb");
     EXPECT_EQ(q.columnName(0), "n");
+    EXPECT_EQ(q.columnName(1), "total");
+    // Aliases keep their spelling as on SQLite (the server folds them to lower case).
+    Query aliased = db.query("SELECT sum(JJ) AS TJJ, BM as Code, count(*) FROM bm_cc GROUP BY BM");
+    EXPECT_EQ(aliased.columnName(0), "TJJ");
+    EXPECT_EQ(aliased.columnName(1), "Code");
+    EXPECT_EQ(aliased.columnName(2), "count");
     EXPECT_EQ(int(q.columnType(0).type), int(FieldType::Integer));
     EXPECT_EQ(int(q.columnType(1).type), int(FieldType::Decimal));
     EXPECT_EQ(int(q.columnType(2).type), int(FieldType::Date));
@@ -194,7 +200,7 @@ TEST_F(ServerDatabaseTest, UniqueViolationsGiveTheProgramsTexts)
     } catch (const DbError& e) {
         EXPECT_FALSE(e.isConstraint());
         EXPECT_EQ(e.sqlState(), "42601");
-        EXPECT_EQ(e.message(), QStringLiteral("数据库服务器未能执行语句（错误 42601）"));
+        EXPECT_EQ(e.message(), QStringLiteral("数据库服务器未能执行语句（错误 42601）：syntax error at or near \"SELEKT\""));
     }
 }
 
@@ -296,6 +302,49 @@ TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReas
     server->psql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(reader));
 }
 
+TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMeanwhile)
+{
+    db.exec("INSERT INTO t (n) SELECT x FROM generate_series(1, 3000) x");
+    // Another statement while a result is half read: the rest of it still comes, in order.
+    Query q = db.query("SELECT n FROM t ORDER BY n");
+    qint64 expected = 0, seen = 0;
+    while (q.next()) {
+        EXPECT_EQ(q.integer(0), ++expected);
+        ++seen;
+        if (seen == 10) {
+            db.exec("INSERT INTO bm_cc (BM) VALUES ('during')");
+            Query inner = db.query("SELECT BM FROM bm_cc");
+            ASSERT_TRUE(inner.next());
+            EXPECT_EQ(inner.text(0), "during");
+        }
+        if (seen == 20) EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 3000);
+    }
+    EXPECT_EQ(seen, 3000);
+    // A result left half read frees the connection.
+    {
+        Query half = db.query("SELECT n FROM t");
+        ASSERT_TRUE(half.next());
+    }
+    EXPECT_EQ(db.scalar("SELECT max(n) FROM t").toInteger(), 3000);
+    // A failure after some rows: the rows before it, then the error; the connection goes on.
+    for (const bool interrupted : {false, true}) {
+        // (a fresh table is scanned in the order of its rows)
+        Query failing = db.query("SELECT 1 / (n - 2001) FROM t");
+        int rows = 0;
+        try {
+            while (failing.next()) {
+                ++rows;
+                if (interrupted && rows == 5) db.scalar("SELECT 1");  // reads the rest meanwhile
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.sqlState(), "22012");
+        }
+        EXPECT_EQ(rows, 2000);
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+}
+
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
 {
     EXPECT_EQ(db.lastInsertRowId(), 0);
@@ -375,6 +424,47 @@ TEST_F(ServerDatabaseTest, RowsWrittenWithPsqlReadRightAndTheReverse)
             {"2026030800001", QStringLiteral("王五"), QDate(2026, 3, 8), Decimal::of("0.1")});
     EXPECT_EQ(server->psql("SELECT khmc || '|' || rq || '|' || zje FROM xsd_zb WHERE id = '2026030800001'"),
               QStringLiteral("王五|2026-03-08|0.10"));
+}
+
+TEST(ServerSchemaTest, EveryStudioTableReadsWithTheSameNamesAndTypesOnBothEngines)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    Database onServer;
+    onServer.open(server.uri(), QString());
+    Schema::create(onServer, {});
+    QTemporaryDir dir;
+    Database file;
+    file.open(dir.filePath("s.db"), QString(), true);
+    Schema::create(file, {});
+    for (const QString& table : Schema::tableNames()) {
+        SCOPED_TRACE(table.toStdString());
+        // The columns as the file names them, read by name on both.
+        QStringList columns;
+        {
+            Query q = file.query(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(table));
+            for (int c = 0; c < q.columnCount(); ++c) columns << q.columnName(c);
+        }
+        const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(", "), table);
+        Query a = file.query(sql);
+        Query b = onServer.query(sql);
+        ASSERT_EQ(b.columnCount(), a.columnCount());
+        for (int c = 0; c < a.columnCount(); ++c) {
+            const ColumnType x = a.columnType(c), y = b.columnType(c);
+            EXPECT_EQ(b.columnName(c), a.columnName(c));
+            EXPECT_EQ(int(y.type), int(x.type)) << a.columnName(c).toStdString();
+            EXPECT_EQ(y.width, x.width) << a.columnName(c).toStdString();
+            EXPECT_EQ(y.declared, x.declared) << a.columnName(c).toStdString();
+            if (x.type == FieldType::Decimal) EXPECT_EQ(y.scale, x.scale) << a.columnName(c).toStdString();
+        }
+        // A row set of the whole table: the same fields, without rowid.
+        RowSet fileRows(file), serverRows(onServer);
+        fileRows.openTable(table);
+        serverRows.openTable(table);
+        ASSERT_EQ(serverRows.fieldCount(), fileRows.fieldCount());
+        for (int f = 0; f < fileRows.fieldCount(); ++f) EXPECT_EQ(serverRows.field(f).name, fileRows.field(f).name);
+        EXPECT_EQ(serverRows.rowCount(), fileRows.rowCount());  // the seed rows
+    }
 }
 
 TEST(ServerOpenTest, FailuresToConnectSayWhyAndLeaveItClosed)

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -112,6 +114,43 @@ TEST(ServerStartUp, TheServerPasswordComesFromTheCredentialStoreOrIsAskedOnce)
     }
     // Declining left the database as it was: no tables.
     EXPECT_EQ(server.psql("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"), "0");
+}
+
+TEST(ServerStartUp, AnEmptyServerDatabaseIsSetUpWhenConfirmedAndTheLoginOpensIt)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    const QString user = QUrl(server.uri()).userName();
+    const QString question = QStringLiteral("服务器上的数据库“%1”还没有收费系统的数据表，是否现在建立？").arg(server.name());
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "empty database" : "the second start");
+        TempProgramDir p(false);
+        p.writeFile("Default.ini", serverSection(server, user));
+        if (first) p.prompts.answer(Prompts::Yes);
+        RecordingDesktopServices desktop;
+        TForm1 window(p.dm(), desktop);
+        bool loggedIn = false;
+        std::function<void()> logIn = [&] {
+            auto* d = qobject_cast<Tdl*>(QApplication::activeModalWidget());
+            if (!d) { QTimer::singleShot(10, &window, logIn); return; }
+            if (loggedIn) return;
+            loggedIn = true;
+            d->loginNameEdit()->setText("sa");
+            d->passwordEdit()->setText(TDataModule2::initialPassword());
+            d->loginButton()->click();
+            if (d->isVisible()) d->reject();
+        };
+        QTimer::singleShot(10, &window, logIn);
+        EXPECT_TRUE(window.start());
+        EXPECT_EQ(p.prompts.texts().count(question), first ? 1 : 0) << p.prompts.texts().join('\n').toStdString();
+        EXPECT_EQ(p.prompts.pendingAnswers(), 0);
+        ASSERT_TRUE(p.db().isOpen());
+        EXPECT_EQ(p.db().engine(), Database::Engine::Postgres);
+        EXPECT_EQ(p.dm().currentOperator().loginName, "sa");
+        EXPECT_EQ(p.dm().databaseWriteProblem(), QString());
+        EXPECT_FALSE(QFile::exists(p.file("data/ZAzudo.mdb")));  // no file beside the server
+    }
+    EXPECT_EQ(server.psql("SELECT count(*) FROM bm_yg WHERE DLMC = 'sa'"), "1");
 }
 
 TEST(ServerStartUp, TheServerSectionNamesTheServerAndAnUnreachableOneIsTold)

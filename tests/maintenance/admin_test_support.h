@@ -5,6 +5,7 @@
 #include "core/login_test_support.h"
 #include "core/main_window.h"
 #include "support/recording_desktop_services.h"
+#include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ struct AdminRun {
 // the output lines. An unreadable file gives the shell's error text as the last line.
 inline QStringList shell(const QString& file, const QString& password, const QString& sql)
 {
+    if (file.startsWith(QLatin1String("postgresql://"))) return SqlcipherShell::run(file, sql).split('\n', Qt::SkipEmptyParts);
     QString script;
     if (!password.isEmpty())
         script = QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);

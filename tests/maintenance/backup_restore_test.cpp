@@ -152,6 +152,7 @@ TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)
 
 TEST(HandBackup, TakenWhileAnotherConnectionWritesHoldsEveryCommittedOrder)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     {
@@ -233,6 +234,7 @@ struct RestoreRun : AdminRun {
 
 TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     struct Case {
         const char* what;
         std::function<QString(RestoreRun&)> make;
@@ -302,6 +304,7 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
 
 TEST(Restore, GoodBackupBringsItsRowsBackKeepsTheReplacedFileAndOpenScreensShowThem)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     RestoreRun run;
     run.p.db().exec("INSERT INTO bm_kh (BM, MC) VALUES ('K001', '旧客户')");
     run.p.prompts.answerFile(run.p.file("backup/good"));

@@ -96,6 +96,7 @@ TEST(CompanyInfo, PickupDaysAreWholeNumbersFromZeroTo300)
 
 TEST(CompanyInfo, SaveWritesTheSevenFieldsAndCreatesTheRowOfAnEmptyTable)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     for (bool emptyTable : {false, true}) {
         AdminRun run;
         run.startShown();

@@ -31,6 +31,7 @@ void changeThroughTheMenu(AdminRun& run, const QString& current, const QString& 
 
 TEST(DatabasePassword, SetChangeAndRemoveKeepEveryOrder)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     {
@@ -60,6 +61,7 @@ TEST(DatabasePassword, SetChangeAndRemoveKeepEveryOrder)
 
 TEST(DatabasePassword, WrongCurrentPasswordOrMismatchChangesNothing)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     changeThroughTheMenu(run, "", "abc", "abc");

@@ -1,5 +1,6 @@
 // Data initialization and database upgrade, opened from the system menu of the main window.
 #include "admin_test_support.h"
+#include "support/refusing_trigger.h"
 #include "maintenance/data_initialization_dialog.h"
 #include "maintenance/database_upgrade.h"
 #include "maintenance/database_upgrade_dialog.h"
@@ -29,7 +30,7 @@ W* whileShown(AdminRun& run, const char* entry, const std::function<void(W*)>& a
 
 QStringList counts(AdminRun& run)
 {
-    return shell(run.p.file("data/ZAzudo.mdb"), {},
+    return shell(run.p.databaseLocation(), {},
                  "SELECT (SELECT count(*) FROM xsd_zb) || ' ' || (SELECT count(*) FROM xsd_mx) || ' ' || "
                  "(SELECT count(*) FROM zcd_zb) || ' ' || (SELECT count(*) FROM bm_cc) || ' ' || "
                  "(SELECT count(*) FROM bm_kh) || ' ' || (SELECT count(*) FROM bm_yg);");
@@ -80,7 +81,7 @@ TEST(DataInitialization, FailureRollsTheWholeListBackAndIsReported)
     run.startShown();
     fill(run);
     // A trigger that refuses to lose vouchers makes the third statement fail.
-    run.p.db().exec("CREATE TRIGGER keep_vouchers BEFORE DELETE ON zcd_zb BEGIN SELECT RAISE(ABORT, '凭证受保护'); END");
+    RefusingTrigger::create(run.p.db(), "keep_vouchers", "BEFORE DELETE", "zcd_zb", "凭证受保护");
     TCSH* w = whileShown<TCSH>(run, "初始化", [](TCSH* d) {
         QTest::mouseClick(d->findChild<QPushButton*>("btnDocuments"), Qt::LeftButton);
     });
@@ -92,7 +93,7 @@ TEST(DataInitialization, FailureRollsTheWholeListBackAndIsReported)
     EXPECT_EQ(w->marks(), (QList<bool>{false, false, false}));
 
     // Without the backup nothing is cleared.
-    run.p.db().exec("DROP TRIGGER keep_vouchers");
+    RefusingTrigger::drop(run.p.db(), "keep_vouchers", "zcd_zb");
     QDir(run.p.file("backup")).removeRecursively();
     QFile(run.p.file("backup")).open(QIODevice::WriteOnly);  // a file where the folder should be
     run.p.prompts.clear();
@@ -116,6 +117,7 @@ QList<bool> marksOf(Tup* w)
 
 TEST(DatabaseUpgrade, OldDatabaseGetsThePackageTablesAndASecondRunFailsOnEveryLine)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     run.p.db().exec("DROP TABLE bm_tx");
@@ -149,6 +151,7 @@ TEST(DatabaseUpgrade, OldDatabaseGetsThePackageTablesAndASecondRunFailsOnEveryLi
 
 TEST(DatabaseUpgrade, CtrlF12RevealsTheScriptWhichRunsAsTyped)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     QList<bool> marks;

@@ -38,6 +38,7 @@ QString blanks(int n) { return QString(n, ' '); }
 
 TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     AdminRun run;
     run.startShown();
     addOrder(run.p.db(), "2026122100001", "张三");

@@ -16,7 +16,7 @@ protected:
         for (const QString& c : codes)
             p.db().exec("INSERT INTO bm_kh (BM, MC, JG) VALUES (?, ?, ?)", {c, QStringLiteral("客户") + c, QStringLiteral("原价")});
     }
-    QStringList stored() { return tableRows(p.db(), "SELECT BM || ':' || ifnull(MC, '') FROM bm_kh ORDER BY BM"); }
+    QStringList stored() { return tableRows(p.db(), "SELECT BM || ':' || coalesce(MC, '') FROM bm_kh ORDER BY BM"); }
     QString appended(TBM_KH& s)
     {
         press(&s, "navInsert");

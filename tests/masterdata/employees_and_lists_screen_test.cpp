@@ -14,7 +14,7 @@ protected:
         p.db().exec("UPDATE bm_yg SET MM = 'hash-' || BM");
         p.db().exec("INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES ('03', ?, 'zz', 'hash-03')", {QStringLiteral("张摄影")});
     }
-    QStringList passwords() { return tableRows(p.db(), "SELECT BM || ':' || ifnull(MM, '(none)') FROM bm_yg ORDER BY BM"); }
+    QStringList passwords() { return tableRows(p.db(), "SELECT BM || ':' || coalesce(MM, '(none)') FROM bm_yg ORDER BY BM"); }
     TempProgramDir p;
 };
 
@@ -96,7 +96,7 @@ template <class Screen> void checkList(TempProgramDir& p, const ListCase& c)
     SCOPED_TRACE(c.table);
     p.db().exec(QStringLiteral("INSERT INTO %1 (BM, MC) VALUES ('02', 'b')").arg(c.table));
     p.db().exec(QStringLiteral("INSERT INTO %1 (BM, MC) VALUES ('01', 'a')").arg(c.table));
-    auto rows = [&] { return tableRows(p.db(), QStringLiteral("SELECT BM || ':' || ifnull(MC, '') FROM %1 ORDER BY BM").arg(c.table)); };
+    auto rows = [&] { return tableRows(p.db(), QStringLiteral("SELECT BM || ':' || coalesce(MC, '') FROM %1 ORDER BY BM").arg(c.table)); };
     auto s = shown<Screen>(p);
     EXPECT_EQ(s->initialSize(), c.size);
     EXPECT_EQ(titles(s->grid()), c.titles);

@@ -1,4 +1,5 @@
 #include "orders/package_contents_screen.h"
+#include "support/refusing_trigger.h"
 #include "screen_test_support.h"
 #include "widgets/data_navigator.h"
 
@@ -180,7 +181,7 @@ TEST_F(PackageContentsScreenTest, SwitchingOrClosingWithoutSavingDropsTheChanges
 
 TEST_F(PackageContentsScreenTest, FailedSaveWritesNothingAndKeepsTheItems)
 {
-    p.db().exec("CREATE TRIGGER no_items BEFORE INSERT ON bm_tx WHEN NEW.BM = '7' BEGIN SELECT RAISE(ABORT, 'busy'); END");
+    RefusingTrigger::create(p.db(), "no_items", "BEFORE INSERT", "bm_tx", "busy", "NEW.BM = '7'");
     const QStringList before = items();
     auto s = shown<TBM_TX>(p);
     choose(*s, QStringLiteral("婚纱套系"));

@@ -1,4 +1,5 @@
 #include "masterdata/products_screen.h"
+#include "support/refusing_trigger.h"
 #include "screen_test_support.h"
 #include "spreadsheet/xls_reader.h"
 #include "widgets/filter_box.h"
@@ -192,7 +193,7 @@ TEST_F(ProductsScreenTest, RowsAreWrittenAtOnceAndSaveTellsInItsOwnWords)
     EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc WHERE BM = '05'").toText(), QStringLiteral("五寸"));
 
     // The database refuses the row: "保存失败！  " and the reason, the row stays in edit with its text.
-    p.db().exec("CREATE TRIGGER no_change BEFORE UPDATE ON bm_cc BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RefusingTrigger::create(p.db(), "no_change", "BEFORE UPDATE", "bm_cc", "refused");
     p.prompts.clear();
     typeInto(s->grid(), 0, "CC", QStringLiteral("5寸新"));
     press(s.get(), "saveButton");

@@ -18,6 +18,7 @@ QByteArray fileHash(const QString& path)
 
 TEST(SaveFailureReason, ProductsSaveNamesTheCauseAndWritesNothing)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     struct Case {
         const char* what;
         // Spoils the database; what it returns lives until the save is done.

@@ -110,5 +110,5 @@ inline QStringList tableRows(Database& db, const QString& sql, const QList<Value
     QStringList out;
     Query q = db.query(sql, params);
     while (q.next()) out << q.text(0);
-    return out;
+    return TestServer::plainNumbers(out);
 }

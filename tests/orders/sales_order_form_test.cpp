@@ -5,6 +5,7 @@
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
 #include "widgets/child_screen.h"
+#include "support/refusing_trigger.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
 #include "widgets/data_grid.h"
@@ -204,9 +205,13 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
                            QStringLiteral("下午"), "5.00", "26.60", "80.00", "50.00", "30.00", "53.40", "F", "F"})
                   .join('|'));
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID = ?", {number}), 4);
-    EXPECT_EQ(row("SELECT group_concat(BM || ':' || SL || ':' || DJ || ':' || JE || ':' || CBE || ':' || ML, ' ') FROM "
-                  "(SELECT * FROM xsd_mx ORDER BY rowid)"),
-              "A6:1:5:5:1.2:3.8 C1:1:25:25:8:17 A6:2:5:10:2.4:7.6 B8:1:40:40:15:25");
+    QStringList lines;
+    for (Query q = p.db().query("SELECT BM, SL, DJ, JE, CBE, ML FROM xsd_mx ORDER BY rowid"); q.next();) {
+        QStringList cells{q.text(0)};
+        for (int i = 1; i < 6; ++i) cells << q.decimal(i).toShortString();
+        lines << cells.join(':');
+    }
+    EXPECT_EQ(lines.join(' '), "A6:1:5:5:1.2:3.8 C1:1:25:25:8:17 A6:2:5:10:2.4:7.6 B8:1:40:40:15:25");
 
     // Reloaded by its number in a fresh window.
     form.reset();
@@ -403,7 +408,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     addLine("B8");
     addLine("A6");
     cell(1, "SL", "3");
-    p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
+    RefusingTrigger::create(p.db(), "refuse_lines", "BEFORE INSERT", "xsd_mx", "line refused");
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nline refused")});
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
@@ -416,7 +421,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     EXPECT_EQ(edit("editCustomerName")->text(), QStringLiteral("赵六"));
     EXPECT_EQ(edit("editDue")->text(), "66.00");
 
-    p.db().execScript("DROP TRIGGER refuse_lines;");
+    RefusingTrigger::drop(p.db(), "refuse_lines", "xsd_mx");
     p.prompts.clear();
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
@@ -426,7 +431,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     // A stored order: a changed line and a new one, refused together with the header.
     cell(0, "SL", "2");
     addLine("C1");
-    p.db().execScript("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON xsd_mx BEGIN SELECT RAISE(ABORT, 'line refused'); END;");
+    RefusingTrigger::create(p.db(), "refuse_lines", "BEFORE INSERT", "xsd_mx", "line refused");
     p.prompts.clear();
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nline refused")});
@@ -434,7 +439,7 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     EXPECT_EQ(row("SELECT SL FROM xsd_mx WHERE BM = 'B8'"), "1.00");
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
     EXPECT_EQ(form->lines().rowCount(), 3);
-    p.db().execScript("DROP TRIGGER refuse_lines;");
+    RefusingTrigger::drop(p.db(), "refuse_lines", "xsd_mx");
     click("btnSave");
     EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "144.00|6.00");
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 3);
@@ -931,7 +936,8 @@ TEST_F(SalesOrderFormTest, StoredTotalsAlwaysAgreeWithTheStoredLines)
     click("btnSave");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
     EXPECT_EQ(row("SELECT ZJE, SS, WF, SL, ZCB, ML FROM xsd_zb"), "54.00|20.00|34.00|2.00|16.20|37.80");
-    EXPECT_EQ(row("SELECT sum(JE), count(*) FROM xsd_mx"), "54|2");
+    EXPECT_EQ(p.db().scalar("SELECT sum(JE) FROM xsd_mx").toDecimal(), Decimal(54));
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 2);
 
     // A quantity changed, then the amount received typed: leaving the grid posted the line first.
     DataGrid* g = form->grid();
@@ -959,7 +965,7 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     click("btnConfirmPayment");
     ASSERT_EQ(messages(), QStringList{QStringLiteral("收款确认成功！")});
 
-    p.db().execScript("CREATE TEMP TRIGGER refuse_orders BEFORE UPDATE ON xsd_zb BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    RefusingTrigger::create(p.db(), "refuse_orders", "BEFORE UPDATE", "xsd_zb", "refused");
     p.prompts.clear();
     click("btnWithdrawPayment");
     EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\nrefused")});
@@ -979,7 +985,7 @@ TEST_F(SalesOrderFormTest, AFailedSaveInATransitionOrOnClosingKeepsTheStoredStat
     EXPECT_EQ(messages(), QStringList({QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("保存失败！\nrefused")}));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(edit("editRemark")->text(), QStringLiteral("加急"));
-    p.db().execScript("DROP TRIGGER refuse_orders;");
+    RefusingTrigger::drop(p.db(), "refuse_orders", "xsd_zb");
 }
 
 TEST_F(SalesOrderFormTest, TheStateStandsNextToTheNumberAndWhatItLocksIsGreyed)

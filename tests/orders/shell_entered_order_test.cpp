@@ -24,6 +24,7 @@ namespace {
 
 TEST(ShellEnteredOrder, PricesAmountsAndTotalsShowInNaturalUnitsAndSaveThatWay)
 {
+    QINGHE_FILE_DATABASE_ONLY();
     TempProgramDir p;
     p.dm().settings().writeFlag("xsd", "gdxp", false);
     p.db().close();

@@ -96,11 +96,14 @@ protected:
     }
     QString orders()
     {
-        Query q = p.db().query("SELECT z.ID || ':' || z.KHMC || ':' || z.ZJE || ':' || z.SS || ':' || z.SH || ':' || "
-                               "(SELECT group_concat(BM || '*' || SL, ' ') FROM (SELECT * FROM xsd_mx m WHERE m.ID = z.ID ORDER BY rowid)) "
-                               "FROM xsd_zb z ORDER BY z.ID");
         QStringList out;
-        while (q.next()) out << q.text(0);
+        for (Query q = p.db().query("SELECT ID, KHMC, ZJE, SS, SH FROM xsd_zb ORDER BY ID"); q.next();) {
+            QStringList lines;
+            for (Query l = p.db().query("SELECT BM, SL FROM xsd_mx WHERE ID = ? ORDER BY rowid", {q.text(0)}); l.next();)
+                lines << l.text(0) + '*' + l.decimal(1).toShortString();
+            out << QStringList{q.text(0), q.text(1), q.decimal(2).toShortString(), q.decimal(3).toShortString(), q.text(4),
+                               lines.join(' ')}.join(':');
+        }
         return out.join(" | ");
     }
 

@@ -1,6 +1,10 @@
 #include "support/temp_program_dir.h"
 
+#include "core/password_hash.h"
+#include "db/schema.h"
+
 #include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,8 +15,35 @@ TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
     root.mkpath("data");
     root.mkpath("backup");
     root.mkpath("PrintFormat");
+    if (openDatabase && serverRun()) {
+        server_ = std::make_unique<TestServer>();
+        {
+            Database db;
+            db.open(server_->uri(), QString());
+            Schema::create(db, {PasswordHash::make(TDataModule2::initialPassword())});
+        }
+        const QUrl url(server_->uri());
+        writeFile("Default.ini", QStringLiteral("[server]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
+                                     .arg(url.host()).arg(url.port()).arg(server_->name(), url.userName())
+                                     .toUtf8());
+    }
     dm_ = std::make_unique<TDataModule2>(ProgramDir(path_), prompts, credentials);
     if (openDatabase) dm_->openDatabase();
+}
+
+TempProgramDir::~TempProgramDir()
+{
+    dm_.reset();  // the connection closes before the server database is dropped
+}
+
+bool TempProgramDir::serverRun()
+{
+    return TestServer::serverRun();
+}
+
+QString TempProgramDir::databaseLocation() const
+{
+    return onServer() ? server_->uri() : dm_->databasePath();
 }
 
 QString TempProgramDir::file(const QString& relative) const { return QDir(path_).filePath(relative); }

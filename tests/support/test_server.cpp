@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,29 @@ QString withDatabase(const QString& serverUri, const QString& name)
 }
 
 }  // namespace
+
+bool TestServer::serverRun()
+{
+    return qEnvironmentVariable("QINGHE_TEST_ON_SERVER") == QLatin1String("1") && available();
+}
+
+QString TestServer::plainNumbers(const QString& text)
+{
+    if (!serverRun()) return text;
+    static const QRegularExpression number(R"((?<![\d.])(-?\d+)\.(\d*?)0+(?![\d.]))");
+    QString out = text;
+    out.replace(number, QStringLiteral("\\1.\\2"));
+    static const QRegularExpression bareDot(R"((?<![\d.])(-?\d+)\.(?![\d.]))");
+    out.replace(bareDot, QStringLiteral("\\1"));
+    return out;
+}
+
+QStringList TestServer::plainNumbers(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& l : lines) out << plainNumbers(l);
+    return out;
+}
 
 QString TestServer::serverUri() { return qEnvironmentVariable("QINGHE_TEST_SERVER"); }
 

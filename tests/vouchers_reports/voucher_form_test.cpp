@@ -1,4 +1,5 @@
 #include "query_test_support.h"
+#include "support/refusing_trigger.h"
 #include "vouchers_reports/item_chooser.h"
 #include "vouchers_reports/voucher_form.h"
 #include "widgets/filter_box.h"
@@ -128,7 +129,7 @@ TEST(VoucherForm, AVoucherEnteredWithTheShellLoadsAndAFailedSaveKeepsTheChanges)
     EXPECT_TRUE(isRed(run.form->amountField()));
     EXPECT_EQ(run.form->remarkField()->toPlainText(), QStringLiteral("shell"));
 
-    run.p.db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON zcd_zb BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RefusingTrigger::create(run.p.db(), "refuse", "BEFORE UPDATE", "zcd_zb", "refused");
     run.form->itemField()->setFocus();
     run.form->itemField()->selectAll();
     typeText(run.form->itemField(), QStringLiteral("押金退回"));
@@ -137,7 +138,7 @@ TEST(VoucherForm, AVoucherEnteredWithTheShellLoadsAndAFailedSaveKeepsTheChanges)
     EXPECT_EQ(run.form->itemField()->text(), QStringLiteral("押金退回"));
     EXPECT_TRUE(run.form->unsavedChanges());
     EXPECT_EQ(tableRows(run.p.db(), "SELECT XM FROM zcd_zb WHERE ID = ?", {"2026030100001"}), QStringList{"押金"});
-    run.p.db().exec("DROP TRIGGER refuse");
+    RefusingTrigger::drop(run.p.db(), "refuse", "zcd_zb");
     run.p.prompts.clear();
     press(run.form, "btnSave");
     EXPECT_EQ(run.p.prompts.texts(), QStringList{"保存成功！"});

@@ -103,9 +103,9 @@ protected:
         QStringList out;
         Query q = p.db().query(sql);
         while (q.next()) out << q.text(0);
-        return out;
+        return TestServer::plainNumbers(out);
     }
-    QStringList customerRows() { return table("SELECT BM || ':' || ifnull(MC, '') FROM bm_kh WHERE BM <> '999' ORDER BY BM"); }
+    QStringList customerRows() { return table("SELECT BM || ':' || coalesce(MC, '') FROM bm_kh WHERE BM <> '999' ORDER BY BM"); }
     QStringList shown(MasterDataScreen& s, const char* field)
     {
         QStringList out;
