@@ -1,6 +1,6 @@
 // bench_queries: the query windows on a database of ten busy years, each figure beside the same SQL
-// run by the sqlcipher command-line shell on the same file in the same run (psql for a server
-// database given as --db postgresql://…).
+// run by the sqlcipher command-line shell on the same file in the same run (psql on the same database
+// when --db is a server URI).
 //   bench_queries --db <studio database> [--password P] [--one-year <database>] [--runs N] [--only <name part>]
 // Without --one-year a database of one year at the same density is generated into a temporary folder
 // (for the month query on one year against ten). The benchmark only reads the given files.
@@ -76,11 +76,16 @@ QString literal(QString sql, const QList<Value>& params)
 double timeShell(const QString& file, const QString& password, const QStringList& statements)
 {
     if (Database::isServerUri(file)) {
-        // psql on the server: "\timing" prints "Time: 1.234 ms" per statement, rows to /dev/null.
+        // On a server the peer is the psql shell on the same database ("\\timing", rows to /dev/null).
         QString script = QStringLiteral("\\o /dev/null\n\\timing on\n");
         for (int i = 0; i <= runs; ++i)
-            for (const QString& s : statements) script += s + QStringLiteral(";\n");
+            for (const QString& st : statements) script += st + QStringLiteral(";\n");
         QProcess p;
+        if (!password.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), password);
+            p.setProcessEnvironment(env);
+        }
         p.start(QStringLiteral("psql"), {file, QStringLiteral("-X"), QStringLiteral("-q")});
         if (!p.waitForStarted()) qFatal("psql not found (Debian package postgresql-client)");
         p.write(script.toUtf8());

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -167,7 +168,14 @@ void Database::open(const QString& path, const QString& password, bool create)
     close();
     if (isServerUri(path)) {
         pg_ = std::make_unique<PgConnection>(path, password);
-        path_ = path;
+        // A password written into the URI is not kept where messages show the location.
+        QUrl shown(path);
+        if (shown.isValid() && !shown.password().isEmpty()) {
+            shown.setPassword(QString());
+            path_ = shown.toString(QUrl::FullyEncoded);
+        } else {
+            path_ = path;
+        }
         inTransaction_ = false;
         return;
     }
@@ -183,15 +191,19 @@ void Database::open(const QString& path, const QString& password, bool create)
         throw DbError(QStringLiteral("%1：%2（%3）").arg(what, path, detail), code);
     };
     if (rc != SQLITE_OK) fail(QStringLiteral("无法打开数据库文件"));
+    // Another program (a second counter) writing the file at this moment is waited for, also by the first read.
+    sqlite3_busy_timeout(db, 5000);
     if (!password.isEmpty()) {
         const QByteArray key = password.toUtf8();
         if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) fail(QStringLiteral("无法设置数据库密码"));
         sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }
     // The first read tells a wrong password or a damaged or foreign file.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(db);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) fail(QStringLiteral("数据库被其他程序锁定，无法打开"));
         fail(QStringLiteral("数据库密码错误或文件已损坏，无法打开"));
-    sqlite3_busy_timeout(db, 5000);
+    }
     // 64 MiB of page cache: a year of orders stays in memory, so an encrypted file reads like a plain one.
     sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
@@ -315,27 +327,7 @@ QString Database::writeProblem()
 
 qint64 Database::lastInsertRowId() const
 {
-    if (pg_) {
-        // The identity value the last insert drew; none yet in this session gives 0.
-        if (pg_->inTransactionBlock()) {
-            // lastval() fails without a value: a savepoint keeps the transaction usable then.
-            try {
-                pg_->runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
-                PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-                pg_->runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
-                return r.next() ? r.integer(0) : 0;
-            } catch (const DbError&) {
-                pg_->runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
-                return 0;
-            }
-        }
-        try {
-            PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-            return r.next() ? r.integer(0) : 0;
-        } catch (const DbError&) {
-            return 0;
-        }
-    }
+    if (pg_) return pg_->lastInsertId();
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
