@@ -13,6 +13,13 @@ void DatabasePassword::change(TDataModule2& dm, const QString& newPassword)
     if (db.inTransaction()) throw DbError(QStringLiteral("已有一个事务正在进行"));
     if (!dm.credentials().available())
         throw DbError(QStringLiteral("无法访问系统的密码存储，数据库密码未更改"));
+    if (dm.isServer()) {
+        // On a server the entry keys the backup files only; the server's own login is not ours to change.
+        const QString key = TDataModule2::databasePasswordKey();
+        const bool stored = newPassword.isEmpty() ? dm.credentials().remove(key) : dm.credentials().write(key, newPassword);
+        if (!stored) throw DbError(QStringLiteral("无法写入系统的密码存储，数据库密码未更改"));
+        return;
+    }
     if (newPassword == current) return;
 
     const QString live = dm.databasePath();

@@ -59,7 +59,11 @@ QLineEdit* TDatabasePassword::passwordEdit(const QString& label, const char* nam
 bool TDatabasePassword::apply()
 {
     Prompts& prompts = dm_.prompts();
-    if (current_->text() != dm_.connectionPassword()) {
+    // On a server the password keys the backup files (the credential-store entry), not the database.
+    const bool server = dm_.isServer();
+    const QString current = server ? dm_.credentials().read(TDataModule2::databasePasswordKey()).value_or(QString())
+                                   : dm_.connectionPassword();
+    if (current_->text() != current) {
         prompts.info(this, QStringLiteral("当前密码错误！"));
         return false;
     }
@@ -77,7 +81,11 @@ bool TDatabasePassword::apply()
         prompts.error(this, QStringLiteral("数据库密码未更改：%1").arg(e.message()));
         return false;
     }
-    prompts.info(this, removing ? QStringLiteral("数据库密码已取消，数据库文件不再加密。\n以前的备份仍使用备份时的密码。")
-                                : QStringLiteral("数据库密码已更改。\n以前的备份仍使用备份时的密码。"));
+    if (server)
+        prompts.info(this, removing ? QStringLiteral("备份文件的密码已取消，以后的备份文件不再加密。\n数据库在服务器上，服务器的登录密码不受影响。")
+                                    : QStringLiteral("备份文件的密码已更改，以后的备份文件使用新密码。\n数据库在服务器上，服务器的登录密码不受影响。"));
+    else
+        prompts.info(this, removing ? QStringLiteral("数据库密码已取消，数据库文件不再加密。\n以前的备份仍使用备份时的密码。")
+                                    : QStringLiteral("数据库密码已更改。\n以前的备份仍使用备份时的密码。"));
     return true;
 }

@@ -1,6 +1,7 @@
 // Backup and restore through the main window when the database is on a server.
 #include "admin_test_support.h"
 #include "core/database_copy.h"
+#include "core/database_password_dialog.h"
 #include "core/weekday_names.h"
 #include "masterdata/customers_screen.h"
 #include "support/test_server.h"
@@ -8,6 +9,9 @@
 #include "widgets/row_set_model.h"
 
 #include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -182,3 +186,51 @@ TEST(ServerRestore, AServersBackupRestoresIntoAFileInstallation)
 }
 
 }  // namespace
+
+namespace {
+
+void changeBackupPassword(ServerRun& run, const QString& current, const QString& next)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = run.window.findChild<TDatabasePassword*>();
+        if (!d) return;
+        seen = true;
+        inputByLabel(d, "当前密码：")->setText(current);
+        inputByLabel(d, "新密码：")->setText(next);
+        inputByLabel(d, "确认新密码：")->setText(next);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+        if (d->isVisible()) d->reject();
+    });
+    run.window.menuEntry("数据库密码")->trigger();
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+
+TEST(ServerBackup, TheDatabasePasswordOnAServerKeysTheBackupFilesAndLeavesTheServerAlone)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    ServerRun run;
+    changeBackupPassword(run, "wrong", "备份密码1");
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"当前密码错误！"});
+    run.p.prompts.clear();
+    changeBackupPassword(run, "", "备份密码1");
+    EXPECT_EQ(run.p.prompts.texts(),
+              QStringList{"备份文件的密码已更改，以后的备份文件使用新密码。\n数据库在服务器上，服务器的登录密码不受影响。"});
+    EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()), std::optional<QString>("备份密码1"));
+    EXPECT_EQ(orderIds(run.p.db()).size(), 2) << "the server connection goes on";
+
+    run.p.prompts.clear();
+    run.backupTo("keyed");
+    EXPECT_EQ(shell(run.p.file("backup/keyed.bak"), "备份密码1", "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
+
+    run.p.prompts.clear();
+    changeBackupPassword(run, "备份密码1", "");
+    EXPECT_EQ(run.p.prompts.texts(),
+              QStringList{"备份文件的密码已取消，以后的备份文件不再加密。\n数据库在服务器上，服务器的登录密码不受影响。"});
+    EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()), std::nullopt);
+    run.p.prompts.clear();
+    run.backupTo("plain");
+    EXPECT_EQ(shell(run.p.file("backup/plain.bak"), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
+}
