@@ -80,6 +80,8 @@ void DatabaseCopy::write(Database& source, const QString& sourcePassword, const 
                          const QString& targetPassword, const Progress& progress)
 {
     if (!source.isOpen()) throw DbError(QStringLiteral("数据库未连接"));
+    // Pages of a file only; a server's rows are copied by DatabaseTransfer.
+    if (source.engine() != Database::Engine::Sqlite) throw DbError(QStringLiteral("服务器上的数据库不能按文件复制"));
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     QFile::remove(partial + QStringLiteral("-journal"));
