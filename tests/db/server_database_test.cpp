@@ -134,6 +134,11 @@ TEST_F(ServerDatabaseTest, DecimalsAreReadExactlyAndRoundedToFourPlaces)
         {"SELECT 99999999999.9999::numeric(19,4)", "99999999999.9999"},
         {"SELECT 123456789012345.6789::numeric", "123456789012345.6789"},
         {"SELECT 1.5::float8", "1.5"},
+        {"SELECT 0.99995::numeric", "1"},
+        {"SELECT -12.34565::numeric", "-12.3457"},
+        {"SELECT 12.5::numeric(18,2)", "12.5"},
+        {"SELECT 99999999999999.99::numeric", "99999999999999.99"},
+        {"SELECT -922337203685477.5807::numeric", "-922337203685477.5807"},
     };
     for (const auto& c : cases) {
         const Value v = db.scalar(c.sql);
@@ -141,6 +146,8 @@ TEST_F(ServerDatabaseTest, DecimalsAreReadExactlyAndRoundedToFourPlaces)
         EXPECT_EQ(v.toDecimal(), Decimal::of(c.expected)) << c.sql;
     }
     EXPECT_THROW(db.scalar("SELECT 1e30::numeric"), DbError);
+    EXPECT_THROW(db.scalar("SELECT 922337203685478::numeric"), DbError);
+    EXPECT_THROW(db.scalar("SELECT 'NaN'::numeric"), DbError);
 }
 
 TEST_F(ServerDatabaseTest, ColumnsAreNamedAndTypedAsOnSqlite)
