@@ -67,21 +67,48 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
     // The server's notices ("… does not exist, skipping") are not for the counter's terminal.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
-        // Dates as yyyy-MM-dd, texts as written, waits for locks bounded.
-        runScript(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET lock_timeout = 5000"));
-        // Today is the counter's day; a zone the server does not know leaves UTC.
-        const QString zone = localZone();
-        try {
-            if (zone.isEmpty()) throw DbError(QString());
-            runScript(QStringLiteral("SET TimeZone = '%1'").arg(zone));
-        } catch (const DbError&) {
-            runScript(QStringLiteral("SET TimeZone = 'UTC'"));
-        }
+        applySession();
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
         throw;
     }
+}
+
+void PgConnection::applySession()
+{
+    // Dates as yyyy-MM-dd, texts as written, waits for locks bounded.
+    runScript(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET lock_timeout = %1").arg(lockTimeout_));
+    // Today is the counter's day; a zone the server does not know leaves UTC.
+    const QString zone = localZone();
+    try {
+        if (zone.isEmpty()) throw DbError(QString());
+        runScript(QStringLiteral("SET TimeZone = '%1'").arg(zone));
+    } catch (const DbError&) {
+        runScript(QStringLiteral("SET TimeZone = 'UTC'"));
+    }
+}
+
+bool PgConnection::reconnectIfLost()
+{
+    if (PQstatus(conn_) != CONNECTION_BAD) return false;
+    // The session is gone with whatever it held; a new one gets the same settings.
+    streaming_ = nullptr;
+    drawn_ = false;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    try {
+        applySession();
+    } catch (const DbError&) {
+        return false;
+    }
+    return true;
+}
+
+void PgConnection::setLockTimeout(int milliseconds)
+{
+    lockTimeout_ = std::max(0, milliseconds);
+    runScript(QStringLiteral("SET lock_timeout = %1").arg(lockTimeout_));
 }
 
 PgConnection::~PgConnection()
@@ -249,7 +276,7 @@ void PgConnection::raise(const pg_result* r) const
 {
     if (PQstatus(conn_) == CONNECTION_BAD) {
         const QString cause = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"), 0, cause,
+        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试"), 0, cause,
                       QStringLiteral("08006"));
     }
     const QString state = serverText(r, PG_DIAG_SQLSTATE);
@@ -279,7 +306,7 @@ void PgConnection::raise(const pg_result* r) const
     } else if (state == QLatin1String("25P02")) {
         text = QStringLiteral("事务中先前的语句已经失败，请重新操作");
     } else if (state.startsWith(QLatin1String("57P")) || state.startsWith(QLatin1String("08"))) {
-        text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序");
+        text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
     } else {
         // The server's own words, as SQLite's are shown ("no such table: …"): they name the table or column.
         text = QStringLiteral("数据库服务器未能执行语句（错误 %1）：%2").arg(state.isEmpty() ? QStringLiteral("未知") : state, words);

@@ -281,17 +281,42 @@ TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReas
     holder.commit();
     EXPECT_EQ(other.writeProblem(), QString());
 
-    // The server ends the session (a restart, a dropped network): every later statement says so.
-    server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                 "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    // The server ends the sessions (a restart, a dropped network): the next statement says so; the
+    // one after it runs on a new session with the same settings. Inside a transaction nothing comes
+    // back before its end: its statements are lost with the session, none runs outside it.
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    auto endSessions = [&] {
+        server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    };
+    endSessions();
     for (Database* d : {&db, &other}) {
         try {
             d->scalar("SELECT 1");
             ADD_FAILURE() << "a statement ran on a lost connection";
         } catch (const DbError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"));
+            EXPECT_EQ(e.message(), lost);
         }
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+        EXPECT_EQ(d->scalar("SELECT current_setting('DateStyle')").toText(), "ISO, YMD");
     }
+    EXPECT_EQ(other.scalar("SELECT current_setting('lock_timeout')").toText(), "200ms");
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO bm_cc (BM) VALUES ('lost')");
+        endSessions();
+        for (int i = 0; i < 2; ++i) {
+            try {
+                db.exec("INSERT INTO bm_cc (BM) VALUES ('after')");
+                ADD_FAILURE() << "a statement of the transaction ran on a new session";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), lost);
+            }
+        }
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
 
     // A database set read-only, and a role that may only read.
     server->psql(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(server->name()));
