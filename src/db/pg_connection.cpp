@@ -5,6 +5,7 @@
 #include "db/pg_result.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <libpq-fe.h>
 #include <vector>
@@ -68,6 +69,9 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
         applySession();
+        // Every table of the schema known at once: a result is then read row by row from its first
+        // statement on (an unknown table has its rest read first, to ask the catalog).
+        learnColumns(QStringLiteral("c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm')"));
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -251,18 +255,23 @@ PgConnection::Origin PgConnection::origin(unsigned tableOid, int column)
 
 void PgConnection::learnOrigins(const pg_result* result)
 {
-    QStringList wanted;
+    QSet<unsigned> tables;
     for (int c = 0; c < PQnfields(result); ++c) {
         const Oid table = PQftable(result, c);
         const int col = PQftablecol(result, c);
-        if (table == InvalidOid || col <= 0 || origins_.contains(originKey(table, col))) continue;
-        wanted << QStringLiteral("(%1,%2)").arg(table).arg(col);
+        if (table != InvalidOid && col > 0 && !origins_.contains(originKey(table, col))) tables.insert(table);
     }
-    if (wanted.isEmpty()) return;
+    QStringList oids;
+    for (const unsigned t : tables) oids << QString::number(t);
     // The numbers come from the server's own result description, not from outside input.
+    if (!oids.isEmpty()) learnColumns(QStringLiteral("a.attrelid::bigint IN (%1)").arg(oids.join(',')));
+}
+
+void PgConnection::learnColumns(const QString& which)
+{
     const QString sql = QStringLiteral(
         "SELECT c.oid, a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        "WHERE (a.attrelid::bigint, a.attnum::int) IN (%1)").arg(wanted.join(','));
+        "WHERE a.attnum > 0 AND NOT a.attisdropped AND %1").arg(which);
     ResultPtr r = run(sql, {});
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         const unsigned oid = QByteArray(PQgetvalue(r.get(), i, 0)).toUInt();

@@ -72,6 +72,9 @@ public:
     static QByteArray parameterText(const Value& v);
 
 private:
+    // Learns the table and column names of the catalog's columns matching a condition on
+    // pg_attribute a / pg_class c (fixed text of this class only).
+    void learnColumns(const QString& which);
     // The session's settings: date style, strings, lock timeout, time zone.
     void applySession();
     // Reads the rest of a streamed result, so the connection takes the next statement.
