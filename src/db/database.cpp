@@ -191,15 +191,19 @@ void Database::open(const QString& path, const QString& password, bool create)
         throw DbError(QStringLiteral("%1：%2（%3）").arg(what, path, detail), code);
     };
     if (rc != SQLITE_OK) fail(QStringLiteral("无法打开数据库文件"));
+    // Another program (a second counter) writing the file at this moment is waited for, also by the first read.
+    sqlite3_busy_timeout(db, 5000);
     if (!password.isEmpty()) {
         const QByteArray key = password.toUtf8();
         if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) fail(QStringLiteral("无法设置数据库密码"));
         sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }
     // The first read tells a wrong password or a damaged or foreign file.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(db);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) fail(QStringLiteral("数据库被其他程序锁定，无法打开"));
         fail(QStringLiteral("数据库密码错误或文件已损坏，无法打开"));
-    sqlite3_busy_timeout(db, 5000);
+    }
     // 64 MiB of page cache: a year of orders stays in memory, so an encrypted file reads like a plain one.
     sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);

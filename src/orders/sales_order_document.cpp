@@ -119,6 +119,11 @@ void SalesOrderDocument::clear()
     Q_EMIT totalsChanged();
 }
 
+bool SalesOrderDocument::numberInUse() const
+{
+    return hasOrder_ && (asRead_.has_value() || (lines_->isOpen() && lines_->rowCount() > 0));
+}
+
 void SalesOrderDocument::takeEdits(const HeaderEdits& e)
 {
     if (!hasOrder_) return;

@@ -82,6 +82,9 @@ public:
     // False when an item's product was refused (the lines before it stay).
     bool addPackage(const QList<PackageItem>& items);
 
+    // Right after load: something is stored under the number (a header or lines). A number just
+    // proposed by New is then another counter's, stored in the meantime: New proposes again.
+    bool numberInUse() const;
     // The number shown is a proposal of NextDocumentNumber (New), not one the clerk typed.
     void setNumberProposed(bool proposed) { proposed_ = proposed; }
     bool isNumberProposed() const { return proposed_; }

@@ -637,6 +637,16 @@ void TXSD::newOrder()
     if (!askToLeave(true)) return;
     doc_.clear();      // already asked: the order shown is left
     showOrder(next);   // the same number again still starts the order afresh
+    // Another counter may have stored an order under the number since it was proposed.
+    for (int round = 0; round < 100 && hasOrder() && doc_.numberInUse(); ++round) {
+        try {
+            next = NextDocumentNumber(dm().db(), QStringLiteral("xsd_zb"));
+        } catch (const std::exception&) {
+            break;
+        }
+        doc_.clear();
+        showOrder(next);
+    }
     if (!hasOrder()) return;
     // Only a proposal: another counter may save under it first (the save then takes the next one).
     doc_.setNumberProposed(true);

@@ -93,8 +93,14 @@ void SalesOrderStore::requireAsRead(const QString& id, const std::optional<Sales
     if (asRead && !now)
         throw ConcurrentChangeError(ConcurrentChangeError::Deleted, ConcurrentChangeError::orderDeletedText());
     if (!asRead && now) throw DocumentNumberTaken(id);
-    if ((now && !sameHeader(*now, *asRead)) || !lines.storedRowsAre(QStringLiteral("ID = ?"), {id}))
+    if (now && !sameHeader(*now, *asRead))
         throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
+    if (!lines.storedRowsAre(QStringLiteral("ID = ?"), {id})) {
+        // On a server each statement sees what is committed when it starts: another counter's
+        // new order under the number may have been committed just after its header was looked for.
+        if (!now && readHeader(id, false)) throw DocumentNumberTaken(id);
+        throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
+    }
 }
 
 SalesOrderHeader SalesOrderStore::save(const SalesOrderHeader& header, RowSet& lines, const std::optional<SalesOrderHeader>& asRead)

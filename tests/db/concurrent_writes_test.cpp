@@ -4,7 +4,12 @@
 #include "db/row_set_save.h"
 #include "support/engine_database.h"
 
+#include "db/schema.h"
+
+#include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
@@ -205,6 +210,26 @@ TEST_P(ConcurrentWritesTest, StoredRowsAreTellsRowsAddedChangedOrDeletedByAnothe
         b.exec("DELETE FROM xsd_mx");
         b.exec("INSERT INTO xsd_mx (ID, BM, SL) VALUES ('N1', 'A', 1), ('N1', 'B', 2), ('N2', 'C', 3)");
     }
+}
+
+TEST(SecondCounterOnAFile, OpeningWhileTheOtherCounterCommitsWaitsInsteadOfCallingTheFileDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.db");
+    Database a;
+    a.open(path, QString(), true);
+    Schema::create(a, {});
+    // The other counter holds the file as a commit does (no reader gets in) for a moment.
+    a.exec("BEGIN EXCLUSIVE");
+    a.exec("INSERT INTO bm_kh (BM) VALUES ('0001')");
+    std::thread committer([&a] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        a.exec("COMMIT");
+    });
+    Database b;
+    EXPECT_NO_THROW(b.open(path, QString(), false));
+    committer.join();
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM bm_kh WHERE BM = '0001'").toInteger(), 1);
 }
 
 QINGHE_BOTH_ENGINES(ConcurrentWritesTest);

@@ -1,0 +1,53 @@
+// load_worker: one counter of the load test — saves orders of five lines as fast as it can
+// through the order's own save path, and prints the sequence of each order once it is stored.
+// Usage: load_worker LOCATION COUNTER ORDERS
+#include "db/database.h"
+#include "db/row_set.h"
+#include "orders/document_number.h"
+#include "orders/sales_order_document.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS\n");
+        return 1;
+    }
+    const QString counter = args[2];
+    const int orders = args[3].toInt();
+    const char* const products[] = {"A6", "B8", "C1", "D2", "E3"};
+    try {
+        Database db;
+        db.open(args[1], QString(), false);
+        db.setBusyTimeout(120000);  // four writers on one file wait for each other
+        SalesOrderDocument doc(db);
+        for (int i = 0; i < orders; ++i) {
+            // New, as the order form does it: proposed again while another counter's order is
+            // already stored under the number.
+            doc.load(NextDocumentNumber(db, QStringLiteral("xsd_zb")));
+            while (doc.numberInUse()) doc.load(NextDocumentNumber(db, QStringLiteral("xsd_zb")));
+            doc.setNumberProposed(true);
+            doc.setCustomer(QStringLiteral("999"), QStringLiteral("收款台") + counter, {});
+            const SalesOrderHeader& h = doc.header();
+            doc.takeEdits({h.date, h.time, h.customerCode, h.customerName, h.photographer, QString::number(i), h.pickupDate,
+                           h.pickupTime});
+            for (int k = 0; k < 5; ++k) {
+                doc.appendLine();
+                if (!doc.setProduct(QString::fromLatin1(products[k]))) throw DbError(QStringLiteral("product refused"));
+                doc.lines().setValue(QStringLiteral("SL"), Decimal(1 + (i + k) % 3));
+                doc.postLine();
+            }
+            doc.save(true);
+            std::printf("%d\n", i);
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "load_worker %s: %s\n", qPrintable(counter), e.what());
+        return 2;
+    }
+    return 0;
+}
