@@ -117,6 +117,8 @@ void PgConnection::setLockTimeout(int milliseconds)
 
 PgConnection::~PgConnection()
 {
+    // A result still being read outlives the connection with the rows it has.
+    if (streaming_) streaming_->abandon();
     if (conn_) PQfinish(conn_);
 }
 

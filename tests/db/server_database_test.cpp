@@ -385,6 +385,11 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
         EXPECT_EQ(rows, 2000);
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+    // A result still open when the connection closes ends there.
+    Query open = db.query("SELECT n FROM t");
+    ASSERT_TRUE(open.next());
+    db.close();
+    EXPECT_FALSE(open.next());
 }
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
