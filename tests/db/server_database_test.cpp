@@ -41,6 +41,34 @@ TEST(PgPlaceholdersTest, MarksOutsideQuotedTextAndCommentsAreNumbered)
     }
 }
 
+TEST(ServerErrorTest, EachErrorClassGivesItsReasonInTheUsersWords)
+{
+    const struct {
+        const char* state;
+        bool constraint;
+        const char* reason;  // "" = the message itself
+    } cases[] = {
+        {"23505", true, ""},
+        {"23502", true, ""},
+        {"53100", false, "磁盘已满"},
+        {"25006", false, "数据库只读"},
+        {"42501", false, "数据库只读（没有写入的权限）"},
+        {"55P03", false, "数据库被其他收款台占用，请稍后再试"},
+        {"40P01", false, "数据库被其他收款台占用，请稍后再试"},
+        {"40001", false, "数据库被其他收款台占用，请稍后再试"},
+        {"42601", false, ""},
+    };
+    for (const auto& c : cases) {
+        const DbError e(QStringLiteral("某条消息"), 0, QStringLiteral("server words"), QString::fromLatin1(c.state));
+        EXPECT_EQ(e.isConstraint(), c.constraint) << c.state;
+        EXPECT_EQ(e.reason(), *c.reason ? QString::fromUtf8(c.reason) : QStringLiteral("某条消息")) << c.state;
+        EXPECT_FALSE(e.reason().contains("server words")) << c.state;
+    }
+    // SQLite's codes keep their meaning when no server state is given.
+    EXPECT_TRUE(DbError(QString(), 19).isConstraint());
+    EXPECT_EQ(DbError(QString(), 13).reason(), QStringLiteral("磁盘已满"));
+}
+
 class ServerDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
