@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
@@ -418,6 +421,46 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
     ASSERT_TRUE(open.next());
     db.close();
     EXPECT_FALSE(open.next());
+}
+
+TEST_F(ServerDatabaseTest, TwoCountersLockingEachOthersRowsGetTheBusyReasonAndOneGoesOn)
+{
+    db.exec("INSERT INTO bm_cc (BM) VALUES ('1'), ('2')");
+    Database other;
+    other.open(server->uri(), QString());
+    std::optional<DbError> first, second;
+    Transaction a(db);
+    db.exec("UPDATE bm_cc SET CC = 'a' WHERE BM = '1'");
+    std::thread counter([&] {
+        try {
+            Transaction b(other);
+            other.exec("UPDATE bm_cc SET CC = 'b' WHERE BM = '2'");
+            other.exec("UPDATE bm_cc SET CC = 'b' WHERE BM = '1'");  // waits for the first counter
+            b.commit();
+        } catch (const DbError& e) {
+            second = e;
+        }
+    });
+    // Wait until the other counter waits for the lock, then close the circle.
+    for (int i = 0; i < 500; ++i) {
+        if (server->psql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND wait_event_type = 'Lock'") == "1")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    try {
+        db.exec("UPDATE bm_cc SET CC = 'a' WHERE BM = '2'");
+        a.commit();
+    } catch (const DbError& e) {
+        first = e;
+    }
+    counter.join();
+    // The server breaks the deadlock: exactly one counter is refused, in the busy words.
+    ASSERT_NE(first.has_value(), second.has_value());
+    const DbError& refused = first ? *first : *second;
+    EXPECT_EQ(refused.sqlState(), "40P01");
+    EXPECT_EQ(refused.message(), QStringLiteral("数据库被其他收款台占用，请稍后再试"));
+    EXPECT_EQ(server->psql("SELECT string_agg(coalesce(cc, ''), ',' ORDER BY bm) FROM bm_cc"), first ? "b,b" : "a,a");
 }
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
