@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <libpq-fe.h>
@@ -77,6 +78,19 @@ int main(int argc, char** argv)
         char what[64];
         std::snprintf(what, sizeof what, "SELECT of %lld rows, typed", (long long)rows);
         line(what, ours / 1000, bare / 1000, "ms");
+        // Memory held while the rows are walked: row by row through Query, whole through libpq.
+        std::size_t base = bench::heapInUse(), most = base;
+        {
+            Query q = db.query(select);
+            for (qint64 i = 0; q.next(); ++i)
+                if (i % 1000 == 0) most = std::max(most, bench::heapInUse());
+        }
+        const double streamed = double(most - base) / (1 << 20);
+        base = bench::heapInUse();
+        PGresult* whole = PQexec(c, select.toUtf8().constData());
+        const double held = double(bench::heapInUse() - base) / (1 << 20);
+        PQclear(whole);
+        std::printf("%-40s %10.1f MiB   whole result %10.1f MiB\n", "heap while the rows are walked", streamed, held);
         db.execScript("DROP TABLE bench_rt");
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.detail()));

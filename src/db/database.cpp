@@ -260,7 +260,10 @@ void Database::rollback()
 
 qint64 Database::exec(const QString& sql, const QList<Value>& params)
 {
-    if (pg_) return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
+    if (pg_) {
+        if (!inTransaction_) pg_->reconnectIfLost();
+        return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
+    }
     Query q = query(sql, params);
     while (q.next()) {}
     return sqlite3_changes(db_);
@@ -268,7 +271,11 @@ qint64 Database::exec(const QString& sql, const QList<Value>& params)
 
 Query Database::query(const QString& sql, const QList<Value>& params)
 {
-    if (pg_) return Query(this, PgResult::stream(*pg_, sql, params));
+    if (pg_) {
+        // A lost session comes back between transactions, never inside one (that one is gone).
+        if (!inTransaction_) pg_->reconnectIfLost();
+        return Query(this, PgResult::stream(*pg_, sql, params));
+    }
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -289,7 +296,7 @@ Value Database::scalar(const QString& sql, const QList<Value>& params)
 
 void Database::setBusyTimeout(int milliseconds)
 {
-    if (pg_) pg_->runScript(QStringLiteral("SET lock_timeout = %1").arg(std::max(0, milliseconds)));
+    if (pg_) pg_->setLockTimeout(milliseconds);
     if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
 
@@ -333,7 +340,10 @@ qint64 Database::lastInsertRowId() const
 
 void Database::execScript(const QString& sql)
 {
-    if (pg_) return pg_->runScript(sql);
+    if (pg_) {
+        if (!inTransaction_) pg_->reconnectIfLost();
+        return pg_->runScript(sql);
+    }
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {

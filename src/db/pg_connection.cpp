@@ -5,6 +5,7 @@
 #include "db/pg_result.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <libpq-fe.h>
 #include <vector>
@@ -67,16 +68,10 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
     // The server's notices ("… does not exist, skipping") are not for the counter's terminal.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
-        // Dates as yyyy-MM-dd, texts as written, waits for locks bounded.
-        runScript(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET lock_timeout = 5000"));
-        // Today is the counter's day; a zone the server does not know leaves UTC.
-        const QString zone = localZone();
-        try {
-            if (zone.isEmpty()) throw DbError(QString());
-            runScript(QStringLiteral("SET TimeZone = '%1'").arg(zone));
-        } catch (const DbError&) {
-            runScript(QStringLiteral("SET TimeZone = 'UTC'"));
-        }
+        applySession();
+        // Every table of the schema known at once: a result is then read row by row from its first
+        // statement on (an unknown table has its rest read first, to ask the catalog).
+        learnColumns(QStringLiteral("c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm')"));
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -84,8 +79,46 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
     }
 }
 
+void PgConnection::applySession()
+{
+    // Dates as yyyy-MM-dd, texts as written, waits for locks bounded.
+    runScript(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET lock_timeout = %1").arg(lockTimeout_));
+    // Today is the counter's day; a zone the server does not know leaves UTC.
+    const QString zone = localZone();
+    try {
+        if (zone.isEmpty()) throw DbError(QString());
+        runScript(QStringLiteral("SET TimeZone = '%1'").arg(zone));
+    } catch (const DbError&) {
+        runScript(QStringLiteral("SET TimeZone = 'UTC'"));
+    }
+}
+
+bool PgConnection::reconnectIfLost()
+{
+    if (PQstatus(conn_) != CONNECTION_BAD) return false;
+    // The session is gone with whatever it held; a new one gets the same settings.
+    streaming_ = nullptr;
+    drawn_ = false;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    try {
+        applySession();
+    } catch (const DbError&) {
+        return false;
+    }
+    return true;
+}
+
+void PgConnection::setLockTimeout(int milliseconds)
+{
+    lockTimeout_ = std::max(0, milliseconds);
+    runScript(QStringLiteral("SET lock_timeout = %1").arg(lockTimeout_));
+}
+
 PgConnection::~PgConnection()
 {
+    // A result still being read outlives the connection with the rows it has.
+    if (streaming_) streaming_->abandon();
     if (conn_) PQfinish(conn_);
 }
 
@@ -224,18 +257,23 @@ PgConnection::Origin PgConnection::origin(unsigned tableOid, int column)
 
 void PgConnection::learnOrigins(const pg_result* result)
 {
-    QStringList wanted;
+    QSet<unsigned> tables;
     for (int c = 0; c < PQnfields(result); ++c) {
         const Oid table = PQftable(result, c);
         const int col = PQftablecol(result, c);
-        if (table == InvalidOid || col <= 0 || origins_.contains(originKey(table, col))) continue;
-        wanted << QStringLiteral("(%1,%2)").arg(table).arg(col);
+        if (table != InvalidOid && col > 0 && !origins_.contains(originKey(table, col))) tables.insert(table);
     }
-    if (wanted.isEmpty()) return;
+    QStringList oids;
+    for (const unsigned t : tables) oids << QString::number(t);
     // The numbers come from the server's own result description, not from outside input.
+    if (!oids.isEmpty()) learnColumns(QStringLiteral("a.attrelid::bigint IN (%1)").arg(oids.join(',')));
+}
+
+void PgConnection::learnColumns(const QString& which)
+{
     const QString sql = QStringLiteral(
         "SELECT c.oid, a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        "WHERE (a.attrelid::bigint, a.attnum::int) IN (%1)").arg(wanted.join(','));
+        "WHERE a.attnum > 0 AND NOT a.attisdropped AND %1").arg(which);
     ResultPtr r = run(sql, {});
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         const unsigned oid = QByteArray(PQgetvalue(r.get(), i, 0)).toUInt();
@@ -249,7 +287,7 @@ void PgConnection::raise(const pg_result* r) const
 {
     if (PQstatus(conn_) == CONNECTION_BAD) {
         const QString cause = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"), 0, cause,
+        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试"), 0, cause,
                       QStringLiteral("08006"));
     }
     const QString state = serverText(r, PG_DIAG_SQLSTATE);
@@ -279,7 +317,7 @@ void PgConnection::raise(const pg_result* r) const
     } else if (state == QLatin1String("25P02")) {
         text = QStringLiteral("事务中先前的语句已经失败，请重新操作");
     } else if (state.startsWith(QLatin1String("57P")) || state.startsWith(QLatin1String("08"))) {
-        text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序");
+        text = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
     } else {
         // The server's own words, as SQLite's are shown ("no such table: …"): they name the table or column.
         text = QStringLiteral("数据库服务器未能执行语句（错误 %1）：%2").arg(state.isEmpty() ? QStringLiteral("未知") : state, words);

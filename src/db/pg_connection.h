@@ -36,6 +36,11 @@ public:
     void runScript(const QString& sql);
     // The identity value the session's last insert drew (lastval()); 0 before the first.
     qint64 lastInsertId();
+    // After the session was lost (a restart of the server, a dropped network): a new session with
+    // the same settings. True when it was lost and is back. Only outside the program's transactions.
+    bool reconnectIfLost();
+    // How long a statement waits for a lock (SET lock_timeout), kept for a new session.
+    void setLockTimeout(int milliseconds);
     // Inside a transaction block (also an aborted one that waits for its rollback).
     bool inTransactionBlock() const;
     // Commits the transaction block. The server ends a block with a failed statement by rolling it
@@ -67,11 +72,17 @@ public:
     static QByteArray parameterText(const Value& v);
 
 private:
+    // Learns the table and column names of the catalog's columns matching a condition on
+    // pg_attribute a / pg_class c (fixed text of this class only).
+    void learnColumns(const QString& which);
+    // The session's settings: date style, strings, lock timeout, time zone.
+    void applySession();
     // Reads the rest of a streamed result, so the connection takes the next statement.
     void settle() const;
 
     pg_conn* conn_ = nullptr;
     PgResult* streaming_ = nullptr;
     bool drawn_ = false;  // lastval() has a value in this session
+    int lockTimeout_ = 5000;
     QHash<quint64, Origin> origins_;
 };

@@ -4,6 +4,7 @@
 #include "db/schema.h"
 #include "db/stored_decimal.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <libpq-fe.h>
 
@@ -216,9 +217,42 @@ qint64 PgResult::integer(int i) const
     return Value(text(i)).toInteger();
 }
 
+namespace {
+
+// The server's plain numeric text ("-1234.5600"), rounded to four places half away from zero,
+// without a QString; nullopt for any other form (exponents, NaN, too many digits).
+std::optional<Decimal> plainNumeric(const char* p, int n)
+{
+    int k = 0;
+    const bool negative = n > 0 && p[0] == '-';
+    if (negative) ++k;
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) {
+        if (++digits > 14) return std::nullopt;  // longer: the general parser checks the range
+        whole = whole * 10 + (p[k] - '0');
+    }
+    std::int64_t frac = 0;
+    int places = 0;
+    bool roundUp = false;
+    if (k < n && p[k] == '.') {
+        for (++k; k < n && p[k] >= '0' && p[k] <= '9'; ++k, ++places) {
+            if (places < Decimal::kScale) frac = frac * 10 + (p[k] - '0');
+            else if (places == Decimal::kScale) roundUp = p[k] >= '5';
+        }
+    }
+    if (k != n || (digits == 0 && places == 0)) return std::nullopt;
+    for (int f = std::min(places, int(Decimal::kScale)); f < Decimal::kScale; ++f) frac *= 10;
+    const std::int64_t units = whole * Decimal::kUnit + frac + (roundUp ? 1 : 0);
+    return Decimal::fromUnits(negative ? -units : units);
+}
+
+}  // namespace
+
 Decimal PgResult::decimal(int i) const
 {
     if (isNull(i)) return Decimal();
+    if (const auto d = plainNumeric(cell(i), cellLength(i))) return *d;
     const QString t = text(i);
     if (const auto d = Decimal::parse(t)) return *d;
     const unsigned type = serverTypes_[size_t(i)];

@@ -22,6 +22,8 @@ public:
     // Reads the rows not read yet into memory: the connection then takes another statement. An
     // error on the way is thrown by next() after the rows before it.
     void readRest();
+    // The connection closes: no more rows come.
+    void abandon() { open_ = false; }
 
     bool next();
     int columnCount() const { return int(names_.size()); }

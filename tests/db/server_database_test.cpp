@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
@@ -39,6 +42,34 @@ TEST(PgPlaceholdersTest, MarksOutsideQuotedTextAndCommentsAreNumbered)
         EXPECT_EQ(PgPlaceholders::rewrite(QString::fromUtf8(c.sql), &n), QString::fromUtf8(c.expected)) << c.sql;
         EXPECT_EQ(n, c.count) << c.sql;
     }
+}
+
+TEST(ServerErrorTest, EachErrorClassGivesItsReasonInTheUsersWords)
+{
+    const struct {
+        const char* state;
+        bool constraint;
+        const char* reason;  // "" = the message itself
+    } cases[] = {
+        {"23505", true, ""},
+        {"23502", true, ""},
+        {"53100", false, "磁盘已满"},
+        {"25006", false, "数据库只读"},
+        {"42501", false, "数据库只读（没有写入的权限）"},
+        {"55P03", false, "数据库被其他收款台占用，请稍后再试"},
+        {"40P01", false, "数据库被其他收款台占用，请稍后再试"},
+        {"40001", false, "数据库被其他收款台占用，请稍后再试"},
+        {"42601", false, ""},
+    };
+    for (const auto& c : cases) {
+        const DbError e(QStringLiteral("某条消息"), 0, QStringLiteral("server words"), QString::fromLatin1(c.state));
+        EXPECT_EQ(e.isConstraint(), c.constraint) << c.state;
+        EXPECT_EQ(e.reason(), *c.reason ? QString::fromUtf8(c.reason) : QStringLiteral("某条消息")) << c.state;
+        EXPECT_FALSE(e.reason().contains("server words")) << c.state;
+    }
+    // SQLite's codes keep their meaning when no server state is given.
+    EXPECT_TRUE(DbError(QString(), 19).isConstraint());
+    EXPECT_EQ(DbError(QString(), 13).reason(), QStringLiteral("磁盘已满"));
 }
 
 class ServerDatabaseTest : public ::testing::Test {
@@ -134,6 +165,11 @@ TEST_F(ServerDatabaseTest, DecimalsAreReadExactlyAndRoundedToFourPlaces)
         {"SELECT 99999999999.9999::numeric(19,4)", "99999999999.9999"},
         {"SELECT 123456789012345.6789::numeric", "123456789012345.6789"},
         {"SELECT 1.5::float8", "1.5"},
+        {"SELECT 0.99995::numeric", "1"},
+        {"SELECT -12.34565::numeric", "-12.3457"},
+        {"SELECT 12.5::numeric(18,2)", "12.5"},
+        {"SELECT 99999999999999.99::numeric", "99999999999999.99"},
+        {"SELECT -922337203685477.5807::numeric", "-922337203685477.5807"},
     };
     for (const auto& c : cases) {
         const Value v = db.scalar(c.sql);
@@ -141,6 +177,8 @@ TEST_F(ServerDatabaseTest, DecimalsAreReadExactlyAndRoundedToFourPlaces)
         EXPECT_EQ(v.toDecimal(), Decimal::of(c.expected)) << c.sql;
     }
     EXPECT_THROW(db.scalar("SELECT 1e30::numeric"), DbError);
+    EXPECT_THROW(db.scalar("SELECT 922337203685478::numeric"), DbError);
+    EXPECT_THROW(db.scalar("SELECT 'NaN'::numeric"), DbError);
 }
 
 TEST_F(ServerDatabaseTest, ColumnsAreNamedAndTypedAsOnSqlite)
@@ -274,17 +312,42 @@ TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReas
     holder.commit();
     EXPECT_EQ(other.writeProblem(), QString());
 
-    // The server ends the session (a restart, a dropped network): every later statement says so.
-    server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                 "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    // The server ends the sessions (a restart, a dropped network): the next statement says so; the
+    // one after it runs on a new session with the same settings. Inside a transaction nothing comes
+    // back before its end: its statements are lost with the session, none runs outside it.
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    auto endSessions = [&] {
+        server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    };
+    endSessions();
     for (Database* d : {&db, &other}) {
         try {
             d->scalar("SELECT 1");
             ADD_FAILURE() << "a statement ran on a lost connection";
         } catch (const DbError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后重新启动程序"));
+            EXPECT_EQ(e.message(), lost);
         }
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+        EXPECT_EQ(d->scalar("SELECT current_setting('DateStyle')").toText(), "ISO, YMD");
     }
+    EXPECT_EQ(other.scalar("SELECT current_setting('lock_timeout')").toText(), "200ms");
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO bm_cc (BM) VALUES ('lost')");
+        endSessions();
+        for (int i = 0; i < 2; ++i) {
+            try {
+                db.exec("INSERT INTO bm_cc (BM) VALUES ('after')");
+                ADD_FAILURE() << "a statement of the transaction ran on a new session";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), lost);
+            }
+        }
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
 
     // A database set read-only, and a role that may only read.
     server->psql(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(server->name()));
@@ -353,6 +416,51 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
         EXPECT_EQ(rows, 2000);
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
+    // A result still open when the connection closes ends there.
+    Query open = db.query("SELECT n FROM t");
+    ASSERT_TRUE(open.next());
+    db.close();
+    EXPECT_FALSE(open.next());
+}
+
+TEST_F(ServerDatabaseTest, TwoCountersLockingEachOthersRowsGetTheBusyReasonAndOneGoesOn)
+{
+    db.exec("INSERT INTO bm_cc (BM) VALUES ('1'), ('2')");
+    Database other;
+    other.open(server->uri(), QString());
+    std::optional<DbError> first, second;
+    Transaction a(db);
+    db.exec("UPDATE bm_cc SET CC = 'a' WHERE BM = '1'");
+    std::thread counter([&] {
+        try {
+            Transaction b(other);
+            other.exec("UPDATE bm_cc SET CC = 'b' WHERE BM = '2'");
+            other.exec("UPDATE bm_cc SET CC = 'b' WHERE BM = '1'");  // waits for the first counter
+            b.commit();
+        } catch (const DbError& e) {
+            second = e;
+        }
+    });
+    // Wait until the other counter waits for the lock, then close the circle.
+    for (int i = 0; i < 500; ++i) {
+        if (server->psql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND wait_event_type = 'Lock'") == "1")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    try {
+        db.exec("UPDATE bm_cc SET CC = 'a' WHERE BM = '2'");
+        a.commit();
+    } catch (const DbError& e) {
+        first = e;
+    }
+    counter.join();
+    // The server breaks the deadlock: exactly one counter is refused, in the busy words.
+    ASSERT_NE(first.has_value(), second.has_value());
+    const DbError& refused = first ? *first : *second;
+    EXPECT_EQ(refused.sqlState(), "40P01");
+    EXPECT_EQ(refused.message(), QStringLiteral("数据库被其他收款台占用，请稍后再试"));
+    EXPECT_EQ(server->psql("SELECT string_agg(coalesce(cc, ''), ',' ORDER BY bm) FROM bm_cc"), first ? "b,b" : "a,a");
 }
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
