@@ -1,5 +1,6 @@
 // bench_queries: the query windows on a database of ten busy years, each figure beside the same SQL
-// run by the sqlcipher command-line shell on the same file in the same run.
+// run by the sqlcipher command-line shell on the same file in the same run (psql on the same database
+// when --db is a server URI).
 //   bench_queries --db <studio database> [--password P] [--one-year <database>] [--runs N] [--only <name part>]
 // Without --one-year a database of one year at the same density is generated into a temporary folder
 // (for the month query on one year against ten). The benchmark only reads the given files.
@@ -74,6 +75,37 @@ QString literal(QString sql, const QList<Value>& params)
 // median of the runs after one warm-up, in one shell process on the file.
 double timeShell(const QString& file, const QString& password, const QStringList& statements)
 {
+    if (Database::isServerUri(file)) {
+        // On a server the peer is the psql shell on the same database ("\\timing", rows to /dev/null).
+        QString script = QStringLiteral("\\o /dev/null\n\\timing on\n");
+        for (int i = 0; i <= runs; ++i)
+            for (const QString& st : statements) script += st + QStringLiteral(";\n");
+        QProcess p;
+        if (!password.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), password);
+            p.setProcessEnvironment(env);
+        }
+        p.start(QStringLiteral("psql"), {file, QStringLiteral("-X"), QStringLiteral("-q")});
+        if (!p.waitForStarted()) qFatal("psql not found (Debian package postgresql-client)");
+        p.write(script.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!err.trimmed().isEmpty()) std::fprintf(stderr, "psql: %s\n", qPrintable(err));
+        QList<double> each;
+        const QRegularExpression re(QStringLiteral("Time: ([0-9.]+) ms"));
+        for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble();
+        QList<double> perRun;
+        const int n = int(statements.size());
+        for (int r = 1; r <= runs && (r + 1) * n <= each.size(); ++r) {
+            double sum = 0;
+            for (int i = 0; i < n; ++i) sum += each[r * n + i];
+            perRun << sum;
+        }
+        return median(perRun);
+    }
     QString script;
     if (!password.isEmpty())
         script += QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);

@@ -44,13 +44,13 @@ int run(const QStringList& args, const StoredSecret& stored)
     const QString& from = locations[0];
     const QString& to = locations[1];
     if (carriesPassword(from) || carriesPassword(to)) {
-        err << kErrorPrefix << "服务器地址里不能写密码：密码取自凭据存储中的“" << kServerPasswordKey
+        err << kErrorPrefix << "服务器地址里不能写密码：密码取自凭据存储中的“" << TDataModule2::serverPasswordKey()
             << "”，或用 --password-stdin 从标准输入给出\n";
         return 1;
     }
     auto storedFor = [&](const QString& location) {
         if (!stored) return QString();
-        return stored(Database::isServerUri(location) ? QString::fromLatin1(kServerPasswordKey)
+        return stored(Database::isServerUri(location) ? TDataModule2::serverPasswordKey()
                                                       : TDataModule2::databasePasswordKey());
     };
     QString fromPassword;

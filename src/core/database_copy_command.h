@@ -11,15 +11,14 @@ inline constexpr const char* kOption = "--copy-database";
 inline constexpr const char* kProgressPrefix = "正在复制 ";
 // Error lines on standard error start with this text.
 inline constexpr const char* kErrorPrefix = "错误：";
-// Credential-store entry of the server password (the file password is TDataModule2::databasePasswordKey()).
-inline constexpr const char* kServerPasswordKey = "server-password";
 
 // Reads a credential-store entry; empty when there is none.
 using StoredSecret = std::function<QString(const QString& key)>;
 
 // Runs the command on the arguments after the program name; the summary goes to standard output.
 // Passwords: with --password-stdin two lines of standard input (FROM's, then TO's; empty for none),
-// otherwise the credential store's entry for a file or for a server. Never on the command line.
+// otherwise the credential store's entry for a file (TDataModule2::databasePasswordKey()) or for a
+// server (serverPasswordKey()). Never on the command line.
 // Exit code: 0 copied, 1 wrong arguments, 2 not copied.
 int run(const QStringList& args, const StoredSecret& stored);
 

@@ -65,6 +65,45 @@ QString insertText(const QString& table, const QStringList& columns, int rows)
         .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
+// On a server: one statement of column arrays per batch, parsed once instead of a VALUES list of
+// thousands of values (the two forms of the same insert).
+QString arrayType(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return QStringLiteral("bigint[]");
+    case FieldType::Decimal: return QStringLiteral("numeric[]");
+    case FieldType::Date: return QStringLiteral("date[]");
+    case FieldType::DateTime: return QStringLiteral("timestamp[]");
+    case FieldType::Text: break;
+    }
+    return QStringLiteral("text[]");
+}
+
+QString unnestText(const QString& table, const QStringList& columns, const QList<ColumnType>& types)
+{
+    QStringList arrays{QStringLiteral("?::bigint[]")};
+    for (const ColumnType& t : types) arrays << QStringLiteral("?::") + arrayType(t.type);
+    return QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT * FROM unnest(%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+}
+
+// One element of an array literal: NULL, or the text in double quotes.
+void appendElement(QString& array, const Value& v)
+{
+    if (array.size() > 1) array += ',';
+    if (v.isNull()) {
+        array += QLatin1String("NULL");
+        return;
+    }
+    const QString text = v.isDecimal() ? v.toDecimal().toShortString() : v.toText();
+    array += '"';
+    for (const QChar c : text) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
 // Reads one consistent state of the source for the whole copy; writes nothing.
 class ReadSnapshot {
 public:
@@ -150,8 +189,10 @@ public:
         if (columns_.size() != plan.sourceColumns.size())
             throw DbError(QStringLiteral("目标数据库的表 %1 缺少原数据库的列，未复制。").arg(plan.name));
         roundsToScale_ = target.engine() == Database::Engine::Postgres;
-        batchRows_ = rowsPerInsert(target, int(columns_.size()) + 1);
-        fullInsert_ = insertText(plan.name, columns_, batchRows_);
+        arrays_ = target.engine() == Database::Engine::Postgres;
+        batchRows_ = arrays_ ? kReadRows : rowsPerInsert(target, int(columns_.size()) + 1);
+        fullInsert_ = arrays_ ? unnestText(plan.name, columns_, types_) : insertText(plan.name, columns_, batchRows_);
+        if (arrays_) arrayTexts_ = QList<QString>(columns_.size() + 1, QStringLiteral("{"));
     }
 
     qint64 run()
@@ -170,8 +211,13 @@ public:
             while (q.next()) {
                 ++read;
                 last = q.integer(0);
-                pending_ << Value(last);
-                for (int i = 0; i < columns_.size(); ++i) pending_ << cell(q, i + 1, i, last);
+                if (arrays_) {
+                    appendElement(arrayTexts_[0], Value(last));
+                    for (int i = 0; i < columns_.size(); ++i) appendElement(arrayTexts_[i + 1], cell(q, i + 1, i, last));
+                } else {
+                    pending_ << Value(last);
+                    for (int i = 0; i < columns_.size(); ++i) pending_ << cell(q, i + 1, i, last);
+                }
                 if (++pendingRows_ == batchRows_) flush();
             }
             if (read < kReadRows) break;
@@ -291,7 +337,14 @@ private:
     {
         if (pendingRows_ == 0) return;
         if (problems_.isEmpty()) {
-            const QString sql = pendingRows_ == batchRows_ ? fullInsert_ : insertText(plan_.name, columns_, pendingRows_);
+            if (arrays_) {
+                for (QString& a : arrayTexts_) {
+                    a += '}';
+                    pending_ << Value(a);
+                    a = QStringLiteral("{");
+                }
+            }
+            const QString sql = arrays_ || pendingRows_ == batchRows_ ? fullInsert_ : insertText(plan_.name, columns_, pendingRows_);
             try {
                 target_.exec(sql, pending_);
             } catch (const DbError& e) {
@@ -301,6 +354,8 @@ private:
         }
         rows_ += pendingRows_;
         pending_.clear();
+        if (arrays_)
+            for (QString& a : arrayTexts_) a = QStringLiteral("{");
         pendingRows_ = 0;
     }
 
@@ -325,6 +380,8 @@ private:
     int batchRows_ = 1;
     QString fullInsert_;
     QList<Value> pending_;
+    bool arrays_ = false;
+    QList<QString> arrayTexts_;  // on a server: each column's values as an array literal
     int pendingRows_ = 0;
     qint64 rows_ = 0;
     QStringList problems_;
@@ -468,6 +525,11 @@ TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target
     TransferSummary summary;
     {
         Transaction tx(target);
+        // Other counters wait until the rows are replaced instead of writing among them.
+        QStringList tables;
+        for (const TablePlan& p : plans) tables << p.name;
+        const QString lock = SqlDialect::lockAgainstWriters(target, tables);
+        if (!lock.isEmpty()) target.exec(lock);
         summary = fill(source, target, plans, progress);
         tx.commit();
     }

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -167,7 +168,14 @@ void Database::open(const QString& path, const QString& password, bool create)
     close();
     if (isServerUri(path)) {
         pg_ = std::make_unique<PgConnection>(path, password);
-        path_ = path;
+        // A password written into the URI is not kept where messages show the location.
+        QUrl shown(path);
+        if (shown.isValid() && !shown.password().isEmpty()) {
+            shown.setPassword(QString());
+            path_ = shown.toString(QUrl::FullyEncoded);
+        } else {
+            path_ = path;
+        }
         inTransaction_ = false;
         return;
     }
@@ -319,27 +327,7 @@ QString Database::writeProblem()
 
 qint64 Database::lastInsertRowId() const
 {
-    if (pg_) {
-        // The identity value the last insert drew; none yet in this session gives 0.
-        if (pg_->inTransactionBlock()) {
-            // lastval() fails without a value: a savepoint keeps the transaction usable then.
-            try {
-                pg_->runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
-                PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-                pg_->runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
-                return r.next() ? r.integer(0) : 0;
-            } catch (const DbError&) {
-                pg_->runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
-                return 0;
-            }
-        }
-        try {
-            PgResult r(*pg_, pg_->run(QStringLiteral("SELECT lastval()"), {}));
-            return r.next() ? r.integer(0) : 0;
-        } catch (const DbError&) {
-            return 0;
-        }
-    }
+    if (pg_) return pg_->lastInsertId();
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 

@@ -19,14 +19,12 @@ QString serverText(const PGresult* r, int field)
 
 quint64 originKey(unsigned table, int column) { return (quint64(table) << 16) | quint64(quint16(column)); }
 
-// The session's fixed settings: dates as yyyy-MM-dd, texts as written, the counter's own time zone.
-QByteArray sessionSettings()
+// The counter's own time zone by its IANA name, when it has a plain one.
+QString localZone()
 {
-    QByteArray zone = QTimeZone::systemTimeZoneId();
+    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+\\-/]+$"));
-    if (zone.isEmpty() || !plain.match(QString::fromLatin1(zone)).hasMatch()) zone = "UTC";
-    return "SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET TimeZone = '" + zone
-           + "'; SET lock_timeout = 5000";
+    return plain.match(zone).hasMatch() ? zone : QString();
 }
 
 }  // namespace
@@ -69,7 +67,16 @@ PgConnection::PgConnection(const QString& uri, const QString& password)
     // The server's notices ("… does not exist, skipping") are not for the counter's terminal.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
-        runScript(QString::fromLatin1(sessionSettings()));
+        // Dates as yyyy-MM-dd, texts as written, waits for locks bounded.
+        runScript(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on; SET lock_timeout = 5000"));
+        // Today is the counter's day; a zone the server does not know leaves UTC.
+        const QString zone = localZone();
+        try {
+            if (zone.isEmpty()) throw DbError(QString());
+            runScript(QStringLiteral("SET TimeZone = '%1'").arg(zone));
+        } catch (const DbError&) {
+            runScript(QStringLiteral("SET TimeZone = 'UTC'"));
+        }
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -114,6 +121,30 @@ void PgConnection::commit()
     }
     ResultPtr r = run(QStringLiteral("COMMIT"), {});
     if (qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) throw DbError(failed, 0, {}, QStringLiteral("25P02"));
+}
+
+qint64 PgConnection::lastInsertId()
+{
+    auto read = [this] {
+        ResultPtr r = run(QStringLiteral("SELECT lastval()"), {});
+        drawn_ = true;
+        return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    };
+    // Once drawn, lastval() keeps a value for the session: one round trip.
+    if (drawn_) return read();
+    if (!inTransactionBlock()) {
+        try { return read(); } catch (const DbError&) { return 0; }
+    }
+    // lastval() fails before the first value: a savepoint keeps the transaction usable then.
+    runScript(QStringLiteral("SAVEPOINT qinghe_lastval"));
+    try {
+        const qint64 id = read();
+        runScript(QStringLiteral("RELEASE SAVEPOINT qinghe_lastval"));
+        return id;
+    } catch (const DbError&) {
+        runScript(QStringLiteral("ROLLBACK TO SAVEPOINT qinghe_lastval; RELEASE SAVEPOINT qinghe_lastval"));
+        return 0;
+    }
 }
 
 QByteArray PgConnection::parameterText(const Value& v)

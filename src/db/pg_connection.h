@@ -34,6 +34,8 @@ public:
     PgResult* streaming() const { return streaming_; }
     // Runs several statements separated by ';' without values.
     void runScript(const QString& sql);
+    // The identity value the session's last insert drew (lastval()); 0 before the first.
+    qint64 lastInsertId();
     // Inside a transaction block (also an aborted one that waits for its rollback).
     bool inTransactionBlock() const;
     // Commits the transaction block. The server ends a block with a failed statement by rolling it
@@ -70,5 +72,6 @@ private:
 
     pg_conn* conn_ = nullptr;
     PgResult* streaming_ = nullptr;
+    bool drawn_ = false;  // lastval() has a value in this session
     QHash<quint64, Origin> origins_;
 };

@@ -208,8 +208,7 @@ BEGIN
   END IF;
   RETURN NEW;
 END $guard$;
-DROP TRIGGER IF EXISTS bm_cc_bm_guard ON bm_cc;
-CREATE TRIGGER bm_cc_bm_guard BEFORE INSERT OR UPDATE OF bm ON bm_cc FOR EACH ROW EXECUTE FUNCTION bm_cc_bm_guard();
+CREATE OR REPLACE TRIGGER bm_cc_bm_guard BEFORE INSERT OR UPDATE OF bm ON bm_cc FOR EACH ROW EXECUTE FUNCTION bm_cc_bm_guard();
 )SQL";
 
 bool onServer(const Database& db) { return db.engine() == Database::Engine::Postgres; }
@@ -228,10 +227,14 @@ bool indexIsUnique(Database& db, const QString& table, const QString& index)
 
 void dropProductCodeGuard(Database& db)
 {
-    if (onServer(db))
-        db.execScript("DROP TRIGGER IF EXISTS bm_cc_bm_guard ON bm_cc; DROP FUNCTION IF EXISTS bm_cc_bm_guard();");
-    else
+    if (onServer(db)) {
+        // Only when there is one: the server tells every start-up about a trigger it skips.
+        if (db.scalar("SELECT count(*) FROM pg_catalog.pg_proc WHERE proname = 'bm_cc_bm_guard' "
+                        "AND pronamespace = current_schema()::regnamespace").toInteger() > 0)
+            db.execScript("DROP TRIGGER IF EXISTS bm_cc_bm_guard ON bm_cc; DROP FUNCTION IF EXISTS bm_cc_bm_guard();");
+    } else {
         db.execScript("DROP TRIGGER IF EXISTS bm_cc_bm_insert; DROP TRIGGER IF EXISTS bm_cc_bm_update;");
+    }
 }
 
 // bm_cc.BM unique like the other code columns: the unique index where the codes allow it,

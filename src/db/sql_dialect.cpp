@@ -95,6 +95,12 @@ QString restartRowIds(const Database& db, const QString& table)
         .arg(table);
 }
 
+QString lockAgainstWriters(const Database& db, const QStringList& tables)
+{
+    if (db.engine() != Database::Engine::Postgres || tables.isEmpty()) return {};
+    return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")));
+}
+
 QString beginReadSnapshot(const Database& db)
 {
     if (db.engine() == Database::Engine::Postgres) return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");

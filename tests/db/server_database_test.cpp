@@ -72,6 +72,16 @@ TEST_F(ServerDatabaseTest, OpensTheServerAndReportsItsEngine)
     EXPECT_EQ(db.path(), server->uri());
     EXPECT_EQ(db.handle(), nullptr);
     EXPECT_EQ(db.scalar("SELECT current_setting('DateStyle')").toText(), "ISO, YMD");
+    EXPECT_EQ(db.scalar("SELECT current_setting('standard_conforming_strings')").toText(), "on");
+    EXPECT_EQ(db.scalar("SELECT current_setting('client_encoding')").toText(), "UTF8");
+    // Today on the server is the counter's day.
+    EXPECT_EQ(db.scalar("SELECT CURRENT_DATE").toDate(), QDate::currentDate());
+    // A password written into the URI is not kept in the location shown.
+    QUrl withPassword(server->uri());
+    withPassword.setPassword("not-shown");
+    Database second;
+    second.open(withPassword.toString(), QString());
+    EXPECT_EQ(second.path(), server->uri());
     db.close();
     EXPECT_FALSE(db.isOpen());
 }
@@ -347,7 +357,14 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
 
 TEST_F(ServerDatabaseTest, ExecCountsRowsAndLastInsertRowIdIsTheNewRow)
 {
-    EXPECT_EQ(db.lastInsertRowId(), 0);
+    {
+        // Before any insert of the session, inside a transaction: 0, and the transaction goes on.
+        Transaction tx(db);
+        EXPECT_EQ(db.lastInsertRowId(), 0);
+        db.exec("INSERT INTO bm_cc (BM) VALUES ('first')");
+        EXPECT_EQ(db.scalar("SELECT BM FROM bm_cc WHERE rowid = ?", {db.lastInsertRowId()}).toText(), "first");
+        tx.commit();
+    }
     EXPECT_EQ(db.exec("INSERT INTO bm_cc (BM) VALUES ('a'), ('b'), ('c')"), 3);
     const qint64 last = db.lastInsertRowId();
     EXPECT_EQ(db.scalar("SELECT BM FROM bm_cc WHERE rowid = ?", {last}).toText(), "c");

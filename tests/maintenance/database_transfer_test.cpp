@@ -46,6 +46,8 @@ const std::vector<ValueCase>& valueCases()
         {"bm_kh", "BZ", "''", Value(QString(""))},
         {"bm_kh", "BZ", "'第一行' || char(10) || '第二行'", Value(QStringLiteral("第一行\n第二行"))},
         {"bm_kh", "LJ", "NULL", Value()},
+        {"bm_kh", "DH", "'NULL'", Value(QStringLiteral("NULL"))},
+        {"bm_kh", "DW", "'\"引号\" {1,2} \\ NULL'", Value(QStringLiteral("\"引号\" {1,2} \\ NULL"))},
         {"xsd_mx", "BM", "'ab'", Value(QStringLiteral("ab"))},
         {"xsd_mx", "BM", "'AB'", Value(QStringLiteral("AB"))},
         {"gg_dj", "DZ", "'xsd.frf'", Value(QStringLiteral("xsd.frf"))},
@@ -141,9 +143,9 @@ TEST(DatabaseTransfer, FileToFileKeepsEveryValueRowidAndStorageClassAndTheSummar
     EXPECT_GT(copy.lastInsertRowId(), 1000);
     EXPECT_EQ(s.text(f.file("studio.db"), f.file("copy.db")),
               QStringLiteral("数据库复制完成：%1 → %2\n"
-                             "  bm_cc：7 行\n  bm_kh：9 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
+                             "  bm_cc：7 行\n  bm_kh：11 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
                              "  bm_zcdxm：1 行\n  bm_gsxx：2 行\n  gg_dj：4 行\n  xsd_zb：2 行\n  xsd_mx：3 行\n"
-                             "  zcd_zb：2 行\n  yg_qd：1 行\n共 35 行")
+                             "  zcd_zb：2 行\n  yg_qd：1 行\n共 37 行")
                   .arg(f.file("studio.db"), f.file("copy.db")));
     EXPECT_EQ(f.entries(), (QStringList{"copy.db", "studio.db"}));
 }
@@ -243,6 +245,60 @@ TEST(DatabaseTransfer, FileToServerToFileIsIdenticalAndThePsqlShellReadsTheServe
     }
     DatabaseTransfer::run(server.uri(), {}, f.file("back.db"), "密码");
     EXPECT_EQ(shellDump(f.file("back.db"), "密码"), shellDump(f.file("studio.db"), "密码"));
+}
+
+TEST(DatabaseTransfer, ACopyOfAServerHoldsOneStateWhileAnotherCounterSavesAnOrder)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    Folder f;
+    makeSource(f.file("studio.db"));
+    TestServer server;
+    DatabaseTransfer::run(f.file("studio.db"), {}, server.uri(), {});
+    Database counter;
+    Database other;
+    counter.open(server.uri(), {});
+    other.open(server.uri(), {});
+    // The other counter saves a whole order after the headers were read, before the lines are.
+    DatabaseTransfer::toFile(counter, f.file("copy.db"), {}, [&](int, int, const QString& table) {
+        if (table != "xsd_mx") return;
+        Transaction tx(other);
+        other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+        other.exec("INSERT INTO xsd_mx (ID, BM) VALUES ('2026122100009', '001')");
+        tx.commit();
+    });
+    EXPECT_EQ(SqlcipherShell::run(f.file("copy.db"), "SELECT count(*) FROM xsd_zb; SELECT count(*) FROM xsd_mx;"), "2\n3");
+    EXPECT_EQ(server.psql("SELECT count(*) FROM xsd_mx"), "4");
+}
+
+TEST(DatabaseTransfer, ReplacingAServersRowsKeepsOtherCountersWritesOutUntilItIsDone)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    Folder f;
+    makeSource(f.file("studio.db"));
+    TestServer server;
+    DatabaseTransfer::run(f.file("studio.db"), {}, server.uri(), {});
+    Database backup;
+    backup.open(f.file("studio.db"), {});
+    Database counter;
+    Database other;
+    counter.open(server.uri(), {});
+    other.open(server.uri(), {});
+    other.setBusyTimeout(200);
+    QString refused;
+    DatabaseTransfer::replaceRows(backup, counter, [&](int, int, const QString& table) {
+        if (table != "xsd_mx") return;
+        try {
+            other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+        } catch (const DbError& e) {
+            refused = e.message();
+        }
+    });
+    // What the other clerk's save is told while the rows are replaced.
+    EXPECT_EQ(refused, "数据库被其他收款台占用，请稍后再试");
+    EXPECT_EQ(server.psql("SELECT string_agg(ID, ',' ORDER BY rowid) FROM xsd_zb"), "K7,K13");
+    // Afterwards the other counter writes again.
+    other.exec("INSERT INTO xsd_zb (ID) VALUES ('2026122100009')");
+    EXPECT_EQ(server.psql("SELECT count(*) FROM xsd_zb"), "3");
 }
 
 TEST(DatabaseTransfer, AServerDatabaseWithStudioTablesIsRefusedAndKeepsItsRows)

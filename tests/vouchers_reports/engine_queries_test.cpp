@@ -3,6 +3,7 @@
 #include "db/row_set.h"
 #include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/order_query.h"
+#include "vouchers_reports/print_format_registry.h"
 #include "vouchers_reports/sales_reports.h"
 #include "support/engine_database.h"
 
@@ -133,6 +134,18 @@ TEST_P(EngineQueries, BirthdaysOfTheNextDaysAlsoAcrossTheYearsEnd)
             EXPECT_EQ(db.scalar("SELECT count(*) AS js FROM bm_kh WHERE " + where, range.params()).toInteger(), c.codes.size());
         }
     }
+}
+
+// The template of a code, found without letter case; the first of two rows under one code.
+TEST_P(EngineQueries, PrintFormatRegistryReadsTheFirstRowOfACode)
+{
+    db.exec("INSERT INTO gg_dj (DM, MC, DZ) VALUES ('xsd', '销售单二', 'other.frf')");
+    const auto entry = PrintFormatRegistry::read(db, "XSD");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->code, "xsd");
+    EXPECT_EQ(entry->name, QStringLiteral("销售单"));
+    EXPECT_EQ(entry->file, "xsd.frf");
+    EXPECT_FALSE(PrintFormatRegistry::read(db, "nosuch"));
 }
 
 }  // namespace
