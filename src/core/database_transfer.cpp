@@ -403,6 +403,19 @@ TransferSummary fill(Database& source, Database& target, const QList<TablePlan>&
     return summary;
 }
 
+// The source's tables that are neither the studio's nor the server's record of the layout version.
+QStringList otherTablesOf(Database& source)
+{
+    QStringList other;
+    Query q = source.query(SqlDialect::allTablesQuery(source));
+    while (q.next()) {
+        const QString name = q.text(0);
+        if (name.compare(QLatin1String("qinghe_layout"), Qt::CaseInsensitive) == 0) continue;
+        if (!Schema::tableNames().contains(name, Qt::CaseInsensitive)) other << name;
+    }
+    return other;
+}
+
 void refuseUnlessStudio(Database& source)
 {
     QStringList missing;
@@ -482,6 +495,8 @@ QString TransferSummary::text(const QString& from, const QString& to) const
         lines << line;
     }
     lines << QStringLiteral("共 %1 行").arg(totalRows());
+    if (!otherTables.isEmpty())
+        lines << QStringLiteral("未复制的数据表（不属于收费系统）：%1").arg(otherTables.join(QStringLiteral("、")));
     return lines.join('\n');
 }
 
@@ -500,6 +515,7 @@ TransferSummary DatabaseTransfer::copyInto(Database& source, Database& target, c
         throw DbError(QStringLiteral("目标数据库已有收费系统的数据表（%1），不会覆盖已有的数据库；请指定一个新建的空数据库。未复制。")
                           .arg(present.join(QStringLiteral("、"))));
     const QList<TablePlan> plans = planOf(source);
+    const QStringList other = otherTablesOf(source);
     ReadSnapshot snapshot(source);
     TransferSummary summary;
     {
@@ -508,6 +524,7 @@ TransferSummary DatabaseTransfer::copyInto(Database& source, Database& target, c
         summary = fill(source, target, plans, progress);
         tx.commit();
     }
+    summary.otherTables = other;
     if (target.engine() == Database::Engine::Postgres) target.exec(QStringLiteral("ANALYZE"));
     return summary;
 }

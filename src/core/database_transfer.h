@@ -15,6 +15,7 @@ struct TransferSummary {
         bool inSource = true;  // false: the source has no such table, the copy's stays empty
     };
     QList<Table> tables;  // in the schema's order
+    QStringList otherTables;  // tables of the source that are not the studio's: not copied
     qint64 totalRows() const;
     // The text printed at the end of a copy.
     QString text(const QString& from, const QString& to) const;

@@ -95,6 +95,13 @@ QString restartRowIds(const Database& db, const QString& table)
         .arg(table);
 }
 
+QString allTablesQuery(const Database& db)
+{
+    if (db.engine() == Database::Engine::Postgres)
+        return QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() ORDER BY tablename");
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+}
+
 QString lockAgainstWriters(const Database& db, const QStringList& tables)
 {
     if (db.engine() != Database::Engine::Postgres || tables.isEmpty()) return {};

@@ -41,6 +41,8 @@ QString lockRows(const Database& db);
 QString restartRowIds(const Database& db, const QString& table);
 // Starts a transaction that reads one consistent state of every table and writes nothing.
 QString beginReadSnapshot(const Database& db);
+// Every table of the database's own (not the engine's catalog), by name.
+QString allTablesQuery(const Database& db);
 // Inside a transaction: keeps other connections from writing to the tables until it ends (readers
 // go on). Empty on SQLite, whose BEGIN IMMEDIATE holds the whole file already.
 QString lockAgainstWriters(const Database& db, const QStringList& tables);

@@ -154,10 +154,12 @@ TEST(DatabaseTransfer, AnOlderFileWithoutThePackageTablesIsCopiedAndTheSummarySa
 {
     Folder f;
     makeSource(f.file("old.db"));
-    SqlcipherShell::run(f.file("old.db"), "DROP TABLE bm_tx; DROP TABLE bm_txlb; PRAGMA user_version = 0;");
+    SqlcipherShell::run(f.file("old.db"), "DROP TABLE bm_tx; DROP TABLE bm_txlb; PRAGMA user_version = 0;"
+                                          "CREATE TABLE 备忘 (x); CREATE TABLE memo (y); ANALYZE;");
     const TransferSummary s = DatabaseTransfer::run(f.file("old.db"), {}, f.file("copy.db"), {});
     QStringList lines = s.text("a", "b").split('\n');
     EXPECT_EQ(lines.mid(4, 2), (QStringList{"  bm_txlb：0 行（原数据库没有此表）", "  bm_tx：0 行（原数据库没有此表）"}));
+    EXPECT_EQ(lines.last(), "未复制的数据表（不属于收费系统）：memo、备忘");
     EXPECT_EQ(SqlcipherShell::run(f.file("copy.db"), "SELECT count(*) FROM bm_tx; PRAGMA user_version;"), "0\n1");
 }
 
