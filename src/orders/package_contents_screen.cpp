@@ -1,6 +1,7 @@
 #include "orders/package_contents_screen.h"
 
 #include "core/data_module.h"
+#include "db/concurrent_change.h"
 #include "db/schema.h"
 #include "widgets/data_grid.h"
 #include "widgets/data_navigator.h"
@@ -175,6 +176,9 @@ bool TBM_TX::save()
     if (!itemGrid_->commitEdit()) return false;
     try {
         contents_.save();
+    } catch (const ConcurrentChangeError& e) {
+        dm().prompts().warn(this, e.message());  // another counter's change of the items
+        return false;
     } catch (const DbError&) {
         dm().prompts().warn(this, QStringLiteral("提交超时，请退出重新操作"));
         return false;

@@ -644,6 +644,7 @@ void TXSD::newOrder()
         } catch (const std::exception&) {
             break;
         }
+        if (next == doc_.number()) break;  // lines without an order under it: shown as they are
         doc_.clear();
         showOrder(next);
     }

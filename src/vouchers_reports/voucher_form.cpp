@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
+#include "db/sql_dialect.h"
 #include "orders/document_number.h"
 #include "orders/order_pricing.h"
 #include "vouchers_reports/item_chooser.h"
@@ -371,7 +372,22 @@ void TZCD::deleteVoucher()
 {
     qint64 deleted = 0;
     try {
-        deleted = dm().db().exec(QStringLiteral("DELETE FROM zcd_zb WHERE ID = ?"), {editId_->text()});
+        Transaction tx(dm().db());
+        const QString number = editId_->text();
+        if (hasVoucher_ && number == shownNumber_) {
+            // The voucher shown, as it was loaded: another counter's change, deletion or new voucher
+            // under the number since then is not deleted.
+            Query locked = dm().db().query(QStringLiteral("SELECT ID FROM zcd_zb WHERE ID = ?") + SqlDialect::lockRows(dm().db()), {number});
+            int stored = 0;
+            while (locked.next()) ++stored;
+            const bool gone = stored == 0 && !isNew_;
+            if (!voucher_->storedRowsAre(QStringLiteral("ID = ?"), {number})) {
+                dm().prompts().warn(this, gone ? ConcurrentChangeError::orderDeletedText() : ConcurrentChangeError::orderChangedText());
+                return;
+            }
+        }
+        deleted = dm().db().exec(QStringLiteral("DELETE FROM zcd_zb WHERE ID = ?"), {number});
+        tx.commit();
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
         return;

@@ -29,7 +29,11 @@ int main(int argc, char** argv)
             // New, as the order form does it: proposed again while another counter's order is
             // already stored under the number.
             doc.load(NextDocumentNumber(db, QStringLiteral("xsd_zb")));
-            while (doc.numberInUse()) doc.load(NextDocumentNumber(db, QStringLiteral("xsd_zb")));
+            while (doc.numberInUse()) {
+                const QString next = NextDocumentNumber(db, QStringLiteral("xsd_zb"));
+                if (next == doc.number()) break;
+                doc.load(next);
+            }
             doc.setNumberProposed(true);
             doc.setCustomer(QStringLiteral("999"), QStringLiteral("收款台") + counter, {});
             const SalesOrderHeader& h = doc.header();

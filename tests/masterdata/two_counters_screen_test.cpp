@@ -1,6 +1,9 @@
 // Master-data screens on two counters that share one database: a held save over the other's change.
 #include "masterdata/customers_screen.h"
 #include "masterdata/products_screen.h"
+#include "orders/package_contents_screen.h"
+
+#include <QComboBox>
 #include "screen_test_support.h"
 
 namespace {
@@ -97,7 +100,33 @@ TEST_F(TwoCountersScreenTest, TheProductsScreenWritingAtOnceRefusesARowChangedOn
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("该记录已被其他收款台修改，请重新打开"));
     }
-    EXPECT_EQ(tableRows(p.db(), "SELECT CC || ':' || DJ FROM bm_cc"), QStringList{QStringLiteral("六寸相片:6")});
+    EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc").toText(), QStringLiteral("六寸相片"));
+    EXPECT_EQ(p.db().scalar("SELECT DJ FROM bm_cc").toDecimal(), Decimal(6));
+}
+
+TEST_F(TwoCountersScreenTest, PackageContentsChangedOnTheOtherCounterAreNotOverwritten)
+{
+    p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES ('5', ?, 12)", {QStringLiteral("5寸")});
+    p.db().exec("INSERT INTO bm_txlb (BM, MC) VALUES ('T1', ?)", {QStringLiteral("婚纱套系")});
+    p.db().exec("INSERT INTO bm_tx (BM, MC, SL, LB) VALUES ('5', ?, 2, 'T1')", {QStringLiteral("5寸")});
+    auto choose = [](TBM_TX& s) {
+        const int i = s.packageBox()->findText(QStringLiteral("婚纱套系"));
+        ASSERT_GE(i, 0);
+        s.packageBox()->setCurrentIndex(i);
+        Q_EMIT s.packageBox()->activated(i);
+    };
+    auto mine = shown<TBM_TX>(p);
+    auto theirs = shownOnOther<TBM_TX>();
+    choose(*mine);
+    choose(*theirs);
+    typeInto(theirs->itemGrid(), 0, "SL", "3");
+    press(theirs.get(), "saveButton");
+    ASSERT_EQ(otherPrompts.texts(), QStringList{QStringLiteral("保存成功！")});
+
+    typeInto(mine->itemGrid(), 0, "SL", "5");
+    press(mine.get(), "saveButton");
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("该记录已被其他收款台修改，请重新打开")});
+    EXPECT_EQ(p.db().scalar("SELECT SL FROM bm_tx WHERE LB = 'T1'").toDecimal(), Decimal(3));
 }
 
 }  // namespace

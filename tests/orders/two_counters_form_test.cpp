@@ -146,6 +146,21 @@ TEST_F(TwoCountersFormTest, NewOnBothCountersStoresTwoOrdersAndTheSecondIsToldIt
     EXPECT_EQ(a->edit("editId")->text(), todays(3));
 }
 
+TEST_F(TwoCountersFormTest, NewOverLinesLeftWithoutAnOrderShowsThemAndSavesTheOrderWhole)
+{
+    // Lines under today's first number whose order is gone (deleted with the SQL tool): New's
+    // proposal stays that number, and the order shown and saved holds those lines.
+    p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'A6', 'x', 6, 1, 6)", {todays(1)});
+    a->startWalkIn(QStringLiteral("王小明"));
+    EXPECT_EQ(a->edit("editId")->text(), todays(1));
+    EXPECT_EQ(a->form->lines().rowCount(), 1);
+    a->addLine("B8");
+    a->click("btnSave");
+    EXPECT_EQ(a->said().texts(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(p.db().scalar("SELECT count(*) FROM xsd_mx WHERE ID = ?", {todays(1)}).toInteger(), 2);
+    EXPECT_EQ(p.db().scalar("SELECT ZJE FROM xsd_zb WHERE ID = ?", {todays(1)}).toDecimal(), Decimal(54));
+}
+
 TEST_F(TwoCountersFormTest, AnOrderSavedOnTheOtherCounterFirstIsNotOverwrittenByAStaleSaveConfirmationOrDelete)
 {
     const QString stale = QStringLiteral("该单据已被其他收款台修改，请重新打开");

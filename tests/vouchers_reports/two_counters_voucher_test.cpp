@@ -103,6 +103,21 @@ TEST_F(TwoCountersVoucherTest, NewOnBothCountersStoresTwoVouchersAndAStaleSaveIs
     EXPECT_EQ(a->said.texts(), QStringList{QStringLiteral("该单据已被其他收款台修改，请重新打开")});
     EXPECT_EQ(vouchers(), theirs);
     EXPECT_EQ(a->form->remarkField()->toPlainText(), QStringLiteral("一月"));
+
+    // Its delete is refused too; once the other counter deleted the voucher, it says so.
+    a->said.clear();
+    a->press("btnDelete");
+    EXPECT_EQ(a->said.texts(), QStringList{QStringLiteral("该单据已被其他收款台修改，请重新打开")});
+    EXPECT_EQ(vouchers(), theirs);
+    b->said.clear();
+    b->press("btnDelete");
+    ASSERT_EQ(b->said.texts(), QStringList{QStringLiteral("删除成功!")});
+    a->said.clear();
+    a->press("btnDelete");
+    a->press("btnSave");
+    EXPECT_EQ(a->said.texts(), (QStringList{QStringLiteral("该单据已被其他收款台删除，请重新打开"),
+                                            QStringLiteral("该单据已被其他收款台删除，请重新打开")}));
+    EXPECT_EQ(vouchers(), QStringList{QStringLiteral("2026010600002:废品收入:25.00:")});
 }
 
 }  // namespace
