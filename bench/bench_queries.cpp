@@ -71,50 +71,30 @@ QString literal(QString sql, const QList<Value>& params)
     return sql;
 }
 
-// Milliseconds the shell reports for the statements together (".timer on", rows to /dev/null),
-// median of the runs after one warm-up, in one shell process on the file.
+// Milliseconds the shell reports for the statements together, median of the runs after one warm-up,
+// in one shell process: sqlcipher (".timer on") on a file, psql ("\\timing") on a server; rows to /dev/null.
 double timeShell(const QString& file, const QString& password, const QStringList& statements)
 {
-    if (Database::isServerUri(file)) {
-        // On a server the peer is the psql shell on the same database ("\\timing", rows to /dev/null).
-        QString script = QStringLiteral("\\o /dev/null\n\\timing on\n");
-        for (int i = 0; i <= runs; ++i)
-            for (const QString& st : statements) script += st + QStringLiteral(";\n");
-        QProcess p;
-        if (!password.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PGPASSWORD"), password);
-            p.setProcessEnvironment(env);
-        }
-        p.start(QStringLiteral("psql"), {file, QStringLiteral("-X"), QStringLiteral("-q")});
-        if (!p.waitForStarted()) qFatal("psql not found (Debian package postgresql-client)");
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!err.trimmed().isEmpty()) std::fprintf(stderr, "psql: %s\n", qPrintable(err));
-        QList<double> each;
-        const QRegularExpression re(QStringLiteral("Time: ([0-9.]+) ms"));
-        for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble();
-        QList<double> perRun;
-        const int n = int(statements.size());
-        for (int r = 1; r <= runs && (r + 1) * n <= each.size(); ++r) {
-            double sum = 0;
-            for (int i = 0; i < n; ++i) sum += each[r * n + i];
-            perRun << sum;
-        }
-        return median(perRun);
-    }
+    const bool server = Database::isServerUri(file);
     QString script;
-    if (!password.isEmpty())
-        script += QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);
-    script += QStringLiteral("SELECT count(*) FROM sqlite_master;\n.output /dev/null\n.timer on\n");
+    if (server) {
+        script = QStringLiteral("\\o /dev/null\n\\timing on\n");
+    } else {
+        if (!password.isEmpty())
+            script += QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(password);
+        script += QStringLiteral("SELECT count(*) FROM sqlite_master;\n.output /dev/null\n.timer on\n");
+    }
     for (int i = 0; i <= runs; ++i)
-        for (const QString& s : statements) script += s + QStringLiteral(";\n");
+        for (const QString& st : statements) script += st + QStringLiteral(";\n");
     QProcess p;
-    p.start(QStringLiteral("sqlcipher"), {file});
-    if (!p.waitForStarted()) qFatal("sqlcipher shell not found (Debian package sqlcipher)");
+    if (server && !password.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), password);
+        p.setProcessEnvironment(env);
+    }
+    if (server) p.start(QStringLiteral("psql"), {file, QStringLiteral("-X"), QStringLiteral("-q")});
+    else p.start(QStringLiteral("sqlcipher"), {file});
+    if (!p.waitForStarted()) qFatal("%s not found", server ? "psql (Debian package postgresql-client)" : "sqlcipher shell (Debian package sqlcipher)");
     p.write(script.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(-1);
@@ -122,8 +102,8 @@ double timeShell(const QString& file, const QString& password, const QStringList
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (!err.trimmed().isEmpty()) std::fprintf(stderr, "shell: %s\n", qPrintable(err));
     QList<double> each;
-    const QRegularExpression re(QStringLiteral("Run Time: real ([0-9.]+)"));
-    for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble() * 1000;
+    const QRegularExpression re(server ? QStringLiteral("Time: ([0-9.]+) ms") : QStringLiteral("Run Time: real ([0-9.]+)"));
+    for (auto it = re.globalMatch(out); it.hasNext();) each << it.next().captured(1).toDouble() * (server ? 1 : 1000);
     QList<double> perRun;
     const int n = int(statements.size());
     for (int r = 1; r <= runs && (r + 1) * n <= each.size(); ++r) {

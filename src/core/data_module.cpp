@@ -94,6 +94,11 @@ void TDataModule2::openServer()
         db_.close();
         throw;
     }
+    upgradeWhenWritable();
+}
+
+void TDataModule2::upgradeWhenWritable()
+{
     writeProblem_ = db_.writeProblem();
     if (!writeProblem_.isEmpty()) return;
     try {
@@ -143,13 +148,7 @@ void TDataModule2::openDatabase()
         db_.close();
         throw;
     }
-    writeProblem_ = db_.writeProblem();
-    if (!writeProblem_.isEmpty()) return;
-    try {
-        Schema::upgrade(db_);
-    } catch (const DbError& e) {
-        writeProblem_ = e.reason();
-    }
+    upgradeWhenWritable();
 }
 
 void TDataModule2::createDatabase(const QString& path, const QString& password)

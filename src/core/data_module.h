@@ -68,6 +68,8 @@ public:
 private:
     void createDatabase(const QString& path, const QString& password);
     void openServer();
+    // After opening: tells why the database takes no writes, else brings its layout up to date.
+    void upgradeWhenWritable();
 
     ProgramDir dir_;
     Prompts& prompts_;
