@@ -1,10 +1,13 @@
 #include "orders/sales_order_form.h"
 
+#include "orders/number_proposal.h"
+
 #include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "orders/customer_picker.h"
 #include "orders/document_number.h"
+#include "orders/number_proposal.h"
 #include "orders/product_picker.h"
 #include "widgets/data_grid.h"
 #include "widgets/prompts.h"
@@ -623,17 +626,9 @@ void TXSD::chooseCustomer()
 
 void TXSD::newOrder()
 {
-    QString next;
-    try {
-        next = NextDocumentNumber(dm().db(), QStringLiteral("xsd_zb"));
-    } catch (const DocumentNumberError& e) {
-        if (e.kind() == DocumentNumberError::Exhausted) dm().prompts().warn(this, e.message());
-        else dm().prompts().error(this, e.message());
-        return;
-    } catch (const DbError& e) {
-        dm().prompts().error(this, e.message());
-        return;
-    }
+    const std::optional<QString> proposed = NumberProposal::next(this, dm().prompts(), dm().db(), QStringLiteral("xsd_zb"));
+    if (!proposed) return;
+    QString next = *proposed;
     if (!askToLeave(true)) return;
     doc_.clear();      // already asked: the order shown is left
     showOrder(next);   // the same number again still starts the order afresh

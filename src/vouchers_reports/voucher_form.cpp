@@ -5,6 +5,7 @@
 #include "db/row_set.h"
 #include "db/sql_dialect.h"
 #include "orders/document_number.h"
+#include "orders/number_proposal.h"
 #include "orders/order_pricing.h"
 #include "vouchers_reports/item_chooser.h"
 #include "widgets/print_calls.h"
@@ -351,20 +352,11 @@ bool TZCD::queryClose()
 
 void TZCD::newVoucher()
 {
-    QString next;
-    try {
-        next = NextDocumentNumber(dm().db(), QStringLiteral("zcd_zb"), today());
-    } catch (const DocumentNumberError& e) {
-        if (e.kind() == DocumentNumberError::Exhausted) dm().prompts().warn(this, e.message());
-        else dm().prompts().error(this, e.message());
-        return;
-    } catch (const DbError& e) {
-        dm().prompts().error(this, e.message());
-        return;
-    }
-    showVoucher(next);
+    const std::optional<QString> next = NumberProposal::next(this, dm().prompts(), dm().db(), QStringLiteral("zcd_zb"), today());
+    if (!next) return;
+    showVoucher(*next);
     // Only a proposal: another counter may save under it first (the save then takes the next one).
-    proposed_ = hasVoucher_ && shownNumber_ == next;
+    proposed_ = hasVoucher_ && shownNumber_ == *next;
     if (hasVoucher_) editItem_->setFocus();
 }
 
@@ -406,15 +398,21 @@ void TZCD::deleteVoucher()
     clearVoucher();
 }
 
-void TZCD::design()
+bool TZCD::openCompany()
 {
-    if (hasVoucher_ && !takeFields()) return;
     try {
         company_->openTable(QStringLiteral("bm_gsxx"), {}, QStringLiteral("rowid"));
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TZCD::design()
+{
+    if (hasVoucher_ && !takeFields()) return;
+    if (!openCompany()) return;
     // Modal: the data sets stay open while the template is designed.
     ShowFormatSetup(this, dm(), QStringLiteral("zcd"), true,
                     {{QStringLiteral("header"), voucher_}, {QStringLiteral("company"), company_}});
@@ -424,12 +422,7 @@ void TZCD::design()
 void TZCD::print()
 {
     if (hasVoucher_ && !takeFields()) return;
-    try {
-        company_->openTable(QStringLiteral("bm_gsxx"), {}, QStringLiteral("rowid"));
-    } catch (const DbError& e) {
-        dm().prompts().error(this, e.message());
-        return;
-    }
+    if (!openCompany()) return;
     // The report module says "打印成功" when something was printed, and why not otherwise.
     PrintByFormat(this, dm(), QStringLiteral("zcd"), PrintMode::Preview,
                   {{QStringLiteral("header"), voucher_}, {QStringLiteral("company"), company_}});

@@ -55,6 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The company rows for printing and designing; false (and told) when they cannot be read.
+    bool openCompany();
     void numberEdited(const QString& number);
     void clearVoucher();
     void showFields();
