@@ -1,6 +1,7 @@
 // load_worker: one counter of the load test — saves orders of five lines as fast as it can
 // through the order's own save path, and prints the sequence of each order once it is stored.
 // Usage: load_worker LOCATION COUNTER ORDERS
+#include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
 #include "orders/document_number.h"
@@ -45,7 +46,18 @@ int main(int argc, char** argv)
                 doc.lines().setValue(QStringLiteral("SL"), Decimal(1 + (i + k) % 3));
                 doc.postLine();
             }
-            doc.save(true);
+            // A clerk told of another counter's change on a new order presses 保存 again; such
+            // refusals are counted on standard error (they write nothing, so no order is lost).
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    doc.save(true);
+                    break;
+                } catch (const ConcurrentChangeError& e) {
+                    if (attempt == 3) throw;
+                    std::fprintf(stderr, "load_worker %s: order %d refused once: %s\n", qPrintable(counter), i,
+                                 qPrintable(e.message()));
+                }
+            }
             std::printf("%d\n", i);
             std::fflush(stdout);
         }
