@@ -20,6 +20,17 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString()
 
 namespace {
 
+// Starts the main window; a login dialog that comes up (after an error too) is closed.
+bool startClosingTheLogin(TForm1& window)
+{
+    std::function<void()> close = [&] {
+        if (auto* d = qobject_cast<Tdl*>(QApplication::activeModalWidget())) d->reject();
+        else QTimer::singleShot(10, &window, close);
+    };
+    QTimer::singleShot(10, &window, close);
+    return window.start();
+}
+
 // A login role of its own that the test server asks a password of (members of qinghe_password).
 class PasswordRole {
 public:
@@ -88,13 +99,7 @@ TEST(ServerStartUp, TheServerPasswordComesFromTheCredentialStoreOrIsAskedOnce)
 
         RecordingDesktopServices desktop;
         TForm1 window(p.dm(), desktop);
-        // A login dialog that comes up after an error is closed.
-        std::function<void()> close = [&] {
-            if (auto* d = qobject_cast<Tdl*>(QApplication::activeModalWidget())) d->reject();
-            else QTimer::singleShot(10, &window, close);
-        };
-        QTimer::singleShot(10, &window, close);
-        EXPECT_FALSE(window.start());
+        EXPECT_FALSE(startClosingTheLogin(window));
 
         int asked = 0;
         for (const PromptRecord& r : p.prompts.records)
@@ -175,12 +180,7 @@ TEST(ServerStartUp, TheServerSectionNamesTheServerAndAnUnreachableOneIsTold)
         p.writeFile("Default.ini", serverSection(server, user, 1));
         RecordingDesktopServices desktop;
         TForm1 window(p.dm(), desktop);
-        std::function<void()> close = [&] {
-            if (auto* d = qobject_cast<Tdl*>(QApplication::activeModalWidget())) d->reject();
-            else QTimer::singleShot(10, &window, close);
-        };
-        QTimer::singleShot(10, &window, close);
-        EXPECT_FALSE(window.start());
+        EXPECT_FALSE(startClosingTheLogin(window));
         const QStringList texts = p.prompts.texts();
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_TRUE(texts.first().startsWith(QStringLiteral("无法连接数据库服务器：127.0.0.1:1/%1\n原因：").arg(server.name())))
