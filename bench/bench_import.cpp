@@ -23,6 +23,7 @@ namespace {
 class StudioAsJet : public JetSource {
 public:
     explicit StudioAsJet(Database& db) : db_(db) {}
+    QString fileName() const override { return db_.path(); }
     QStringList tables() override
     {
         return {"bm_cc", "bm_kh", "bm_yg", "bm_txlb", "bm_tx", "bm_zcdxm", "bm_gsxx", "gg_dj", "xsd_zb", "xsd_mx", "zcd_zb", "yg_qd"};
@@ -57,6 +58,10 @@ public:
             ++rows;
             row(r);
         }
+    }
+    qint64 rowCount(const QString& table) override
+    {
+        return db_.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInteger();
     }
     qint64 rows = 0;
 

@@ -90,6 +90,8 @@ QString JetImportSummary::text(const QString& from, const QString& to) const
     lines << QStringLiteral("数据库转换完成：%1 → %2").arg(from, to);
     for (const Table& t : tables) lines << QStringLiteral("  %1：%2 行").arg(t.name).arg(t.rows);
     if (!skippedTables.isEmpty()) lines << QStringLiteral("未转换的数据表：%1").arg(skippedTables.join(QStringLiteral("、")));
+    if (!keptTables.isEmpty())
+        lines << QStringLiteral("没有可转换的列、保留新数据库内容的数据表：%1").arg(keptTables.join(QStringLiteral("、")));
     if (!skippedColumns.isEmpty()) lines << QStringLiteral("未转换的列：%1").arg(skippedColumns.join(QStringLiteral("、")));
     if (!duplicateRows.isEmpty())
         lines << QStringLiteral("编码重复、未转换的行（保留第一行）：%1").arg(duplicateRows.join(QStringLiteral("、")));
@@ -117,6 +119,8 @@ JetImportSummary JetImport::run(JetSource& source, const QString& target, const 
             if (ourNames.contains(t.toLower())) work.append({t, ourNames.value(t.toLower())});
             else summary.skippedTables << t;
         }
+        if (work.isEmpty())
+            throw JetError(QStringLiteral("数据库文件“%1”中没有本系统的数据表，不是本系统的数据库。").arg(source.fileName()));
 
         Transaction tx(db);
         for (int w = 0; w < work.size(); ++w) {
@@ -140,35 +144,49 @@ JetImportSummary JetImport::run(JetSource& source, const QString& target, const 
                     targetOf << i;
                 }
             }
-            // The file's own rows replace the new database's first rows of that table.
-            db.exec(QStringLiteral("DELETE FROM %1").arg(ours));
+            // The file's own rows replace the new database's first rows of that table; a table without any
+            // column we know keeps them. Its rows are read all the same, to find a damaged file.
+            const bool copied = !names.isEmpty();
+            if (copied) db.exec(QStringLiteral("DELETE FROM %1").arg(ours));
+            else summary.keptTables << ours;
             const QString insert =
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(ours, names.join(','), marks.join(','));
             qint64 rows = 0;
-            if (!names.isEmpty()) {
-                source.readRows(theirs, [&](const JetRow& row) {
-                    QList<Value> params;
-                    for (int i : targetOf) {
-                        const auto& cell = row.value(i);
-                        if (!cell) {
-                            params << Value();
-                            continue;
-                        }
-                        const auto v = convert(*cell, jetCols[i].type, cols[map[i]].type);
-                        if (!v) summary.unreadableValues << QStringLiteral("%1.%2“%3”").arg(ours, cols[map[i]].name, *cell);
-                        params << v.value_or(Value());
+            qint64 read = 0;
+            source.readRows(theirs, [&](const JetRow& row) {
+                if (++read % 10000 == 0 && progress) progress(w, work.size(), ours);
+                if (!copied) return;
+                QList<Value> params;
+                for (int i : targetOf) {
+                    const auto& cell = row.value(i);
+                    if (!cell) {
+                        params << Value();
+                        continue;
                     }
-                    try {
-                        db.exec(insert, params);
-                        ++rows;
-                    } catch (const DbError& e) {
-                        if (!e.isConstraint()) throw;
-                        summary.duplicateRows << QStringLiteral("%1 编码“%2”").arg(ours, codeOf(row, map, cols, jetCols));
-                    }
-                });
-            }
-            summary.tables.append({ours, rows});
+                    const auto v = convert(*cell, jetCols[i].type, cols[map[i]].type);
+                    if (!v) summary.unreadableValues << QStringLiteral("%1.%2“%3”").arg(ours, cols[map[i]].name, *cell);
+                    params << v.value_or(Value());
+                }
+                try {
+                    db.exec(insert, params);
+                    ++rows;
+                } catch (const DbError& e) {
+                    if (!e.isConstraint()) throw;
+                    summary.duplicateRows << QStringLiteral("%1 编码“%2”").arg(ours, codeOf(row, map, cols, jetCols));
+                }
+            });
+            const qint64 expected = source.rowCount(theirs);
+            if (read != expected)
+                throw JetError(QStringLiteral("数据库文件“%1”已损坏：数据表 %2 应有 %3 行，只读出 %4 行。")
+                                   .arg(source.fileName(), theirs)
+                                   .arg(expected)
+                                   .arg(read));
+            if (copied) summary.tables.append({ours, rows});
         }
+        // Without a login nobody could use the new database.
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM bm_yg WHERE trim(coalesce(DLMC, '')) <> ''")).toInteger() == 0)
+            throw JetError(QStringLiteral("数据库文件“%1”的员工表（bm_yg）中没有登录名，转换后无法登录，未转换。")
+                               .arg(source.fileName()));
         tx.commit();
         db.exec(QStringLiteral("ANALYZE"));
         db.close();

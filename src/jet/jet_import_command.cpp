@@ -36,6 +36,7 @@ int run(const QStringList& args, const std::function<QString()>& installationPas
         return 0;
     } catch (const JetError& e) {
         err << kErrorPrefix << e.message() << '\n';
+        if (!e.detail().isEmpty()) err << "libmdb: " << e.detail().left(500) << '\n';
     } catch (const DbError& e) {
         err << kErrorPrefix << e.message() << '\n';
     }

@@ -1,6 +1,7 @@
 #include "jet/mdb_jet_source.h"
 
 #include "jet/jet_file.h"
+#include "jet/libmdb_output.h"
 
 #include <QFileInfo>
 #include <mdbtools.h>
@@ -36,15 +37,36 @@ QString damaged(const QString& path)
 struct MdbJetSource::Impl {
     QString path;
     MdbHandle* mdb = nullptr;
+    LibmdbOutput output;
+
+    // The first warning libmdb printed means a damaged file.
+    void check()
+    {
+        if (output.printed()) throw JetError(damaged(path), QString::fromUtf8(output.text()).trimmed());
+    }
+    // Runs one libmdb call and checks what it printed.
+    template <class Call>
+    auto call(Call&& c)
+    {
+        auto result = output.run(c);
+        check();
+        return result;
+    }
 
     MdbTableDef* openTable(const QString& name)
     {
         const QByteArray n = name.toUtf8();
-        MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(n.constData()), MDB_TABLE);
-        if (!t) throw JetError(damaged(path));
-        if (!mdb_read_columns(t)) {
-            mdb_free_tabledef(t);
+        MdbTableDef* t = output.run([&] { return mdb_read_table_by_name(mdb, const_cast<gchar*>(n.constData()), MDB_TABLE); });
+        if (!t) {
+            check();
             throw JetError(damaged(path));
+        }
+        try {
+            check();
+            if (!call([&] { return mdb_read_columns(t); })) throw JetError(damaged(path));
+        } catch (...) {
+            mdb_free_tabledef(t);
+            throw;
         }
         return t;
     }
@@ -58,17 +80,33 @@ MdbJetSource::MdbJetSource(const QString& path) : d(new Impl)
         throw JetError(QStringLiteral("“%1”不是Access数据库文件。").arg(QFileInfo(path).fileName()));
     // A file cut short ends inside a page.
     if (QFileInfo(path).size() % JetFile::pageSize(kind) != 0) throw JetError(damaged(path));
-    d->mdb = mdb_open(path.toLocal8Bit().constData(), MDB_NOFLAGS);
+    const QByteArray local = path.toLocal8Bit();
+    d->mdb = d->output.run([&] { return mdb_open(local.constData(), MDB_NOFLAGS); });
+    if (d->mdb && d->output.printed()) {
+        mdb_close(d->mdb);
+        d->mdb = nullptr;
+    }
+    d->check();
     if (!d->mdb) throw JetError(damaged(path));
     mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
     mdb_set_boolean_fmt_numbers(d->mdb);
-    if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
+    GPtrArray* catalog = nullptr;
+    try {
+        catalog = d->call([&] { return mdb_read_catalog(d->mdb, MDB_TABLE); });
+    } catch (...) {
+        mdb_close(d->mdb);
+        d->mdb = nullptr;
+        throw;
+    }
+    if (!catalog) {
         mdb_close(d->mdb);
         d->mdb = nullptr;
         throw JetError(QStringLiteral("数据库文件“%1”已加密或已损坏，无法读取其数据表。").arg(QFileInfo(path).fileName()));
     }
 }
+
+QString MdbJetSource::fileName() const { return QFileInfo(d->path).fileName(); }
 
 MdbJetSource::~MdbJetSource()
 {
@@ -105,11 +143,11 @@ void MdbJetSource::readRows(const QString& table, const std::function<void(const
     std::vector<std::vector<char>> buffers(n, std::vector<char>(MDB_BIND_SIZE + 1, 0));
     std::vector<int> lengths(n, 0);
     for (int i = 0; i < n; ++i) mdb_bind_column(t, i + 1, buffers[i].data(), &lengths[i]);
-    mdb_rewind_table(t);
     JetRow values;
     values.resize(n);
     try {
-        while (mdb_fetch_row(t)) {
+        d->call([&] { return mdb_rewind_table(t); });
+        while (d->call([&] { return mdb_fetch_row(t); })) {
             for (int i = 0; i < n; ++i) {
                 if (lengths[i] == 0) {
                     // libmdb gives an empty text and a null the same zero length.
@@ -125,4 +163,12 @@ void MdbJetSource::readRows(const QString& table, const std::function<void(const
         throw;
     }
     mdb_free_tabledef(t);
+}
+
+qint64 MdbJetSource::rowCount(const QString& table)
+{
+    MdbTableDef* t = d->openTable(table);
+    const qint64 rows = t->num_rows;
+    mdb_free_tabledef(t);
+    return rows;
 }

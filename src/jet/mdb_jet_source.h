@@ -11,9 +11,12 @@ public:
     explicit MdbJetSource(const QString& path);
     ~MdbJetSource() override;
 
+    QString fileName() const override;
     QStringList tables() override;
     QList<JetColumn> columns(const QString& table) override;
+    // Any warning libmdb prints on the way ends the reading as a damaged file.
     void readRows(const QString& table, const std::function<void(const JetRow&)>& row) override;
+    qint64 rowCount(const QString& table) override;
 
 private:
     struct Impl;

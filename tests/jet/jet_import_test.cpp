@@ -7,12 +7,15 @@
 #include "jet/jet_import.h"
 #include "jet/jet_import_offer.h"
 #include "jet/mdb_jet_source.h"
+#include "access_files.h"
 #include "orders/sales_order_form.h"
 #include "support/recording_desktop_services.h"
+#include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,7 +61,9 @@ public:
         QList<JetRow> rows;
     };
     QList<QPair<QString, Table>> data;
+    QHash<QString, qint64> definedRows;  // a row count the definition says, where it differs from the rows
 
+    QString fileName() const override { return QStringLiteral("studio.mdb"); }
     QStringList tables() override
     {
         QStringList out;
@@ -70,6 +75,7 @@ public:
     {
         for (const JetRow& r : find(table).rows) row(r);
     }
+    qint64 rowCount(const QString& table) override { return definedRows.value(table, find(table).rows.size()); }
 
 private:
     Table& find(const QString& name)
@@ -270,6 +276,138 @@ TEST(JetImport, AFailureHalfWayLeavesNoFile)
     EXPECT_FALSE(QFile::exists(target + ".importing"));
 }
 
+TEST(JetImport, RefusesAFileThatWouldLoseRowsOrLoginsAndLeavesNoFile)
+{
+    using T = JetType;
+    const struct {
+        const char* name;
+        std::function<void(StudioJetSource&)> change;
+        QString message;
+    } cases[] = {
+        {"no studio table",
+         [](StudioJetSource& s) { s.data = {{"Users", {{{"UserName", T::Text}}, {row({"x"})}}}, s.data.last()}; },
+         QStringLiteral("数据库文件“studio.mdb”中没有本系统的数据表，不是本系统的数据库。")},
+        {"fewer rows read than the definition holds", [](StudioJetSource& s) { s.definedRows.insert("xsd_mx", 3); },
+         QStringLiteral("数据库文件“studio.mdb”已损坏：数据表 xsd_mx 应有 3 行，只读出 2 行。")},
+        {"more rows read than the definition holds", [](StudioJetSource& s) { s.definedRows.insert("BM_KH", 0); },
+         QStringLiteral("数据库文件“studio.mdb”已损坏：数据表 BM_KH 应有 0 行，只读出 3 行。")},
+        {"employees without login names",
+         [](StudioJetSource& s) {
+             s.data[2].second.rows = {row({"01", "老板", nullptr, "8888"}), row({"02", "店员", "  ", "1"})};
+         },
+         QStringLiteral("数据库文件“studio.mdb”的员工表（bm_yg）中没有登录名，转换后无法登录，未转换。")},
+        {"no employees", [](StudioJetSource& s) { s.data[2].second.rows.clear(); },
+         QStringLiteral("数据库文件“studio.mdb”的员工表（bm_yg）中没有登录名，转换后无法登录，未转换。")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("new.db");
+        StudioJetSource source = studioSource();
+        ASSERT_EQ(source.data[2].first, "bm_yg");
+        c.change(source);
+        try {
+            JetImport::run(source, target, {});
+            ADD_FAILURE() << c.name << ": converted";
+        } catch (const JetError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(target)) << c.name;
+        EXPECT_FALSE(QFile::exists(target + ".importing")) << c.name;
+    }
+}
+
+TEST(JetImport, ATableWithoutAnyKnownColumnKeepsTheNewDatabasesRowsAndIsNamedInTheSummary)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("new.db");
+    StudioJetSource source = studioSource();
+    ASSERT_EQ(source.data[2].first, "bm_yg");
+    source.data[2].second = {{{"XINGMING", JetType::Text}, {"KOULING", JetType::Text}}, {row({"老板", "8888"})}};
+    const JetImportSummary summary = JetImport::run(source, target, {});
+    EXPECT_EQ(summary.keptTables, QStringList{"bm_yg"});
+    const QString text = summary.text("old.mdb", "new.db");
+    EXPECT_TRUE(text.contains(QStringLiteral("\n没有可转换的列、保留新数据库内容的数据表：bm_yg"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("bm_yg："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("bm_kh：2 行"))) << text.toStdString();
+    EXPECT_EQ(SqlcipherShell::run(target, "SELECT BM, DLMC FROM bm_yg ORDER BY rowid;"), "01|sa\n02|001");
+}
+
+TEST(JetImportCommand, DamagedAccessFilesAndFilesOfOtherProgramsAreRefusedAndNothingIsWritten)
+{
+    REQUIRE_ACCESS_FILES();
+    const QByteArray employees = AccessFiles::employeesWithLogins();
+    ASSERT_FALSE(employees.isEmpty());
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        // Cut where a page ends: the size alone does not tell.
+        {"cut.mdb", AccessFiles::cutAtPage(employees, AccessFiles::kEmployeesDataPage),
+         QStringLiteral("错误：数据库文件“cut.mdb”已损坏或不完整，无法读取。")},
+        {"fruit-cut.mdb", AccessFiles::cutAtPage(AccessFiles::read(AccessFiles::fixture("fruit.mdb")), 40),
+         QStringLiteral("错误：数据库文件“fruit-cut.mdb”已损坏或不完整，无法读取。")},
+        // A data page of zeros: libmdb reads no row and says nothing.
+        {"zeroed.mdb", AccessFiles::zeroPage(employees, AccessFiles::kEmployeesDataPage),
+         QStringLiteral("错误：数据库文件“zeroed.mdb”已损坏：数据表 bm_yg 应有 3 行，只读出 0 行。")},
+        {"fruit.mdb", AccessFiles::read(AccessFiles::fixture("fruit.mdb")),
+         QStringLiteral("错误：数据库文件“fruit.mdb”中没有本系统的数据表，不是本系统的数据库。")},
+        {"codes-only.mdb", AccessFiles::employees({"BM"}),
+         QStringLiteral("错误：数据库文件“codes-only.mdb”的员工表（bm_yg）中没有登录名，转换后无法登录，未转换。")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(c.file);
+        AccessFiles::write(old, c.bytes);
+        const QString target = dir.filePath("new.db");
+        QProcess p;
+        p.start(QStringLiteral(QINGHE_EXECUTABLE), {"--import-jet", old, target, "--password-stdin"});
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.file;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.file;
+        EXPECT_EQ(p.exitCode(), 2) << c.file << "\n" << out.toStdString();
+        EXPECT_TRUE(err.startsWith(c.error + '\n')) << c.file << "\n" << err.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("数据库转换完成"))) << c.file;
+        EXPECT_FALSE(QFile::exists(target)) << c.file;
+        EXPECT_FALSE(QFile::exists(target + ".importing")) << c.file;
+        EXPECT_EQ(AccessFiles::read(old), c.bytes) << c.file;
+    }
+}
+
+TEST(JetImportCommand, AnAccessFileWithTheEmployeesTableConvertsEveryRow)
+{
+    REQUIRE_ACCESS_FILES();
+    QTemporaryDir dir;
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QString summaryLine;
+        QString employees;
+    } cases[] = {
+        {"logins.mdb", AccessFiles::employeesWithLogins(), QStringLiteral("\n  bm_yg：3 行\n"),
+         QStringLiteral("2|Angela|Female|1988-12-18|F\n3|张三|男|1986-12-18|T")},
+        {"unknown-columns.mdb", AccessFiles::employees({}), QStringLiteral("\n没有可转换的列、保留新数据库内容的数据表：bm_yg\n"),
+         QStringLiteral("01|sa|管理员||\n02|001|前台||")},
+    };
+    for (const auto& c : cases) {
+        const QString old = dir.filePath(c.file);
+        AccessFiles::write(old, c.bytes);
+        const QString target = old + ".db";
+        QProcess p;
+        p.start(QStringLiteral(QINGHE_EXECUTABLE), {"--import-jet", old, target, "--password-stdin"});
+        p.write("pw\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.file;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << c.file << "\n" << out.toStdString() << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains(c.summaryLine)) << c.file << "\n" << out.toStdString();
+        const QString rows = SqlcipherShell::run(target, "SELECT BM, DLMC, MC, SR, BZ FROM bm_yg WHERE BM <> '1' ORDER BY rowid;", "pw");
+        EXPECT_EQ(rows.toStdString(), c.employees.toStdString()) << c.file;
+    }
+}
+
 TEST(JetImportCommand, ConvertsWithASummaryAndRefusesDamagedFilesByExitCode)
 {
     REQUIRE_FIXTURES();
@@ -283,9 +421,12 @@ TEST(JetImportCommand, ConvertsWithASummaryAndRefusesDamagedFilesByExitCode)
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     QString out;
-    EXPECT_EQ(run({"--import-jet", fixture("node-adodb.mdb"), dir.filePath("a.db"), "--password-stdin"}, &out), 0) << out.toStdString();
+    const QString fruit = dir.filePath("fruit.mdb");
+    writeBytes(fruit, AccessFiles::read(fixture("fruit.mdb")).replace(QByteArray("D\0r\0i\0e\0d\0", 10),
+                                                                     QByteArray("b\0m\0_\0y\0g\0", 10)));
+    EXPECT_EQ(run({"--import-jet", fruit, dir.filePath("a.db"), "--password-stdin"}, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("数据库转换完成"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("未转换的数据表：Users"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("未转换的数据表：Fruit、Fruit Salad、Veggie Salad、Muffin/Bread"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("a.db")));
 
     const QString cut = dir.filePath("cut.mdb");
@@ -336,7 +477,7 @@ TEST(JetImportOffer, YesConvertsKeepsTheOldFileAndTheLoginOpensTheNewDatabase)
 {
     REQUIRE_FIXTURES();
     JetStart s;
-    QFile::copy(fixture("node-adodb.mdb"), s.p.file("data/ZAzudo.mdb"));
+    writeBytes(s.p.file("data/ZAzudo.mdb"), AccessFiles::employeesWithLogins());
     const QByteArray before = digest(s.p.file("data/ZAzudo.mdb"));
     s.p.prompts.answer(Prompts::Yes);
     Tdl login(s.p.dm(), s.desktop);
