@@ -4,6 +4,7 @@
 #include "core/database_copy.h"
 #include "core/system_reason.h"
 #include "db/schema.h"
+#include "jet/jet_conversion_files.h"
 #include "widgets/prompts.h"
 
 #include <QDir>
@@ -119,7 +120,10 @@ void TDataModule2::openDatabase()
     const QFileInfo info(path);
     if (info.isDir())
         throw DbError(QStringLiteral("数据库文件的位置是一个文件夹，不是数据库文件：%1").arg(path));
-    if (usesDefaultLocation() && !info.exists()) createDatabase(path, password);
+    if (usesDefaultLocation() && !info.exists()) {
+        refuseNewDatabaseWhereOneBelongs(path);
+        createDatabase(path, password);
+    }
     if (info.isFile() && QFileInfo(path).size() == 0)
         throw DbError(QStringLiteral("数据库文件是空的（0 字节），里面没有数据，可能是复制或还原没有完成：%1").arg(path));
     connectionPassword_ = password;
@@ -149,6 +153,20 @@ void TDataModule2::openDatabase()
         throw;
     }
     upgradeWhenWritable();
+}
+
+void TDataModule2::refuseNewDatabaseWhereOneBelongs(const QString& path)
+{
+    // A conversion's files beside the missing file, or earlier logins, say a studio database belongs here.
+    if (const QString beside = JetConversionFiles(path).conversionBeside(); !beside.isEmpty())
+        throw DbError(QStringLiteral("数据库文件不存在：%1\n旁边有数据库转换留下的文件“%2”，原来的数据库还在那里，"
+                                     "程序不会新建空的数据库。请把数据库文件放回原处后再启动程序。")
+                          .arg(path, beside));
+    if (const int logins = settings_.readInteger("dl", "cs", 0); logins > 0)
+        throw DbError(QStringLiteral("数据库文件不存在：%1\n这台电脑上的收费系统已经用过数据库（登录过 %2 次），"
+                                     "程序不会新建空的数据库代替它。请把数据库文件或备份文件放回原处后再启动程序。")
+                          .arg(path)
+                          .arg(logins));
 }
 
 void TDataModule2::createDatabase(const QString& path, const QString& password)

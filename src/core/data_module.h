@@ -66,6 +66,7 @@ public:
     QString placeholderClose() const { return QStringLiteral("]"); }
 
 private:
+    void refuseNewDatabaseWhereOneBelongs(const QString& path);
     void createDatabase(const QString& path, const QString& password);
     void openServer();
     // After opening: tells why the database takes no writes, else brings its layout up to date.

@@ -1,34 +1,75 @@
 #include "jet/jet_import_offer.h"
 
 #include "core/data_module.h"
+#include "jet/jet_conversion_files.h"
 #include "jet/jet_file.h"
 #include "jet/jet_import_command.h"
 #include "widgets/prompts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <sys/resource.h>
 
 namespace JetImportOffer {
 
-QString keptName(const QString& path)
-{
-    const QString plain = path + QStringLiteral(".jet");
-    if (!QFileInfo::exists(plain)) return plain;
-    return path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMddHHmmss")) + QStringLiteral(".jet");
-}
+namespace {
 
-Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program)
+// One output channel of the child, read as it comes: whole lines, none longer than a few kilobytes.
+class Lines {
+public:
+    QStringList take(const QByteArray& chunk)
+    {
+        pending_ += chunk;
+        QStringList lines;
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            lines << QString::fromUtf8(pending_.left(end)).trimmed();
+            pending_.remove(0, end + 1);
+        }
+        if (pending_.size() > kLongest) pending_.clear();
+        return lines;
+    }
+    QStringList rest()
+    {
+        const QString last = QString::fromUtf8(pending_).trimmed();
+        pending_.clear();
+        return last.isEmpty() ? QStringList() : QStringList{last};
+    }
+
+private:
+    static constexpr qsizetype kLongest = 8192;
+    QByteArray pending_;
+};
+
+}  // namespace
+
+QString keptName(const QString& path) { return JetConversionFiles(path).keptName(); }
+
+Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program, const Limits& limits)
 {
     const QString path = dm.databasePath();
-    if (JetFile::detect(path) == JetFile::Kind::None) return Outcome::NotJet;
-    Prompts& prompts = dm.prompts();
+    const JetConversionFiles files(path);
     const QString name = QFileInfo(path).absoluteFilePath();
+    const QString password = dm.credentials().read(TDataModule2::databasePasswordKey()).value_or(QString());
+    Prompts& prompts = dm.prompts();
+    // A conversion killed between its two renames left no file under the database's name.
+    switch (files.recover(password)) {
+    case JetConversionFiles::Recovery::Completed:
+        prompts.info(parent, QStringLiteral("上次的数据库转换在最后一步被中断，现已完成：转换好的数据库已放到“%1”，"
+                                            "原数据库文件保留为：%2")
+                                 .arg(name, QFileInfo(files.latestKept()).fileName()));
+        break;
+    case JetConversionFiles::Recovery::Restored:
+        prompts.warn(parent, QStringLiteral("上次的数据库转换被中断，转换的结果不完整，已放回原数据库文件“%1”。").arg(name));
+        break;
+    case JetConversionFiles::Recovery::None: break;
+    }
+    if (JetFile::detect(path) == JetFile::Kind::None) return Outcome::NotJet;
     if (prompts.ask(parent, QStringLiteral("检测到早期版本的数据库文件“%1”，是否转换为本系统的数据库？").arg(name),
                     QStringLiteral("提示"), Prompts::Yes | Prompts::No) != Prompts::Yes) {
         prompts.warn(parent, QStringLiteral("数据库文件“%1”未转换，程序无法使用它，将退出。").arg(name));
@@ -41,76 +82,112 @@ Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program)
         converter = self.absolutePath() == QFileInfo(dm.dir().root()).absoluteFilePath() ? self.absoluteFilePath()
                                                                                           : dm.dir().file(QStringLiteral("qinghe"));
     }
-    const QString converted = path + QStringLiteral(".converted");
-    QFile::remove(converted);
+    files.removeLeftovers();
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(converter, {QString::fromLatin1(JetImportCommand::kOption), path, converted,
+    // A damaged file can make libmdb allocate without end: the child's address space is limited.
+    const rlim_t memory = rlim_t(limits.memoryBytes);
+    child.setChildProcessModifier([memory] {
+        const rlimit limit{memory, memory};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    child.start(converter, {QString::fromLatin1(JetImportCommand::kOption), path, files.converted(),
                           QStringLiteral("--password-stdin")});
     QString failure;
+    bool cancelled = false;
     if (!child.waitForStarted(10000)) {
         failure = QStringLiteral("无法启动转换程序：%1").arg(child.errorString());
     } else {
-        const QString password = dm.credentials().read(TDataModule2::databasePasswordKey()).value_or(QString());
         child.write(password.toUtf8() + '\n');
         child.closeWriteChannel();
 
-        QProgressDialog progress(QStringLiteral("正在转换数据库…"), QString(), 0, 0, parent);
+        QProgressDialog progress(QStringLiteral("正在转换数据库…"), QStringLiteral("取消"), 0, 0, parent);
         progress.setWindowTitle(Prompts::applicationTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         static const QRegularExpression step(QStringLiteral("^%1(\\d+)/(\\d+)：(.*)$").arg(JetImportCommand::kProgressPrefix));
+        const QString errorPrefix = QString::fromUtf8(JetImportCommand::kErrorPrefix);
+        Lines out, err;
         QStringList summary;
-        auto readLines = [&] {
-            while (child.canReadLine()) {
-                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+        QString childError;
+        qint64 printed = 0;
+        auto useOut = [&](const QStringList& lines) {
+            for (const QString& line : lines) {
                 const auto m = step.match(line);
                 if (m.hasMatch()) {
                     progress.setMaximum(m.captured(2).toInt());
                     progress.setValue(m.captured(1).toInt() - 1);
                     progress.setLabelText(QStringLiteral("正在转换数据表 %1…").arg(m.captured(3)));
-                } else if (!line.isEmpty()) {
+                } else if (!line.isEmpty() && summary.size() < 200) {
                     summary << line;
                 }
             }
+            return !lines.isEmpty();
         };
-        while (!child.waitForFinished(50)) {
-            readLines();
+        auto useErr = [&](const QStringList& lines) {
+            for (const QString& line : lines)
+                if (childError.isEmpty() && line.startsWith(errorPrefix)) childError = line.mid(errorPrefix.size()).trimmed();
+        };
+        QElapsedTimer total, quiet;
+        total.start();
+        quiet.start();
+        for (;;) {
+            const bool finished = child.waitForFinished(50) || child.state() == QProcess::NotRunning;
+            const QByteArray o = child.readAllStandardOutput();
+            const QByteArray e = child.readAllStandardError();
+            printed += o.size() + e.size();
+            if (useOut(out.take(o))) quiet.restart();
+            useErr(err.take(e));
+            if (finished) {
+                useOut(out.rest());
+                useErr(err.rest());
+                break;
+            }
+            if (printed > limits.outputBytes) {
+                failure = QStringLiteral("数据库文件“%1”已损坏，转换程序输出了过多的警告，已停止转换。").arg(name);
+                break;
+            }
+            if (quiet.elapsed() > qint64(limits.quietSeconds) * 1000 || total.elapsed() > qint64(limits.totalSeconds) * 1000) {
+                failure = QStringLiteral("数据库文件“%1”已损坏，转换程序长时间没有进展，已停止转换。").arg(name);
+                break;
+            }
             QApplication::processEvents();
-            if (child.state() == QProcess::NotRunning) break;
+            if (progress.wasCanceled()) {
+                cancelled = true;
+                break;
+            }
         }
-        readLines();
-        if (!child.atEnd()) summary << QString::fromUtf8(child.readAll()).trimmed();
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
         QApplication::restoreOverrideCursor();
         progress.close();
 
-        QString childError;
-        for (const QString& line : QString::fromUtf8(child.readAllStandardError()).split('\n'))
-            if (line.startsWith(QString::fromUtf8(JetImportCommand::kErrorPrefix)))
-                childError = line.mid(QString::fromUtf8(JetImportCommand::kErrorPrefix).size()).trimmed();
-        if (child.exitStatus() != QProcess::NormalExit)
+        if (cancelled || !failure.isEmpty()) {
+        } else if (child.exitStatus() != QProcess::NormalExit) {
             failure = QStringLiteral("数据库文件“%1”已损坏，无法转换。").arg(name);
-        else if (child.exitCode() != 0)
+        } else if (child.exitCode() != 0) {
             failure = childError.isEmpty() ? QStringLiteral("数据库文件“%1”无法转换。").arg(name) : childError;
-        else if (!QFileInfo::exists(converted))
+        } else if (!QFileInfo::exists(files.converted())) {
             failure = QStringLiteral("数据库文件“%1”无法转换。").arg(name);
-        else {
-            const QString kept = keptName(path);
-            if (!QFile::rename(path, kept)) {
-                failure = QStringLiteral("无法改名数据库文件“%1”，转换未完成。").arg(name);
-            } else if (!QFile::rename(converted, path)) {
-                QFile::rename(kept, path);
-                failure = QStringLiteral("无法写入数据库文件“%1”，转换未完成。").arg(name);
-            } else {
+        } else {
+            const QString kept = files.keptName();
+            failure = files.swapIn(kept);
+            if (failure.isEmpty()) {
                 summary << QStringLiteral("原数据库文件已保留为：%1").arg(QFileInfo(kept).fileName());
                 prompts.info(parent, summary.join('\n'));
                 return Outcome::Converted;
             }
         }
     }
-    QFile::remove(converted);
-    prompts.warn(parent, failure + QStringLiteral("\n原数据库文件未作任何修改。"));
+    files.removeLeftovers();
+    if (cancelled) prompts.info(parent, QStringLiteral("转换已取消，原数据库文件未作任何修改。"));
+    else prompts.warn(parent, failure + QStringLiteral("\n原数据库文件未作任何修改。"));
     return Outcome::Failed;
 }
 
