@@ -2,9 +2,12 @@
 
 #include "db/database.h"
 #include "jet/jet_import.h"
+#include "jet/libmdb_output.h"
+#include "jet/mdb_jet_source.h"
 
 #include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 namespace JetImportCommand {
 
@@ -26,6 +29,15 @@ int run(const QStringList& args, const std::function<QString()>& installationPas
     } else if (installationPassword) {
         password = installationPassword();
     }
+    // libmdb kept in one call by a damaged file, printing: the conversion ends here as damaged (the
+    // program that started it removes the partial file).
+    static QByteArray stuckText;
+    stuckText = QByteArray(kErrorPrefix) + MdbJetSource::damagedText(files[0]).toUtf8() + '\n';
+    LibmdbOutput::whenStuck = [](int standardError, const QByteArray& printed) {
+        const QByteArray text = stuckText + "libmdb: " + printed.left(500).trimmed() + '\n';
+        [[maybe_unused]] const ssize_t written = ::write(standardError, text.constData(), size_t(text.size()));
+        ::_exit(2);
+    };
     try {
         const JetImportSummary summary = JetImport::runFile(files[0], files[1], password,
             [&](int index, int count, const QString& table) {

@@ -87,10 +87,12 @@ Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program, const L
     child.setProcessChannelMode(QProcess::SeparateChannels);
     // A damaged file can make libmdb allocate without end: the child's address space is limited.
     const rlim_t memory = rlim_t(limits.memoryBytes);
-    child.setChildProcessModifier([memory] {
-        const rlimit limit{memory, memory};
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
+    if (memory > 0) {
+        child.setChildProcessModifier([memory] {
+            const rlimit limit{memory, memory};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     child.start(converter, {QString::fromLatin1(JetImportCommand::kOption), path, files.converted(),
                           QStringLiteral("--password-stdin")});
     QString failure;

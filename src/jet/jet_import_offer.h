@@ -17,7 +17,11 @@ enum class Outcome {
 
 // What the converting child may use; beyond it the child is stopped and the file taken as damaged.
 struct Limits {
-    qint64 memoryBytes = qint64(2) << 30;  // its address space
+#if defined(__SANITIZE_ADDRESS__)
+    qint64 memoryBytes = 0;  // AddressSanitizer reserves terabytes of address space: no limit then
+#else
+    qint64 memoryBytes = qint64(2) << 30;  // its address space; 0 for none
+#endif
     int quietSeconds = 120;                 // time without a progress line (one per table and 10,000 rows)
     int totalSeconds = 4 * 3600;            // time in all
     qint64 outputBytes = 1 << 20;           // what it prints in all

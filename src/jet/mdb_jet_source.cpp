@@ -27,10 +27,7 @@ JetType typeOf(int mdbType)
     }
 }
 
-QString damaged(const QString& path)
-{
-    return QStringLiteral("数据库文件“%1”已损坏或不完整，无法读取。").arg(QFileInfo(path).fileName());
-}
+QString damaged(const QString& path) { return MdbJetSource::damagedText(path); }
 
 }  // namespace
 
@@ -107,6 +104,11 @@ MdbJetSource::MdbJetSource(const QString& path) : d(new Impl)
 }
 
 QString MdbJetSource::fileName() const { return QFileInfo(d->path).fileName(); }
+
+QString MdbJetSource::damagedText(const QString& path)
+{
+    return QStringLiteral("数据库文件“%1”已损坏或不完整，无法读取。").arg(QFileInfo(path).fileName());
+}
 
 MdbJetSource::~MdbJetSource()
 {

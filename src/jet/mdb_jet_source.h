@@ -10,6 +10,8 @@ public:
     // Opens the file read-only; throws JetError when it is not a readable Jet file.
     explicit MdbJetSource(const QString& path);
     ~MdbJetSource() override;
+    // The text of a damaged file.
+    static QString damagedText(const QString& path);
 
     QString fileName() const override;
     QStringList tables() override;

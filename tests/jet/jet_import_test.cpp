@@ -7,6 +7,7 @@
 #include "jet/jet_import.h"
 #include "jet/jet_import_offer.h"
 #include "jet/mdb_jet_source.h"
+#include "jet/libmdb_output.h"
 #include "access_files.h"
 #include "orders/sales_order_form.h"
 #include "support/recording_desktop_services.h"
@@ -19,6 +20,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,6 +210,63 @@ TEST(MdbJetSource, DamagedFilesAreRefusedWithAClearTextAndLeftUntouched)
         EXPECT_FALSE(QFile::exists(target + ".importing"));
         EXPECT_EQ(digest(path), before);
     }
+}
+
+TEST(LibmdbOutput, WhatACallPrintsOnEitherChannelIsCaughtAndNothingElse)
+{
+    LibmdbOutput output;
+    std::fflush(stdout);
+    EXPECT_EQ(output.run([] { return 7; }), 7);
+    EXPECT_FALSE(output.printed());
+    output.run([] {
+        std::printf("Unrecognized format.\n");
+        return std::fprintf(stderr, "offset 122880 is beyond EOF\n");
+    });
+    // Standard error is written at once, standard output when the call ends.
+    EXPECT_EQ(output.text(), "offset 122880 is beyond EOF\nUnrecognized format.\n");
+    // A call printing far more than the pipe holds does not block.
+    output.run([] {
+        const std::string flood(1 << 20, 'w');
+        return std::fwrite(flood.data(), 1, flood.size(), stderr);
+    });
+    EXPECT_EQ(output.text().size(), 4096);
+}
+
+TEST(LibmdbOutput, ACallThatPrintsAndDoesNotReturnIsToldToTheWatcher)
+{
+    static std::atomic<bool> stuck{false};
+    static QByteArray told;
+    LibmdbOutput::whenStuck = [](int, const QByteArray& printed) {
+        told = printed;
+        stuck = true;
+    };
+    {
+        LibmdbOutput output;
+        // As libmdb in a loop over a damaged page: it prints, then goes on and on.
+        output.run([] {
+            std::fprintf(stderr, "warning: page 27 from map doesn't match\n");
+            for (int i = 0; i < 3000 && !stuck; ++i) QThread::msleep(10);
+            return 0;
+        });
+    }
+    LibmdbOutput::whenStuck = nullptr;
+    EXPECT_TRUE(stuck);
+    EXPECT_EQ(told, "warning: page 27 from map doesn't match\n");
+}
+
+TEST(JetImport, ALargeTableTellsItsProgressEveryTenThousandRows)
+{
+    QTemporaryDir dir;
+    StudioJetSource source = studioSource();
+    auto& codes = source.data[0].second.rows;
+    codes.clear();
+    for (int i = 0; i < 25000; ++i) codes << row({QString::number(i).toUtf8().constData(), "客户", "原价", nullptr, nullptr});
+    QStringList steps;
+    JetImport::run(source, dir.filePath("new.db"), {}, [&](int i, int n, const QString& t) {
+        steps << QStringLiteral("%1/%2 %3").arg(i + 1).arg(n).arg(t);
+    });
+    EXPECT_EQ(steps, (QStringList{"1/6 bm_kh", "1/6 bm_kh", "1/6 bm_kh", "2/6 bm_cc", "3/6 bm_yg", "4/6 xsd_zb",
+                                  "5/6 xsd_mx", "6/6 zcd_zb"}));
 }
 
 TEST(JetImport, StudioTablesArriveWithEveryAmountDateAndFlagAndTheSummaryTellsWhatWasLeftOut)
