@@ -84,19 +84,31 @@ QString codeOf(const JetRow& row, const QList<int>& map, const QList<Target>& ou
 
 }  // namespace
 
+namespace {
+
+// A list of the summary: its first items, and how many there are when it is long.
+QString listed(const QStringList& items)
+{
+    constexpr int kShown = 20;
+    if (items.size() <= kShown) return items.join(QStringLiteral("、"));
+    return QStringLiteral("%1……共 %2 项").arg(items.mid(0, kShown).join(QStringLiteral("、"))).arg(items.size());
+}
+
+}  // namespace
+
 QString JetImportSummary::text(const QString& from, const QString& to) const
 {
     QStringList lines;
     lines << QStringLiteral("数据库转换完成：%1 → %2").arg(from, to);
     for (const Table& t : tables) lines << QStringLiteral("  %1：%2 行").arg(t.name).arg(t.rows);
-    if (!skippedTables.isEmpty()) lines << QStringLiteral("未转换的数据表：%1").arg(skippedTables.join(QStringLiteral("、")));
+    if (!skippedTables.isEmpty()) lines << QStringLiteral("未转换的数据表：%1").arg(listed(skippedTables));
     if (!keptTables.isEmpty())
-        lines << QStringLiteral("没有可转换的列、保留新数据库内容的数据表：%1").arg(keptTables.join(QStringLiteral("、")));
-    if (!skippedColumns.isEmpty()) lines << QStringLiteral("未转换的列：%1").arg(skippedColumns.join(QStringLiteral("、")));
+        lines << QStringLiteral("没有可转换的列、保留新数据库内容的数据表：%1").arg(listed(keptTables));
+    if (!skippedColumns.isEmpty()) lines << QStringLiteral("未转换的列：%1").arg(listed(skippedColumns));
     if (!duplicateRows.isEmpty())
-        lines << QStringLiteral("编码重复、未转换的行（保留第一行）：%1").arg(duplicateRows.join(QStringLiteral("、")));
+        lines << QStringLiteral("编码重复、未转换的行（保留第一行）：%1").arg(listed(duplicateRows));
     if (!unreadableValues.isEmpty())
-        lines << QStringLiteral("无法识别、已留空的值：%1").arg(unreadableValues.join(QStringLiteral("、")));
+        lines << QStringLiteral("无法识别、已留空的值：%1").arg(listed(unreadableValues));
     return lines.join('\n');
 }
 

@@ -28,15 +28,20 @@ public:
         QStringList lines;
         qsizetype end;
         while ((end = pending_.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(pending_.left(end)).trimmed();
+            if (!skipping_) lines << QString::fromUtf8(pending_.left(end)).trimmed();
+            skipping_ = false;
             pending_.remove(0, end + 1);
         }
-        if (pending_.size() > kLongest) pending_.clear();
+        // The rest of an overlong line is dropped up to its end.
+        if (pending_.size() > kLongest) {
+            pending_.clear();
+            skipping_ = true;
+        }
         return lines;
     }
     QStringList rest()
     {
-        const QString last = QString::fromUtf8(pending_).trimmed();
+        const QString last = skipping_ ? QString() : QString::fromUtf8(pending_).trimmed();
         pending_.clear();
         return last.isEmpty() ? QStringList() : QStringList{last};
     }
@@ -44,6 +49,7 @@ public:
 private:
     static constexpr qsizetype kLongest = 8192;
     QByteArray pending_;
+    bool skipping_ = false;
 };
 
 }  // namespace

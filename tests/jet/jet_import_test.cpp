@@ -254,19 +254,24 @@ TEST(LibmdbOutput, ACallThatPrintsAndDoesNotReturnIsToldToTheWatcher)
     EXPECT_EQ(told, "warning: page 27 from map doesn't match\n");
 }
 
-TEST(JetImport, ALargeTableTellsItsProgressEveryTenThousandRows)
+TEST(JetImport, ALargeTableTellsItsProgressEveryTenThousandRowsAndItsLongListsAreCut)
 {
     QTemporaryDir dir;
     StudioJetSource source = studioSource();
     auto& codes = source.data[0].second.rows;
     codes.clear();
-    for (int i = 0; i < 25000; ++i) codes << row({QString::number(i).toUtf8().constData(), "客户", "原价", nullptr, nullptr});
+    for (int i = 0; i < 25000; ++i) codes << row({QString::number(i % 24975).toUtf8().constData(), "客户", "原价", nullptr, nullptr});
     QStringList steps;
-    JetImport::run(source, dir.filePath("new.db"), {}, [&](int i, int n, const QString& t) {
+    const JetImportSummary summary = JetImport::run(source, dir.filePath("new.db"), {}, [&](int i, int n, const QString& t) {
         steps << QStringLiteral("%1/%2 %3").arg(i + 1).arg(n).arg(t);
     });
     EXPECT_EQ(steps, (QStringList{"1/6 bm_kh", "1/6 bm_kh", "1/6 bm_kh", "2/6 bm_cc", "3/6 bm_yg", "4/6 xsd_zb",
                                   "5/6 xsd_mx", "6/6 zcd_zb"}));
+    // A long list in the summary names its first twenty and how many there are.
+    EXPECT_EQ(summary.duplicateRows.size(), 25);
+    const QString text = summary.text("old.mdb", "new.db");
+    EXPECT_TRUE(text.contains(QStringLiteral("、bm_kh 编码“19”……共 25 项"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("编码“20”"))) << text.toStdString();
 }
 
 TEST(JetImport, StudioTablesArriveWithEveryAmountDateAndFlagAndTheSummaryTellsWhatWasLeftOut)
