@@ -236,13 +236,17 @@ TEST(JetConversion, TheProgressDialogCancelsByMouseAndByKeyboard)
         s.converter("echo '正在转换 1/3：bm_cc'\necho x > \"$3.importing\"\nexec sleep 60");
         s.p.prompts.answer(Prompts::Yes);
         QString label;
+        bool active = !byKey;
         QTimer::singleShot(300, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QProgressDialog*>(w);
                 if (!dialog || !dialog->isVisible()) continue;
                 label = dialog->labelText();
-                if (byKey) QTest::keyClick(dialog, Qt::Key_Escape);
-                else
+                if (byKey) {
+                    // The dialog has the keyboard, as the clerk sees it.
+                    active = QTest::qWaitForWindowActive(dialog);
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+                } else
                     for (QPushButton* b : dialog->findChildren<QPushButton*>())
                         if (b->text() == QStringLiteral("取消")) QTest::mouseClick(b, Qt::LeftButton);
             }
@@ -250,6 +254,7 @@ TEST(JetConversion, TheProgressDialogCancelsByMouseAndByKeyboard)
         Tdl login(s.p.dm(), s.desktop);
         EXPECT_FALSE(login.run());
         EXPECT_EQ(label, QStringLiteral("正在转换数据表 bm_cc…"));
+        EXPECT_TRUE(active);
         ASSERT_EQ(s.p.prompts.records.size(), 2) << s.p.prompts.texts().join("\n").toStdString();
         EXPECT_EQ(s.p.prompts.records[1].text, QStringLiteral("转换已取消，原数据库文件未作任何修改。"));
         EXPECT_EQ(AccessFiles::read(s.db), s.original);
