@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace JetImportOffer {
@@ -91,14 +93,16 @@ Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program, const L
     files.removeLeftovers();
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    // A damaged file can make libmdb allocate without end: the child's address space is limited.
+    // A damaged file can make libmdb allocate without end: the child's address space is limited. A child
+    // whose program was killed ends too, so that it never writes beside the next start's conversion.
     const rlim_t memory = rlim_t(limits.memoryBytes);
-    if (memory > 0) {
-        child.setChildProcessModifier([memory] {
+    child.setChildProcessModifier([memory] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (memory > 0) {
             const rlimit limit{memory, memory};
             ::setrlimit(RLIMIT_AS, &limit);
-        });
-    }
+        }
+    });
     child.start(converter, {QString::fromLatin1(JetImportCommand::kOption), path, files.converted(),
                           QStringLiteral("--password-stdin")});
     QString failure;
@@ -177,6 +181,7 @@ Outcome offer(QWidget* parent, TDataModule2& dm, const QString& program, const L
         progress.close();
 
         if (cancelled || !failure.isEmpty()) {
+            // stopped above
         } else if (child.exitStatus() != QProcess::NormalExit) {
             failure = QStringLiteral("数据库文件“%1”已损坏，无法转换。").arg(name);
         } else if (child.exitCode() != 0) {

@@ -16,7 +16,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +125,46 @@ TEST(JetConversionCrash, AKillAtEachStepOfTheRenamesLeavesTheConvertedDatabaseOr
         EXPECT_EQ(s.besides(), QStringList{"ZAzudo.mdb.jet"});
         EXPECT_EQ(AccessFiles::read(s.db + ".jet"), s.original);
     }
+}
+
+TEST(JetConversionCrash, AKillOfTheProgramWhileTheChildConvertsEndsTheChildAndTheNextStartConvertsAgain)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    REQUIRE_ACCESS_FILES();
+    JetStart s;
+    const QString childPid = s.p.file("child.pid");
+    s.converter("echo $$ > '" + childPid.toUtf8() + "'\necho x > \"$3.importing\"\nwhile :; do sleep 0.05; done");
+    const pid_t program = fork();
+    if (program == 0) {
+        s.p.prompts.answer(Prompts::Yes);
+        JetImportOffer::offer(nullptr, s.p.dm());
+        _exit(0);
+    }
+    auto childId = [&] {
+        QFile f(childPid);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+    };
+    for (int i = 0; i < 500 && childId() == 0; ++i) QThread::msleep(10);
+    const pid_t child = childId();
+    ASSERT_GT(child, 0);
+    ::kill(program, SIGKILL);
+    ASSERT_EQ(waitpid(program, nullptr, 0), program);
+    bool childEnded = false;
+    for (int i = 0; i < 500 && !childEnded; ++i) {
+        childEnded = ::kill(child, 0) != 0;
+        if (!childEnded) QThread::msleep(10);
+    }
+    EXPECT_TRUE(childEnded) << "the converting child outlived its program";
+    if (!childEnded) ::kill(child, SIGKILL);
+    EXPECT_EQ(AccessFiles::read(s.db), s.original);
+
+    // The next start offers the file again and converts it with the real program.
+    QFile::remove(s.p.file("qinghe"));
+    s.converter();
+    s.p.prompts.answer(Prompts::Yes);
+    Tdl login(s.p.dm(), s.desktop);
+    nextStart(s, login);
+    EXPECT_EQ(s.besides(), QStringList{"ZAzudo.mdb.jet"});
 }
 
 TEST(JetConversionCrash, NoNewDatabaseIsMadeWhereAConversionOrTheSettingsSayOneBelongs)
