@@ -231,6 +231,37 @@ TEST(JetConversion, LeftoversOfAnEarlierInterruptedConversionAreRemovedBeforeItS
     EXPECT_EQ(s.besides(), QStringList{"ZAzudo.mdb.jet"});
 }
 
+TEST(JetConversion, ADamagedAccessFileEndsTheStartUpWithItsReasonAndIsLeftAsItWas)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    REQUIRE_ACCESS_FILES();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"cut where a page ends", AccessFiles::cutAtPage(AccessFiles::employeesWithLogins(), AccessFiles::kEmployeesDataPage),
+         QStringLiteral("数据库文件“ZAzudo.mdb”已损坏或不完整，无法读取。")},
+        {"a data page of zeros", AccessFiles::zeroPage(AccessFiles::employeesWithLogins(), AccessFiles::kEmployeesDataPage),
+         QStringLiteral("数据库文件“ZAzudo.mdb”已损坏：数据表 bm_yg 应有 3 行，只读出 0 行。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JetStart s;
+        s.converter();
+        AccessFiles::write(s.db, c.bytes);
+        s.p.prompts.answer(Prompts::Yes);
+        Tdl login(s.p.dm(), s.desktop);
+        EXPECT_FALSE(login.run());
+        ASSERT_EQ(s.p.prompts.records.size(), 2);
+        EXPECT_EQ(s.p.prompts.records[1].text, c.reason + QStringLiteral("\n原数据库文件未作任何修改。"));
+        EXPECT_EQ(s.p.prompts.records[1].icon, Prompts::Warning);
+        EXPECT_EQ(AccessFiles::read(s.db), c.bytes);
+        EXPECT_EQ(s.besides(), QStringList());
+        EXPECT_FALSE(s.p.db().isOpen());
+    }
+}
+
 TEST(JetConversion, AConverterThatHangsFloodsOrDiesIsStoppedAndNothingIsChanged)
 {
     QINGHE_FILE_DATABASE_ONLY();
