@@ -41,15 +41,23 @@ private:
     QProgressDialog dialog_;
 };
 
-bool copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target, const QString& sameAs = {})
+// Empty when the copy was made; otherwise why not.
+QString copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target, const QString& sameAs = {})
 {
     BusyProgress busy(&main, QStringLiteral("正在备份数据，请稍候……"));
     try {
         backup.backupTo(target, busy.callback(), sameAs);
-        return true;
-    } catch (const DbError&) {
-        return false;
+        return {};
+    } catch (const DbError& e) {
+        const QString reason = DatabaseBackup::backupFailureReason(e, target);
+        return reason.isEmpty() ? e.message() : reason;
     }
+}
+
+// The headline, and the reason on a second line.
+QString withReason(const QString& headline, const QString& reason)
+{
+    return reason.isEmpty() ? headline : headline + '\n' + reason;
 }
 
 }  // namespace
@@ -63,10 +71,11 @@ void BackupActions::backupByHand(TForm1& main, bool fromButton)
                                                  QStringLiteral("保存为 (*.bak) (*)"), QString());
     if (chosen.isEmpty()) return;
     DatabaseBackup backup(dm);
-    if (copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen)))
+    const QString failure = copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen));
+    if (failure.isEmpty())
         dm.prompts().plain(&main, QStringLiteral("备份成功！"));
     else
-        dm.prompts().plain(&main, QStringLiteral("备份失败，请重试！"));
+        dm.prompts().plain(&main, withReason(QStringLiteral("备份失败，请重试！"), failure));
 }
 
 void BackupActions::restore(TForm1& main)
@@ -77,22 +86,33 @@ void BackupActions::restore(TForm1& main)
                                                  QStringLiteral("打开 (*.bak) (*)"));
     if (chosen.isEmpty()) return;
     DatabaseBackup backup(dm);
+    // Every question comes before the progress dialog, which would take the keyboard from it: the
+    // chosen file's password, then the open screens' own close questions.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DatabaseBackup::RestoreSource source = backup.examine(chosen, [&] {
+        QApplication::restoreOverrideCursor();
+        const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
+                                                       QStringLiteral("备份文件的数据库密码："));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return typed;
+    });
+    QApplication::restoreOverrideCursor();
+    if (source.cancelled) return;
+    if (!source.ok) {
+        dm.prompts().plain(&main, withReason(QStringLiteral("恢复失败，请重试!"), source.reason));
+        return;
+    }
+    if (!main.screensAgreeToClose()) return;
     QStringList reopen;
     bool closed = false;
     DatabaseBackup::RestoreResult result;
     {
         BusyProgress busy(&main, QStringLiteral("正在恢复数据，请稍候……"));
         result = backup.restore(
-            chosen,
+            source,
             [&] {
-                QApplication::restoreOverrideCursor();
-                const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
-                                                               QStringLiteral("备份文件的数据库密码："));
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                return typed;
-            },
-            [&] {
-                if (!main.closeScreens(&reopen)) return false;
+                // They agreed above; nothing can have changed under the progress dialog since.
+                main.closeScreens(&reopen, false);
                 main.dropKeptWindows();
                 closed = true;
                 return true;
@@ -102,7 +122,8 @@ void BackupActions::restore(TForm1& main)
     if (result.stopped) return;
     if (closed && dm.db().isOpen())
         for (const QString& entry : reopen) main.openScreen(entry);
-    dm.prompts().plain(&main, result.ok ? QStringLiteral("成功恢复数据！") : QStringLiteral("恢复失败，请重试!"));
+    dm.prompts().plain(&main, result.ok ? QStringLiteral("成功恢复数据！")
+                                        : withReason(QStringLiteral("恢复失败，请重试!"), result.reason));
 }
 
 bool BackupActions::exitBackups(TForm1& main)
@@ -124,11 +145,12 @@ bool BackupActions::exitBackups(TForm1& main)
         bool fallback = false;
         const QString target = backup.exitTarget(bf, today, &fallback);
         if (fallback) prompts.plain(&main, QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\""));
-        if (copyWithProgress(main, backup, target)) dated = target;
-        else prompts.plain(&main, QStringLiteral("备份失败！"));
+        const QString failure = copyWithProgress(main, backup, target);
+        if (failure.isEmpty()) dated = target;
+        else prompts.plain(&main, withReason(QStringLiteral("备份失败！"), failure));
     }
-    if (!copyWithProgress(main, backup, backup.weekdayTarget(today), dated))
-        prompts.plain(&main, QStringLiteral("备份失败，请重试！"));
+    const QString failure = copyWithProgress(main, backup, backup.weekdayTarget(today), dated);
+    if (!failure.isEmpty()) prompts.plain(&main, withReason(QStringLiteral("备份失败，请重试！"), failure));
     return answer != Prompts::Cancel;
 }
 

@@ -9,7 +9,12 @@
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -113,7 +118,8 @@ TEST(ExitBackups, CopyThatCannotBeWrittenIsReportedAndTheProgramStillCloses)
     run.p.prompts.answer(Prompts::Yes);
     run.window.close();
     EXPECT_FALSE(run.window.isVisible());
-    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, "备份失败！", "备份失败，请重试！"}));
+    const QString why = "\n文件夹“" + run.p.file("backup") + "”不存在";
+    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, "备份失败！" + why, "备份失败，请重试！" + why}));
 }
 
 TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)
@@ -147,7 +153,7 @@ TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)
     EXPECT_TRUE(run.p.prompts.texts().isEmpty());
     run.p.prompts.answerFile(run.p.file("missing/c"));
     run.window.menuEntry("账套备份")->trigger();
-    EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份失败，请重试！"});
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份失败，请重试！\n文件夹“" + run.p.file("missing") + "”不存在"});
 }
 
 TEST(HandBackup, TakenWhileAnotherConnectionWritesHoldsEveryCommittedOrder)
@@ -238,12 +244,13 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
     struct Case {
         const char* what;
         std::function<QString(RestoreRun&)> make;
+        QString reason;  // the second line under the failure
     };
     const Case cases[] = {
         {"text file", [](RestoreRun& r) {
              r.p.writeFile("backup/notes.bak", "这不是数据库\n只是文字。\n");
              return r.p.file("backup/notes.bak");
-         }},
+         }, "不是本系统的备份文件"},
         {"truncated backup", [](RestoreRun& r) {
              {
                  Transaction bulk(r.p.db());
@@ -257,7 +264,7 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              const QByteArray all = fileBytes(r.p.file("backup/full.bak"));
              r.p.writeFile("backup/cut.bak", all.left(all.size() / 2));
              return r.p.file("backup/cut.bak");
-         }},
+         }, "备份文件已损坏，无法打开"},
         {"backup with a damaged page", [](RestoreRun& r) {
              {
                  Transaction bulk(r.p.db());
@@ -272,20 +279,20 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              all.replace(all.size() / 2 / 4096 * 4096, 4096, QByteArray(4096, '\x5a'));
              r.p.writeFile("backup/damaged.bak", all);
              return r.p.file("backup/damaged.bak");
-         }},
+         }, "备份文件已损坏（Page 24: btreeInitPage() returns error code 11）"},
         {"database of another program", [](RestoreRun& r) {
              Database other;
              other.open(r.p.file("backup/other.bak"), {}, true);
              other.exec("CREATE TABLE xsd_zb (ID TEXT)");
              other.exec("INSERT INTO xsd_zb VALUES ('x')");
              return r.p.file("backup/other.bak");
-         }},
+         }, "不是本系统的备份文件（缺少数据表 bm_cc、bm_kh、bm_yg、bm_zcdxm、bm_gsxx、gg_dj、xsd_mx、zcd_zb、yg_qd）"},
         {"another database password", [](RestoreRun& r) {
              DatabaseCopy::write(r.p.db(), {}, r.p.file("backup/keyed.bak"), "another");
              EXPECT_EQ(shell(r.p.file("backup/keyed.bak"), "another", "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
              r.p.prompts.answerPassword("not-it");
              return r.p.file("backup/keyed.bak");
-         }},
+         }, "备份文件的密码不对（或者不是本系统的备份文件）"},
     };
     for (const Case& c : cases) {
         RestoreRun run;
@@ -293,7 +300,11 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
         const QByteArray before = fileBytes(run.live);
         const QStringList backupsBefore = filesIn(run.p.file("backup"));
         run.restoreFrom(file);
-        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!"}) << c.what;
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n" + c.reason}) << c.what;
+        // Only a file that may be a backup under another password asks for one.
+        int asked = 0;
+        for (const PromptRecord& r : run.p.prompts.records) asked += r.kind == "password";
+        EXPECT_EQ(asked, std::string(c.what) == "another database password" ? 1 : 0) << c.what;
         EXPECT_TRUE(run.p.db().isOpen()) << c.what;
         EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"})) << c.what;
         EXPECT_EQ(fileBytes(run.live), before) << c.what;
@@ -358,6 +369,75 @@ TEST(Restore, BackupWithAnEarlierPasswordOrNoneTakesTheCurrentOne)
         EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
         EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), "new", "SELECT KHMC FROM xsd_zb;"), QStringList{"张三"}) << c.what;
     }
+}
+
+// A backup made under another password: the password question and the open screens' own questions
+// all come before the progress dialog, which would take the keyboard from them.
+TEST(Restore, EveryQuestionComesBeforeTheProgressDialog)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    RestoreRun run;
+    const QString keyed = run.p.file("backup/keyed.bak");
+    DatabaseCopy::write(run.p.db(), {}, keyed, "另一个密码");
+    run.p.db().exec("DELETE FROM xsd_zb");
+    auto* customers = run.window.openScreenAs<TBM_KH>("客户资料");
+    ASSERT_TRUE(customers);
+    customers->setChanged(true);
+    QStringList seen;
+    run.p.prompts.onPrompt = [&](const PromptRecord& r) {
+        QStringList progress;
+        for (const QProgressDialog* d : run.window.findChildren<QProgressDialog*>()) progress << d->labelText();
+        seen << r.kind + "：" + r.text + (progress.isEmpty() ? QString() : "，进度框：" + progress.join("、"));
+    };
+    run.p.prompts.answerPassword("另一个密码");
+    run.p.prompts.answer(Prompts::No);
+    run.restoreFrom(keyed);
+    EXPECT_EQ(seen, (QStringList{"open：" + QDir::current().filePath("backup"), "password：备份文件的数据库密码：",
+                                 "message：当前还没有保存，是否现在保存？", "message：成功恢复数据！"}));
+    EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
+    EXPECT_TRUE(run.window.openedScreen("客户资料")) << "opened again on the restored rows";
+}
+
+// The real password dialog of a restore keeps the keyboard: a while after it opened (past the
+// progress dialog's delay) it is the active window and the keys typed reach its field. Offscreen here;
+// the ctest RestoreUnderWindowManager runs it again on an X server with openbox.
+TEST(RestoreKeyboard, ThePasswordOfABackupUnderAnotherPasswordIsTypedIntoItsField)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    RestoreRun run;
+    const QString keyed = run.p.file("backup/keyed.bak");
+    DatabaseCopy::write(run.p.db(), {}, keyed, "another");
+    run.p.db().exec("DELETE FROM xsd_zb");
+    run.p.prompts.realPasswordDialog = true;
+    bool found = false, active = false, inField = false, progressShown = false;
+    QTimer::singleShot(0, [&] {
+        QInputDialog* dialog = nullptr;
+        for (int i = 0; i < 250 && !dialog; ++i) {
+            auto* modal = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (modal && modal->isVisible()) dialog = modal;
+            else QTest::qWait(20);
+        }
+        if (!dialog) return;
+        found = true;
+        QTest::qWaitForWindowActive(dialog);
+        QTest::qWait(1200);
+        for (const QProgressDialog* d : run.window.findChildren<QProgressDialog*>()) progressShown |= d->isVisible();
+        active = QApplication::activeWindow() == dialog;
+        QWidget* focus = QApplication::focusWidget();
+        inField = qobject_cast<QLineEdit*>(focus) && focus->window() == dialog;
+        if (focus) {
+            QTest::keyClicks(focus, "another");
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+        if (dialog->isVisible()) dialog->reject();
+    });
+    run.restoreFrom(keyed);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(progressShown);
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(inField);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
+    EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
 }
 
 }  // namespace

@@ -125,18 +125,19 @@ TEST(ServerRestore, AFileThatIsNoGoodBackupOrThatTheServerRefusesLeavesTheServer
         const char* what;
         std::function<QString(ServerRun&)> make;
         bool keeps;  // the server's rows were kept before the server refused
+        QString reason;  // the second line under the failure
     };
     const Case cases[] = {
         {"text file", [](ServerRun& r) {
              r.p.writeFile("backup/notes.bak", "这不是数据库\n只是文字。\n");
              return r.p.file("backup/notes.bak");
-         }, false},
+         }, false, "不是本系统的备份文件"},
         {"database of another program", [](ServerRun& r) {
              Database other;
              other.open(r.p.file("backup/other.bak"), {}, true);
              other.exec("CREATE TABLE xsd_zb (ID TEXT)");
              return r.p.file("backup/other.bak");
-         }, false},
+         }, false, "不是本系统的备份文件（缺少数据表 bm_cc、bm_kh、bm_yg、bm_zcdxm、bm_gsxx、gg_dj、xsd_mx、zcd_zb、yg_qd）"},
         {"another password, a wrong one typed", [](ServerRun& r) {
              r.backupTo("plain");
              Database plain;
@@ -145,19 +146,19 @@ TEST(ServerRestore, AFileThatIsNoGoodBackupOrThatTheServerRefusesLeavesTheServer
              QFile::remove(r.p.file("backup/plain.bak"));
              r.p.prompts.answerPassword("not-it");
              return r.p.file("backup/keyed.bak");
-         }, false},
+         }, false, "备份文件的密码不对（或者不是本系统的备份文件）"},
         {"codes the server takes as one", [](ServerRun& r) {
              r.backupTo("twins");
              EXPECT_EQ(shell(r.p.file("backup/twins.bak"), {}, "INSERT INTO bm_kh (BM) VALUES ('Ä1'), ('ä1');"), QStringList{});
              return r.p.file("backup/twins.bak");
-         }, true},
+         }, true, "表 bm_kh 的编码在目标数据库中重复（目标数据库的编码不分大小写）：“Ä1”与“ä1”。请先在原数据库中改正这些编码再复制；未复制。"},
     };
     for (const Case& c : cases) {
         ServerRun run;
         const QString file = c.make(run);
         const QStringList backupsBefore = filesIn(run.p.file("backup"));
         run.restoreFrom(file);
-        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!"}) << c.what;
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n" + c.reason}) << c.what;
         EXPECT_TRUE(run.p.db().isOpen()) << c.what;
         EXPECT_EQ(run.server.psql("SELECT string_agg(ID, ',' ORDER BY ID) FROM xsd_zb"), "2026122100001,2026122100002") << c.what;
         EXPECT_EQ(run.server.psql("SELECT count(*) FROM bm_kh"), "1") << c.what;
