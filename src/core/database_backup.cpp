@@ -333,7 +333,7 @@ QString DatabaseBackup::backupFailureReason(const DbError& e, const QString& tar
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(folder));
-    if (info.isDir()) return QStringLiteral("“%1”%2").arg(info.fileName(), SystemReason::of(EISDIR));
+    if (info.isDir()) return QStringLiteral("“%1”是一个文件夹，不是文件").arg(info.fileName());
     if (const QString why = SystemReason::whyNotWritable(folder); !why.isEmpty())
         return QStringLiteral("文件夹“%1”%2").arg(QDir::toNativeSeparators(folder), why);
     return e.reason();

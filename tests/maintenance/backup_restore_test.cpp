@@ -5,6 +5,8 @@
 #include "core/password_hash.h"
 #include "core/weekday_names.h"
 #include "db/schema.h"
+#include "support/read_only_path.h"
+#include "support/small_disk.h"
 #include "masterdata/customers_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTimer>
+#include <iostream>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -438,6 +441,64 @@ TEST(RestoreKeyboard, ThePasswordOfABackupUnderAnotherPasswordIsTypedIntoItsFiel
     EXPECT_TRUE(inField);
     EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
     EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
+}
+
+// A failed backup or restore keeps its text and says why on a second line.
+TEST(BackupFailure, TheReasonIsOnTheSecondLine)
+{
+    struct Case {
+        const char* what;
+        // Prepares the run; returns the name chosen in the dialog, or empty to skip the case.
+        std::function<QString(AdminRun&)> prepare;
+        QString message;  // %1 is the program folder
+        bool restore = false;
+    };
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<ReadOnlyPath> locked;
+    const Case cases[] = {
+        {"disk full", [&](AdminRun& r) {
+             disk = std::make_unique<SmallDisk>(r.p.file("full"), 256, 8);
+             return disk->ok() ? r.p.file("full/day") : QString();
+         }, "备份失败，请重试！\n磁盘已满"},
+        {"folder without the right to write", [&](AdminRun& r) {
+             QDir(r.p.path()).mkpath("locked");
+             locked = std::make_unique<ReadOnlyPath>(r.p.file("locked"));
+             return locked->ok() ? r.p.file("locked/day") : QString();
+         }, QString("备份失败，请重试！\n文件夹“%1/locked”") + (::geteuid() == 0 ? "操作不被允许（文件或文件夹被设为不可修改）" : "没有访问权限")},
+        {"a folder where the file belongs", [](AdminRun& r) {
+             QDir(r.p.path()).mkpath("taken.bak");
+             return r.p.file("taken");
+         }, "备份失败，请重试！\n“taken.bak”是一个文件夹，不是文件"},
+        {"backup of a newer program", [](AdminRun& r) {
+             r.p.prompts.answerFile(r.p.file("newer"));
+             r.window.menuEntry("账套备份")->trigger();
+             EXPECT_EQ(shell(r.p.file("newer.bak"), {}, "PRAGMA user_version = 99;"), QStringList{});
+             return r.p.file("newer.bak");
+         }, "恢复失败，请重试!\n备份文件由更新版本的程序建立（格式版本 99，本程序只认识到版本 1），请用新版本的程序恢复", true},
+        {"no room to keep the working database", [&](AdminRun& r) {
+             r.p.prompts.answerFile(r.p.file("good"));
+             r.window.menuEntry("账套备份")->trigger();
+             disk = std::make_unique<SmallDisk>(r.p.file("backup"), 256, 8);
+             return disk->ok() ? r.p.file("good.bak") : QString();
+         }, "恢复失败，请重试!\n无法保留原数据库：磁盘已满", true},
+    };
+    for (const Case& c : cases) {
+        AdminRun run;
+        run.startShown();
+        addOrder(run.p.db(), "2026122100001", "张三");
+        const QString chosen = c.prepare(run);
+        if (chosen.isEmpty()) {
+            std::cout << "skipped (this system mounts or locks nothing for the test): " << c.what << std::endl;
+            continue;
+        }
+        run.p.prompts.clear();
+        run.p.prompts.answerFile(chosen);
+        run.window.menuEntry(c.restore ? "账套恢复" : "账套备份")->trigger();
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QString(c.message).replace("%1", run.p.path())}) << c.what;
+        EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
+        disk.reset();
+        locked.reset();
+    }
 }
 
 }  // namespace
