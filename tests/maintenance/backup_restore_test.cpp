@@ -422,10 +422,10 @@ TEST(RestoreKeyboard, ThePasswordOfABackupUnderAnotherPasswordIsTypedIntoItsFiel
         }
         if (!dialog) return;
         found = true;
-        QTest::qWaitForWindowActive(dialog);
+        const bool activated = QTest::qWaitForWindowActive(dialog);
         QTest::qWait(1200);
         for (const QProgressDialog* d : run.window.findChildren<QProgressDialog*>()) progressShown |= d->isVisible();
-        active = QApplication::activeWindow() == dialog;
+        active = activated && QApplication::activeWindow() == dialog;
         QWidget* focus = QApplication::focusWidget();
         inField = qobject_cast<QLineEdit*>(focus) && focus->window() == dialog;
         if (focus) {
