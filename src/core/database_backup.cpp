@@ -302,21 +302,31 @@ DatabaseBackup::RestoreResult DatabaseBackup::restoreOnServer(const QString& cho
         result.stopped = true;
         return result;
     }
-    // The server's rows are kept before anything is replaced.
+    // One transaction: every studio table locked against the other counters' writes first, then the
+    // rows before kept, then replaced. A counter saving meanwhile waits (or is told the database is
+    // busy); what it saved before the lock is in the kept file, what it saves after is on the server.
     QDir().mkpath(dm_.dir().backupDir());
     const QString kept = stampedTarget(QStringLiteral("恢复前"));
+    Database& db = dm_.db();
     try {
-        DatabaseTransfer::toFile(dm_.db(), kept, currentPassword());
+        Transaction tx(db);
+        DatabaseTransfer::lockAgainstWriters(db);
+        try {
+            DatabaseTransfer::toFile(db, kept, currentPassword());
+        } catch (const DbError& e) {
+            result.reason = QStringLiteral("无法保留原数据库：%1").arg(backupFailureReason(e, kept));
+            return result;
+        }
+        DatabaseTransfer::replaceRowsInTransaction(source, db, tableProgress(progress));
+        tx.commit();
     } catch (const DbError& e) {
-        result.reason = QStringLiteral("无法保留原数据库：%1").arg(backupFailureReason(e, kept));
-        return result;
-    }
-    // One transaction: a failure leaves the server's rows as they were.
-    try {
-        DatabaseTransfer::replaceRows(source, dm_.db(), tableProgress(progress));
-    } catch (const DbError& e) {
+        // Nothing replaced; a kept file of the rows as they are stays as a backup.
         result.reason = e.reason();
         return result;
+    }
+    try {
+        db.exec(QStringLiteral("ANALYZE"));
+    } catch (const DbError&) {
     }
     result.ok = true;
     result.keptAs = kept;

@@ -529,7 +529,10 @@ TransferSummary DatabaseTransfer::copyInto(Database& source, Database& target, c
     return summary;
 }
 
-TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target, const Progress& progress)
+namespace {
+
+// The studio tables of the source that go into the target; refuses rows for a table the target lacks.
+QList<TablePlan> replacePlan(Database& source, Database& target)
 {
     QList<TablePlan> plans = planOf(source);
     for (qsizetype i = plans.size() - 1; i >= 0; --i) {
@@ -538,16 +541,33 @@ TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target
             throw DbError(QStringLiteral("数据库缺少数据表 %1，无法放入备份中的行。").arg(plans[i].name));
         plans.removeAt(i);
     }
+    return plans;
+}
+
+}  // namespace
+
+void DatabaseTransfer::lockAgainstWriters(Database& db)
+{
+    const QString lock = SqlDialect::lockAgainstWriters(db, studioTablesIn(db));
+    if (!lock.isEmpty()) db.exec(lock);
+}
+
+TransferSummary DatabaseTransfer::replaceRowsInTransaction(Database& source, Database& target, const Progress& progress)
+{
+    if (!target.inTransaction()) throw DbError(QStringLiteral("没有进行中的事务"));
+    const QList<TablePlan> plans = replacePlan(source, target);
     ReadSnapshot snapshot(source);
+    return fill(source, target, plans, progress);
+}
+
+TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target, const Progress& progress)
+{
     TransferSummary summary;
     {
         Transaction tx(target);
         // Other counters wait until the rows are replaced instead of writing among them.
-        QStringList tables;
-        for (const TablePlan& p : plans) tables << p.name;
-        const QString lock = SqlDialect::lockAgainstWriters(target, tables);
-        if (!lock.isEmpty()) target.exec(lock);
-        summary = fill(source, target, plans, progress);
+        lockAgainstWriters(target);
+        summary = replaceRowsInTransaction(source, target, progress);
         tx.commit();
     }
     if (target.engine() == Database::Engine::Postgres) target.exec(QStringLiteral("ANALYZE"));
