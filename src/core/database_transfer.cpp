@@ -1,6 +1,7 @@
 #include "core/database_transfer.h"
 
 #include "core/database_copy.h"
+#include "core/system_reason.h"
 #include "db/schema.h"
 #include "db/sql_dialect.h"
 
@@ -441,7 +442,8 @@ TransferSummary writeFile(Database& source, const QString& target, const QString
 {
     QTemporaryFile partialFile(target + QStringLiteral(".XXXXXX.part"));
     partialFile.setAutoRemove(false);
-    if (!partialFile.open()) throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, partialFile.errorString()));
+    if (!partialFile.open())
+        throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target)));
     const QString partial = partialFile.fileName();
     partialFile.close();
     // The permissions of any new file (a temporary file is the owner's only).
@@ -461,8 +463,10 @@ TransferSummary writeFile(Database& source, const QString& target, const QString
         QString detail;
         if (DatabaseCopy::check(partial, password, &detail) != DatabaseCopy::Check::Ok)
             throw DbError(QStringLiteral("复制的文件校验失败：%1").arg(detail));
-        if (!syncToDisk(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
-        if (!place(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(target));
+        if (!syncToDisk(partial))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial, SystemReason::whyWriteFailed(partial, errno)));
+        if (!place(partial))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target, errno)));
         syncToDisk(QFileInfo(target).absolutePath());
         return summary;
     } catch (...) {

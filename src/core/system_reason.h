@@ -11,5 +11,9 @@ QString of(int error);
 QString whyNotWritable(const QString& path);
 // Why `path` cannot be read; empty when it can.
 QString whyNotReadable(const QString& path);
+// Why writing `path` (a file, or a temporary file beside it) failed, also when the error number is
+// lost (a short write): the disk full, the folder or file without the right to write, else `error`
+// (errno; 0 when unknown).
+QString whyWriteFailed(const QString& path, int error = 0);
 
 }  // namespace SystemReason

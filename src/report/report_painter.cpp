@@ -1,5 +1,6 @@
 #include "report/report_painter.h"
 
+#include "core/system_reason.h"
 #include "report/report_fonts.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cerrno>
 
 namespace ReportPainter {
 namespace {
@@ -298,10 +300,19 @@ bool writePdf(const PreparedReport& report, const QString& path, QString* error,
     QByteArray pdf = buffer.data();
     fixToUnicode(pdf, sharedGlyphNames(report));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), file.errorString());
+    // The reason is found while the unfinished file still fills the disk (commit and cancel remove it).
+    auto fail = [&] {
+        const QString why = SystemReason::whyWriteFailed(path, file.error() == QFileDevice::ResourceError ? ENOSPC : 0);
+        if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), why);
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail();
+    if (file.write(pdf) != pdf.size() || !file.flush()) {
+        const bool failed = fail();
+        file.cancelWriting();
+        return failed;
     }
+    if (!file.commit()) return fail();
     return true;
 }
 
