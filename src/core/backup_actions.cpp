@@ -54,6 +54,47 @@ QString copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& ta
     }
 }
 
+// On a server without a backup password, backup files are plain database files. The first backup asks
+// once whether to set one (the credential-store entry) or tells plainly that they are not encrypted;
+// the choice is kept ([server] UnencryptedBackups in Default.ini, or the entry itself).
+void settleServerBackupPassword(TForm1& main)
+{
+    TDataModule2& dm = main.dm();
+    if (!dm.isServer()) return;
+    const QString key = TDataModule2::databasePasswordKey();
+    if (dm.credentials().read(key).has_value()) return;
+    if (dm.settings().readFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), false)) return;
+    Prompts& prompts = dm.prompts();
+    const int answer = prompts.ask(&main,
+                                   QStringLiteral("数据库在服务器上，备份文件还没有密码。是否现在为备份文件设置密码？\n"
+                                                  "是：设置密码，以后的备份文件都用它加密；\n否：备份文件不加密。"),
+                                   QStringLiteral("提示"), Prompts::Yes | Prompts::No, Prompts::Question);
+    QString refused;
+    if (answer == Prompts::Yes) {
+        const QString password = prompts.askPassword(&main, QStringLiteral("备份文件的密码"), QStringLiteral("备份文件的密码："));
+        const QString repeat = password.isEmpty() ? QString()
+                                                  : prompts.askPassword(&main, QStringLiteral("备份文件的密码"),
+                                                                        QStringLiteral("再次输入备份文件的密码："));
+        if (password.isEmpty()) {
+            refused = QStringLiteral("没有输入密码，备份文件的密码没有设置。");
+        } else if (repeat != password) {
+            refused = QStringLiteral("两次输入的密码不一致，备份文件的密码没有设置。");
+        } else if (!dm.credentials().write(key, password)) {
+            refused = QStringLiteral("无法写入系统的密码存储，备份文件的密码没有设置。");
+        } else {
+            prompts.info(&main, QStringLiteral("备份文件的密码已设置，以后的备份文件都用它加密。\n"
+                                               "在其他收款台恢复这些备份时需要输入这个密码。"));
+            return;
+        }
+    }
+    const QString plainly = QStringLiteral("备份文件没有加密：数据库在服务器上，备份文件是普通的数据库文件，"
+                                           "谁拿到备份文件都能读出其中的全部单据和登录密码的散列。"
+                                           "请把备份文件存放在安全的地方；以后可以在 系统设置 → 数据库密码 中为备份文件设置密码。");
+    // 否 is kept; a password that was not set is asked for again at the next backup.
+    if (refused.isEmpty()) dm.settings().writeFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), true);
+    prompts.info(&main, refused.isEmpty() ? plainly : refused + '\n' + plainly);
+}
+
 // The headline, and the reason on a second line.
 QString withReason(const QString& headline, const QString& reason)
 {
@@ -70,6 +111,7 @@ void BackupActions::backupByHand(TForm1& main, bool fromButton)
     const QString chosen = dm.prompts().saveFile(&main, QStringLiteral("账套备份"), proposed,
                                                  QStringLiteral("保存为 (*.bak) (*)"), QString());
     if (chosen.isEmpty()) return;
+    settleServerBackupPassword(main);
     DatabaseBackup backup(dm);
     const QString failure = copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen));
     if (failure.isEmpty())
@@ -133,6 +175,7 @@ bool BackupActions::exitBackups(TForm1& main)
     const int answer = prompts.ask(&main, QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？"),
                                    QStringLiteral("提示"), Prompts::Yes | Prompts::No | Prompts::Cancel,
                                    Prompts::Information);
+    settleServerBackupPassword(main);
     DatabaseBackup backup(dm);
     const QDate today = QDate::currentDate();
     QString dated;

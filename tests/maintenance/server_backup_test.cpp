@@ -18,14 +18,16 @@
 namespace {
 
 // The main window logged in on a fresh server database with two orders.
+// Unless `askAboutPlainBackups`, the choice of unencrypted backups was made before.
 struct ServerRun : AdminRun {
-    explicit ServerRun(const QString& filePassword = {}) : AdminRun("sa", false)
+    explicit ServerRun(const QString& filePassword = {}, bool askAboutPlainBackups = false) : AdminRun("sa", false)
     {
         const QUrl url(server.uri());
-        p.writeFile("Default.ini", QStringLiteral("[dl]\r\ncs=5\r\n[server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\n")
+        p.writeFile("Default.ini", QStringLiteral("[dl]\r\ncs=5\r\n[server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\n%5")
                                        .arg(url.host())
                                        .arg(url.port())
-                                       .arg(server.name(), url.userName())
+                                       .arg(server.name(), url.userName(),
+                                            askAboutPlainBackups ? QString() : QStringLiteral("UnencryptedBackups=T\r\n"))
                                        .toUtf8());
         if (!filePassword.isEmpty()) p.credentials.write(TDataModule2::databasePasswordKey(), filePassword);
         p.prompts.answer(Prompts::Yes);  // set up the studio's tables
@@ -234,4 +236,61 @@ TEST(ServerBackup, TheDatabasePasswordOnAServerKeysTheBackupFilesAndLeavesTheSer
     run.p.prompts.clear();
     run.backupTo("plain");
     EXPECT_EQ(shell(run.p.file("backup/plain.bak"), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
+}
+
+// Without a backup password a server's backups are plain files: the first backup asks once whether to
+// set one or tells plainly that they are not encrypted, and the choice is kept.
+TEST(ServerBackup, TheFirstBackupWithoutABackupPasswordAsksOnceAndTheChoiceIsKept)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    const QString question = "数据库在服务器上，备份文件还没有密码。是否现在为备份文件设置密码？\n"
+                             "是：设置密码，以后的备份文件都用它加密；\n否：备份文件不加密。";
+    const QString plainly = "备份文件没有加密：数据库在服务器上，备份文件是普通的数据库文件，"
+                            "谁拿到备份文件都能读出其中的全部单据和登录密码的散列。"
+                            "请把备份文件存放在安全的地方；以后可以在 系统设置 → 数据库密码 中为备份文件设置密码。";
+    const QString set = "备份文件的密码已设置，以后的备份文件都用它加密。\n在其他收款台恢复这些备份时需要输入这个密码。";
+    struct Case {
+        const char* what;
+        int answer;
+        QStringList passwords;
+        QStringList messages;  // of the first backup
+        QString entry;  // the credential-store entry afterwards
+        bool askedAgain;  // the second backup asks again
+    };
+    const Case cases[] = {
+        {"否: told plainly and kept", Prompts::No, {}, {question, plainly, "备份成功！"}, {}, false},
+        {"是 with a password: stored as the entry", Prompts::Yes, {"备份密码", "备份密码"}, {question, set, "备份成功！"}, "备份密码", false},
+        {"是, the repetition differs: not set, asked again", Prompts::Yes, {"备份密码", "另一个"},
+         {question, "两次输入的密码不一致，备份文件的密码没有设置。\n" + plainly, "备份成功！"}, {}, true},
+        {"是, cancelled: not set, asked again", Prompts::Yes, {""}, {question, "没有输入密码，备份文件的密码没有设置。\n" + plainly, "备份成功！"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        ServerRun run({}, true);
+        run.p.prompts.answer(c.answer);
+        for (const QString& pw : c.passwords) run.p.prompts.answerPassword(pw);
+        run.backupTo("first");
+        EXPECT_EQ(run.p.prompts.texts(), c.messages) << c.what;
+        EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()).value_or(QString()), c.entry) << c.what;
+        EXPECT_EQ(shell(run.p.file("backup/first.bak"), c.entry, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"}) << c.what;
+        if (!c.entry.isEmpty())
+            EXPECT_NE(shell(run.p.file("backup/first.bak"), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"}) << c.what;
+        // The next backup: asked again only when nothing was chosen (否 now).
+        run.p.prompts.clear();
+        if (c.askedAgain) run.p.prompts.answer(Prompts::No);
+        run.backupTo("second");
+        const QStringList again = c.askedAgain ? QStringList{question, plainly, "备份成功！"} : QStringList{"备份成功！"};
+        EXPECT_EQ(run.p.prompts.texts(), again) << c.what;
+        EXPECT_EQ(run.p.prompts.pendingAnswers(), 0) << c.what;
+    }
+    // The exit's backups ask the same once, after the exit question.
+    ServerRun run({}, true);
+    run.p.db().exec("UPDATE bm_gsxx SET BF = NULL");
+    run.p.prompts.answer(Prompts::No);  // no dated copy
+    run.p.prompts.answer(Prompts::No);  // no backup password
+    run.window.close();
+    EXPECT_FALSE(run.window.isVisible());
+    EXPECT_EQ(run.p.prompts.texts(), (QStringList{"退出时备份数据吗（是-备份；否-不备份；取消-不退出）？", question, plainly}));
+    const QString weekday = WeekdayNames::of(QDate::currentDate()) + ".bak";
+    EXPECT_EQ(shell(run.p.file("backup/" + weekday), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
+    EXPECT_TRUE(run.p.dm().settings().readFlag("server", "UnencryptedBackups", false));
 }
