@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -48,6 +49,20 @@ QString whyWriteFailed(const QString& path, int error)
     if (error != 0) return of(error);
     if (const QString why = whyNotWritable(info.exists() ? path : folder); !why.isEmpty()) return why;
     return of(EIO);
+}
+
+QString saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    auto failure = [&] { return whyWriteFailed(path, file.error() == QFileDevice::ResourceError ? ENOSPC : 0); };
+    if (!file.open(QIODevice::WriteOnly)) return failure();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = failure();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit()) return failure();
+    return {};
 }
 
 }  // namespace SystemReason

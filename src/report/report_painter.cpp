@@ -9,13 +9,11 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QSet>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <cerrno>
 
 namespace ReportPainter {
 namespace {
@@ -299,20 +297,10 @@ bool writePdf(const PreparedReport& report, const QString& path, QString* error,
     painter.end();
     QByteArray pdf = buffer.data();
     fixToUnicode(pdf, sharedGlyphNames(report));
-    QSaveFile file(path);
-    // The reason is found while the unfinished file still fills the disk (commit and cancel remove it).
-    auto fail = [&] {
-        const QString why = SystemReason::whyWriteFailed(path, file.error() == QFileDevice::ResourceError ? ENOSPC : 0);
+    if (const QString why = SystemReason::saveWhole(path, pdf); !why.isEmpty()) {
         if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), why);
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) return fail();
-    if (file.write(pdf) != pdf.size() || !file.flush()) {
-        const bool failed = fail();
-        file.cancelWriting();
-        return failed;
     }
-    if (!file.commit()) return fail();
     return true;
 }
 
