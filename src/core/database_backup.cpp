@@ -5,6 +5,7 @@
 #include "core/system_reason.h"
 #include "core/weekday_names.h"
 #include "db/schema.h"
+#include "jet/jet_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -161,6 +162,10 @@ DatabaseBackup::RestoreSource DatabaseBackup::examine(const QString& chosen, con
         return source;
     }
     const bool plain = DatabaseCopy::isPlainSqliteFile(chosen);
+    if (!plain && JetFile::detect(chosen) != JetFile::Kind::None) {
+        source.reason = notABackupText() + QStringLiteral("（这是 Access 数据库文件，不是备份）");
+        return source;
+    }
     if (!plain && !couldBeEncryptedDatabase(chosen)) {
         source.reason = notABackupText();
         return source;

@@ -254,6 +254,13 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              r.p.writeFile("backup/notes.bak", "这不是数据库\n只是文字。\n");
              return r.p.file("backup/notes.bak");
          }, "不是本系统的备份文件"},
+        {"Access database file", [](RestoreRun& r) {
+             QByteArray page(4096, '\0');
+             page.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+             page[0x14] = 1;
+             r.p.writeFile("backup/old.mdb", page + QByteArray(4096, '\x33'));
+             return r.p.file("backup/old.mdb");
+         }, "不是本系统的备份文件（这是 Access 数据库文件，不是备份）"},
         {"truncated backup", [](RestoreRun& r) {
              {
                  Transaction bulk(r.p.db());

@@ -294,3 +294,23 @@ TEST(ServerBackup, TheFirstBackupWithoutABackupPasswordAsksOnceAndTheChoiceIsKep
     EXPECT_EQ(shell(run.p.file("backup/" + weekday), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
     EXPECT_TRUE(run.p.dm().settings().readFlag("server", "UnencryptedBackups", false));
 }
+
+// A restore locks every studio table before it keeps or replaces anything: while another counter
+// holds rows it waits, and past the busy timeout it is refused with the busy text, nothing changed.
+TEST(ServerRestore, WhileAnotherCounterHoldsRowsTheRestoreIsRefusedAsBusyAndChangesNothing)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    ServerRun run;
+    run.backupTo("good");
+    addOrder(run.p.db(), "2026122100003", "王五");
+    Database other;
+    other.open(run.server.uri(), {});
+    other.begin();
+    other.exec("UPDATE xsd_zb SET BZ = '另一台' WHERE ID = '2026122100001'");
+    run.p.db().setBusyTimeout(300);
+    run.restoreFrom(run.p.file("backup/good.bak"));
+    other.rollback();
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n数据库被其他收款台占用，请稍后再试"});
+    EXPECT_EQ(run.server.psql("SELECT string_agg(ID, ',' ORDER BY ID) FROM xsd_zb"), "2026122100001,2026122100002,2026122100003");
+    EXPECT_TRUE(run.keptFiles().isEmpty()) << "refused before anything was kept";
+}
