@@ -340,10 +340,12 @@ DatabaseBackup::RestoreResult DatabaseBackup::restoreOnServer(const QString& cho
 
 QString DatabaseBackup::backupFailureReason(const DbError& e, const QString& target)
 {
-    // The engine's own causes first: the database in use, the disk full while writing.
-    if (!e.sqlState().isEmpty() || (e.code() & 0xff) == SQLITE_FULL || (e.code() & 0xff) == SQLITE_BUSY ||
-        (e.code() & 0xff) == SQLITE_LOCKED)
-        return e.reason();
+    // The engine's own causes first: the disk full while writing, the database in use (a text of
+    // our own about it stays as it is).
+    const int code = e.code() & 0xff;
+    if (!e.sqlState().isEmpty() || code == SQLITE_FULL) return e.reason();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return e.message().contains(QLatin1String(sqlite3_errstr(code))) ? e.reason() : e.message();
     // Otherwise the target: a folder that is missing or takes no files, a folder in its place.
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
