@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/database_backup.h"
 #include "core/main_window.h"
+#include "core/system_reason.h"
 #include "widgets/prompts.h"
 
 #include <QApplication>
@@ -91,8 +92,13 @@ void settleServerBackupPassword(TForm1& main)
                                            "谁拿到备份文件都能读出其中的全部单据和登录密码的散列。"
                                            "请把备份文件存放在安全的地方；以后可以在 系统设置 → 数据库密码 中为备份文件设置密码。");
     // 否 is kept; a password that was not set is asked for again at the next backup.
-    if (refused.isEmpty()) dm.settings().writeFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), true);
-    prompts.info(&main, refused.isEmpty() ? plainly : refused + '\n' + plainly);
+    QString text = refused.isEmpty() ? plainly : refused + '\n' + plainly;
+    if (refused.isEmpty() && !dm.settings().writeFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), true)) {
+        const QString why = dm.settings().writeError();
+        text += QStringLiteral("\n这个选择无法记入 Default.ini（%1），下次备份时还会询问。")
+                    .arg(why.isEmpty() ? SystemReason::whyWriteFailed(dm.dir().file(QStringLiteral("Default.ini"))) : why);
+    }
+    prompts.info(&main, text);
 }
 
 // The headline, and the reason on a second line.

@@ -4,6 +4,7 @@
 #include "core/database_password_dialog.h"
 #include "core/weekday_names.h"
 #include "masterdata/customers_screen.h"
+#include "support/read_only_path.h"
 #include "support/test_server.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
@@ -293,6 +294,19 @@ TEST(ServerBackup, TheFirstBackupWithoutABackupPasswordAsksOnceAndTheChoiceIsKep
     const QString weekday = WeekdayNames::of(QDate::currentDate()) + ".bak";
     EXPECT_EQ(shell(run.p.file("backup/" + weekday), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
     EXPECT_TRUE(run.p.dm().settings().readFlag("server", "UnencryptedBackups", false));
+
+    // A Default.ini that takes no writes cannot keep 否: said so, and asked again.
+    ServerRun locked({}, true);
+    ReadOnlyPath unwritable(locked.p.file("Default.ini"));
+    if (!unwritable.ok()) return;
+    const QString why = ::geteuid() == 0 ? "操作不被允许（文件或文件夹被设为不可修改）" : "没有访问权限";
+    for (int i = 0; i < 2; ++i) {
+        locked.p.prompts.clear();
+        locked.p.prompts.answer(Prompts::No);
+        locked.backupTo("locked");
+        EXPECT_EQ(locked.p.prompts.texts(),
+                  (QStringList{question, plainly + "\n这个选择无法记入 Default.ini（" + why + "），下次备份时还会询问。", "备份成功！"}));
+    }
 }
 
 // A restore locks every studio table before it keeps or replaces anything: while another counter
