@@ -273,8 +273,9 @@ TEST(ServerBackup, TheFirstBackupWithoutABackupPasswordAsksOnceAndTheChoiceIsKep
         EXPECT_EQ(run.p.prompts.texts(), c.messages) << c.what;
         EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()).value_or(QString()), c.entry) << c.what;
         EXPECT_EQ(shell(run.p.file("backup/first.bak"), c.entry, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"}) << c.what;
-        if (!c.entry.isEmpty())
+        if (!c.entry.isEmpty()) {
             EXPECT_NE(shell(run.p.file("backup/first.bak"), {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"2"}) << c.what;
+        }
         // The next backup: asked again only when nothing was chosen (否 now).
         run.p.prompts.clear();
         if (c.askedAgain) run.p.prompts.answer(Prompts::No);
