@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/database_backup.h"
 #include "core/main_window.h"
+#include "core/system_reason.h"
 #include "widgets/prompts.h"
 
 #include <QApplication>
@@ -41,15 +42,69 @@ private:
     QProgressDialog dialog_;
 };
 
-bool copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target, const QString& sameAs = {})
+// Empty when the copy was made; otherwise why not.
+QString copyWithProgress(TForm1& main, DatabaseBackup& backup, const QString& target, const QString& sameAs = {})
 {
     BusyProgress busy(&main, QStringLiteral("正在备份数据，请稍候……"));
     try {
         backup.backupTo(target, busy.callback(), sameAs);
-        return true;
-    } catch (const DbError&) {
-        return false;
+        return {};
+    } catch (const DbError& e) {
+        const QString reason = DatabaseBackup::backupFailureReason(e, target);
+        return reason.isEmpty() ? e.message() : reason;
     }
+}
+
+// On a server without a backup password, backup files are plain database files. The first backup asks
+// once whether to set one (the credential-store entry) or tells plainly that they are not encrypted;
+// the choice is kept ([server] UnencryptedBackups in Default.ini, or the entry itself).
+void settleServerBackupPassword(TForm1& main)
+{
+    TDataModule2& dm = main.dm();
+    if (!dm.isServer()) return;
+    const QString key = TDataModule2::databasePasswordKey();
+    if (dm.credentials().read(key).has_value()) return;
+    if (dm.settings().readFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), false)) return;
+    Prompts& prompts = dm.prompts();
+    const int answer = prompts.ask(&main,
+                                   QStringLiteral("数据库在服务器上，备份文件还没有密码。是否现在为备份文件设置密码？\n"
+                                                  "是：设置密码，以后的备份文件都用它加密；\n否：备份文件不加密。"),
+                                   QStringLiteral("提示"), Prompts::Yes | Prompts::No, Prompts::Question);
+    QString refused;
+    if (answer == Prompts::Yes) {
+        const QString password = prompts.askPassword(&main, QStringLiteral("备份文件的密码"), QStringLiteral("备份文件的密码："));
+        const QString repeat = password.isEmpty() ? QString()
+                                                  : prompts.askPassword(&main, QStringLiteral("备份文件的密码"),
+                                                                        QStringLiteral("再次输入备份文件的密码："));
+        if (password.isEmpty()) {
+            refused = QStringLiteral("没有输入密码，备份文件的密码没有设置。");
+        } else if (repeat != password) {
+            refused = QStringLiteral("两次输入的密码不一致，备份文件的密码没有设置。");
+        } else if (!dm.credentials().write(key, password)) {
+            refused = QStringLiteral("无法写入系统的密码存储，备份文件的密码没有设置。");
+        } else {
+            prompts.info(&main, QStringLiteral("备份文件的密码已设置，以后的备份文件都用它加密。\n"
+                                               "在其他收款台恢复这些备份时需要输入这个密码。"));
+            return;
+        }
+    }
+    const QString plainly = QStringLiteral("备份文件没有加密：数据库在服务器上，备份文件是普通的数据库文件，"
+                                           "谁拿到备份文件都能读出其中的全部单据和登录密码的散列。"
+                                           "请把备份文件存放在安全的地方；以后可以在 系统设置 → 数据库密码 中为备份文件设置密码。");
+    // 否 is kept; a password that was not set is asked for again at the next backup.
+    QString text = refused.isEmpty() ? plainly : refused + '\n' + plainly;
+    if (refused.isEmpty() && !dm.settings().writeFlag(QStringLiteral("server"), QStringLiteral("UnencryptedBackups"), true)) {
+        const QString why = dm.settings().writeError();
+        text += QStringLiteral("\n这个选择无法记入 Default.ini（%1），下次备份时还会询问。")
+                    .arg(why.isEmpty() ? SystemReason::whyWriteFailed(dm.dir().file(QStringLiteral("Default.ini"))) : why);
+    }
+    prompts.info(&main, text);
+}
+
+// The headline, and the reason on a second line.
+QString withReason(const QString& headline, const QString& reason)
+{
+    return reason.isEmpty() ? headline : headline + '\n' + reason;
 }
 
 }  // namespace
@@ -62,11 +117,13 @@ void BackupActions::backupByHand(TForm1& main, bool fromButton)
     const QString chosen = dm.prompts().saveFile(&main, QStringLiteral("账套备份"), proposed,
                                                  QStringLiteral("保存为 (*.bak) (*)"), QString());
     if (chosen.isEmpty()) return;
+    settleServerBackupPassword(main);
     DatabaseBackup backup(dm);
-    if (copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen)))
+    const QString failure = copyWithProgress(main, backup, DatabaseBackup::handTarget(chosen));
+    if (failure.isEmpty())
         dm.prompts().plain(&main, QStringLiteral("备份成功！"));
     else
-        dm.prompts().plain(&main, QStringLiteral("备份失败，请重试！"));
+        dm.prompts().plain(&main, withReason(QStringLiteral("备份失败，请重试！"), failure));
 }
 
 void BackupActions::restore(TForm1& main)
@@ -77,22 +134,33 @@ void BackupActions::restore(TForm1& main)
                                                  QStringLiteral("打开 (*.bak) (*)"));
     if (chosen.isEmpty()) return;
     DatabaseBackup backup(dm);
+    // Every question comes before the progress dialog, which would take the keyboard from it: the
+    // chosen file's password, then the open screens' own close questions.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DatabaseBackup::RestoreSource source = backup.examine(chosen, [&] {
+        QApplication::restoreOverrideCursor();
+        const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
+                                                       QStringLiteral("备份文件的数据库密码："));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return typed;
+    });
+    QApplication::restoreOverrideCursor();
+    if (source.cancelled) return;
+    if (!source.ok) {
+        dm.prompts().plain(&main, withReason(QStringLiteral("恢复失败，请重试!"), source.reason));
+        return;
+    }
+    if (!main.screensAgreeToClose()) return;
     QStringList reopen;
     bool closed = false;
     DatabaseBackup::RestoreResult result;
     {
         BusyProgress busy(&main, QStringLiteral("正在恢复数据，请稍候……"));
         result = backup.restore(
-            chosen,
+            source,
             [&] {
-                QApplication::restoreOverrideCursor();
-                const QString typed = dm.prompts().askPassword(&main, QStringLiteral("数据库密码"),
-                                                               QStringLiteral("备份文件的数据库密码："));
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                return typed;
-            },
-            [&] {
-                if (!main.closeScreens(&reopen)) return false;
+                // They agreed above; nothing can have changed under the progress dialog since.
+                main.closeScreens(&reopen, false);
                 main.dropKeptWindows();
                 closed = true;
                 return true;
@@ -102,7 +170,8 @@ void BackupActions::restore(TForm1& main)
     if (result.stopped) return;
     if (closed && dm.db().isOpen())
         for (const QString& entry : reopen) main.openScreen(entry);
-    dm.prompts().plain(&main, result.ok ? QStringLiteral("成功恢复数据！") : QStringLiteral("恢复失败，请重试!"));
+    dm.prompts().plain(&main, result.ok ? QStringLiteral("成功恢复数据！")
+                                        : withReason(QStringLiteral("恢复失败，请重试!"), result.reason));
 }
 
 bool BackupActions::exitBackups(TForm1& main)
@@ -112,6 +181,7 @@ bool BackupActions::exitBackups(TForm1& main)
     const int answer = prompts.ask(&main, QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？"),
                                    QStringLiteral("提示"), Prompts::Yes | Prompts::No | Prompts::Cancel,
                                    Prompts::Information);
+    settleServerBackupPassword(main);
     DatabaseBackup backup(dm);
     const QDate today = QDate::currentDate();
     QString dated;
@@ -124,11 +194,12 @@ bool BackupActions::exitBackups(TForm1& main)
         bool fallback = false;
         const QString target = backup.exitTarget(bf, today, &fallback);
         if (fallback) prompts.plain(&main, QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\""));
-        if (copyWithProgress(main, backup, target)) dated = target;
-        else prompts.plain(&main, QStringLiteral("备份失败！"));
+        const QString failure = copyWithProgress(main, backup, target);
+        if (failure.isEmpty()) dated = target;
+        else prompts.plain(&main, withReason(QStringLiteral("备份失败！"), failure));
     }
-    if (!copyWithProgress(main, backup, backup.weekdayTarget(today), dated))
-        prompts.plain(&main, QStringLiteral("备份失败，请重试！"));
+    const QString failure = copyWithProgress(main, backup, backup.weekdayTarget(today), dated);
+    if (!failure.isEmpty()) prompts.plain(&main, withReason(QStringLiteral("备份失败，请重试！"), failure));
     return answer != Prompts::Cancel;
 }
 

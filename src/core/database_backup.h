@@ -37,6 +37,18 @@ public:
     };
     // Asked for the password of a chosen file that does not open with the current one; empty gives up.
     using AskPassword = std::function<QString()>;
+    // A chosen file that is a backup of this system, and the key that opens it.
+    struct RestoreSource {
+        QString file;
+        QString password;
+        bool ok = false;
+        bool cancelled = false;  // the password question was cancelled
+        QString reason;  // why it is no backup to restore from
+    };
+    // Looks at `chosen` before anything happens, quickly (its pages are checked by the restore):
+    // a file that is no database of this system is refused without a question; a file of another
+    // password asks for it once. Every question of a restore is asked here.
+    RestoreSource examine(const QString& chosen, const AskPassword& askPassword) const;
     // Checks `chosen`, keeps the working file as backup/恢复前yyyyMMddHHmmss.bak, puts a copy of the
     // chosen file (keyed with the current password) in place in one rename and reopens the connection.
     // On a server the rows before are kept in that file and the server's rows replaced in one transaction.
@@ -46,6 +58,13 @@ public:
     RestoreResult restore(const QString& chosen, const AskPassword& askPassword,
                           const std::function<bool()>& beforeSwap = {},
                           const DatabaseCopy::Progress& progress = {});
+    // The same from a file examine() accepted; asks nothing.
+    RestoreResult restore(const RestoreSource& source, const std::function<bool()>& beforeSwap = {},
+                          const DatabaseCopy::Progress& progress = {});
+
+    // Why a backup to `target` failed, for the line under "备份失败，请重试！": 磁盘已满, 没有访问权限,
+    // a missing folder, the database in use …
+    static QString backupFailureReason(const DbError& e, const QString& target);
 
     // backup/<prefix>yyyyMMddHHmmss.bak of now.
     QString stampedTarget(const QString& prefix) const;
@@ -56,6 +75,8 @@ private:
     // The key of the backup files: the connection's on a file installation, the installation's
     // database password on a server.
     QString currentPassword() const;
+    // Why the copy of a chosen file failed: its damaged pages, else the copy's own cause.
+    QString restoreFailureReason(const DbError& e, const RestoreSource& source, const QString& staged) const;
     RestoreResult restoreOnServer(const QString& chosen, const QString& sourcePassword,
                                   const std::function<bool()>& beforeSwap, const DatabaseCopy::Progress& progress);
 

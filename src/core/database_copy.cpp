@@ -1,9 +1,11 @@
 #include "core/database_copy.h"
 
+#include "core/system_reason.h"
 #include "db/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,7 +50,8 @@ void exportRows(Database& source, const QString& partial, const QString& passwor
     const Value version = source.scalar(QStringLiteral("PRAGMA user_version"));
     // An attached file opens with the flags of the connection, which never creates files.
     QFile empty(partial);
-    if (!empty.open(QIODevice::WriteOnly)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
+    if (!empty.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial, SystemReason::whyWriteFailed(partial)));
     empty.close();
     source.exec(QStringLiteral("ATTACH DATABASE ? AS qinghe_copy KEY ?"), {partial, password});
     try {
@@ -91,8 +94,10 @@ void DatabaseCopy::write(Database& source, const QString& sourcePassword, const 
         QString detail;
         if (check(partial, targetPassword, &detail) != Check::Ok)
             throw DbError(QStringLiteral("备份文件校验失败：%1").arg(detail));
-        if (!syncToDisk(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
-        if (!replace(partial, target)) throw DbError(QStringLiteral("无法写入文件：%1").arg(target));
+        if (!syncToDisk(partial))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial, SystemReason::whyWriteFailed(partial, errno)));
+        if (!replace(partial, target))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target, errno)));
         syncToDisk(QFileInfo(target).absolutePath());
     } catch (...) {
         QFile::remove(partial);

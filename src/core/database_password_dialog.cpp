@@ -78,7 +78,8 @@ bool TDatabasePassword::apply()
         QApplication::restoreOverrideCursor();
     } catch (const DbError& e) {
         QApplication::restoreOverrideCursor();
-        prompts.error(this, QStringLiteral("数据库密码未更改：%1").arg(e.message()));
+        // The cause in the clerk's words (磁盘已满, 没有访问权限 …), not the engine's.
+        prompts.error(this, QStringLiteral("数据库密码未更改：%1").arg(e.reason()));
         return false;
     }
     if (server)

@@ -1,6 +1,7 @@
 #include "core/database_transfer.h"
 
 #include "core/database_copy.h"
+#include "core/system_reason.h"
 #include "db/schema.h"
 #include "db/sql_dialect.h"
 
@@ -441,7 +442,8 @@ TransferSummary writeFile(Database& source, const QString& target, const QString
 {
     QTemporaryFile partialFile(target + QStringLiteral(".XXXXXX.part"));
     partialFile.setAutoRemove(false);
-    if (!partialFile.open()) throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, partialFile.errorString()));
+    if (!partialFile.open())
+        throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target)));
     const QString partial = partialFile.fileName();
     partialFile.close();
     // The permissions of any new file (a temporary file is the owner's only).
@@ -461,8 +463,10 @@ TransferSummary writeFile(Database& source, const QString& target, const QString
         QString detail;
         if (DatabaseCopy::check(partial, password, &detail) != DatabaseCopy::Check::Ok)
             throw DbError(QStringLiteral("复制的文件校验失败：%1").arg(detail));
-        if (!syncToDisk(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(partial));
-        if (!place(partial)) throw DbError(QStringLiteral("无法写入文件：%1").arg(target));
+        if (!syncToDisk(partial))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial, SystemReason::whyWriteFailed(partial, errno)));
+        if (!place(partial))
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target, errno)));
         syncToDisk(QFileInfo(target).absolutePath());
         return summary;
     } catch (...) {
@@ -529,7 +533,10 @@ TransferSummary DatabaseTransfer::copyInto(Database& source, Database& target, c
     return summary;
 }
 
-TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target, const Progress& progress)
+namespace {
+
+// The studio tables of the source that go into the target; refuses rows for a table the target lacks.
+QList<TablePlan> replacePlan(Database& source, Database& target)
 {
     QList<TablePlan> plans = planOf(source);
     for (qsizetype i = plans.size() - 1; i >= 0; --i) {
@@ -538,16 +545,33 @@ TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target
             throw DbError(QStringLiteral("数据库缺少数据表 %1，无法放入备份中的行。").arg(plans[i].name));
         plans.removeAt(i);
     }
+    return plans;
+}
+
+}  // namespace
+
+void DatabaseTransfer::lockAgainstWriters(Database& db)
+{
+    const QString lock = SqlDialect::lockAgainstWriters(db, studioTablesIn(db));
+    if (!lock.isEmpty()) db.exec(lock);
+}
+
+TransferSummary DatabaseTransfer::replaceRowsInTransaction(Database& source, Database& target, const Progress& progress)
+{
+    if (!target.inTransaction()) throw DbError(QStringLiteral("没有进行中的事务"));
+    const QList<TablePlan> plans = replacePlan(source, target);
     ReadSnapshot snapshot(source);
+    return fill(source, target, plans, progress);
+}
+
+TransferSummary DatabaseTransfer::replaceRows(Database& source, Database& target, const Progress& progress)
+{
     TransferSummary summary;
     {
         Transaction tx(target);
         // Other counters wait until the rows are replaced instead of writing among them.
-        QStringList tables;
-        for (const TablePlan& p : plans) tables << p.name;
-        const QString lock = SqlDialect::lockAgainstWriters(target, tables);
-        if (!lock.isEmpty()) target.exec(lock);
-        summary = fill(source, target, plans, progress);
+        lockAgainstWriters(target);
+        summary = replaceRowsInTransaction(source, target, progress);
         tx.commit();
     }
     if (target.engine() == Database::Engine::Postgres) target.exec(QStringLiteral("ANALYZE"));

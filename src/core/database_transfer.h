@@ -32,6 +32,12 @@ public:
     static TransferSummary copyInto(Database& source, Database& target, const Progress& progress = {});
     // Replaces the rows of every studio table of `target` by those of `source` in one transaction.
     static TransferSummary replaceRows(Database& source, Database& target, const Progress& progress = {});
+    // The same inside the caller's transaction on `target`, which already holds lockAgainstWriters.
+    static TransferSummary replaceRowsInTransaction(Database& source, Database& target, const Progress& progress = {});
+    // Inside a transaction: every studio table of `db` locked against other counters' writes until it
+    // ends (on a server; a file's transaction is exclusive anyway). Throws DbError (busy) when another
+    // counter holds rows past the busy timeout.
+    static void lockAgainstWriters(Database& db);
     // Writes `source` into a new database file keyed with `password`: built under a temporary name in
     // the target's folder, checked, then renamed onto `target` (an older file there is replaced only
     // then). Throws DbError; no partial file remains.

@@ -370,13 +370,20 @@ QWidget* TForm1::keptWindow(const QString& key, const std::function<QWidget*()>&
     return w;
 }
 
-bool TForm1::closeScreens(QStringList* entries)
+bool TForm1::screensAgreeToClose()
 {
-    QList<QMdiSubWindow*> frames = mdi_->subWindowList(QMdiArea::StackingOrder);
+    const QList<QMdiSubWindow*> frames = mdi_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         auto* screen = qobject_cast<ChildScreen*>((*it)->widget());
         if (screen && !screen->queryClose()) return false;
     }
+    return true;
+}
+
+bool TForm1::closeScreens(QStringList* entries, bool ask)
+{
+    if (ask && !screensAgreeToClose()) return false;
+    QList<QMdiSubWindow*> frames = mdi_->subWindowList(QMdiArea::StackingOrder);
     if (entries) {
         entries->clear();
         for (QMdiSubWindow* frame : frames) entries->append(frame->objectName());

@@ -57,7 +57,10 @@ public:
 
     // Asks every open child screen to agree (its own close question) and closes them all; the entries
     // that were open, bottom first. Nothing closes and false is returned when one refuses.
-    bool closeScreens(QStringList* entries = nullptr);
+    // With `ask` false the screens close without their questions (they agreed already).
+    bool closeScreens(QStringList* entries = nullptr, bool ask = true);
+    // Asks every open child screen's close question, topmost first; false when one refuses.
+    bool screensAgreeToClose();
     // Destroys the windows kept for the run; the next request creates them afresh (after a restore).
     void dropKeptWindows();
 

@@ -1,8 +1,11 @@
 #include "core/system_reason.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace SystemReason {
@@ -17,6 +20,9 @@ QString of(int error)
     case ENOENT: return QStringLiteral("文件或文件夹不存在");
     case EISDIR: return QStringLiteral("这是一个文件夹");
     case ENOTDIR: return QStringLiteral("路径中有一段不是文件夹");
+    case EDQUOT: return QStringLiteral("磁盘配额已用完");
+    case EFBIG: return QStringLiteral("文件太大");
+    case EIO: return QStringLiteral("读写磁盘时出错");
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
 }
@@ -32,5 +38,31 @@ QString check(const QString& path, int mode)
 
 QString whyNotWritable(const QString& path) { return check(path, W_OK); }
 QString whyNotReadable(const QString& path) { return check(path, R_OK); }
+
+QString whyWriteFailed(const QString& path, int error)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir()) return of(ENOENT);
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0) return of(ENOSPC);
+    if (error != 0) return of(error);
+    if (const QString why = whyNotWritable(info.exists() ? path : folder); !why.isEmpty()) return why;
+    return of(EIO);
+}
+
+QString saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    auto failure = [&] { return whyWriteFailed(path, file.error() == QFileDevice::ResourceError ? ENOSPC : 0); };
+    if (!file.open(QIODevice::WriteOnly)) return failure();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = failure();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit()) return failure();
+    return {};
+}
 
 }  // namespace SystemReason

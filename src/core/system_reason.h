@@ -11,5 +11,12 @@ QString of(int error);
 QString whyNotWritable(const QString& path);
 // Why `path` cannot be read; empty when it can.
 QString whyNotReadable(const QString& path);
+// Why writing `path` (a file, or a temporary file beside it) failed, also when the error number is
+// lost (a short write): the disk full, the folder or file without the right to write, else `error`
+// (errno; 0 when unknown).
+QString whyWriteFailed(const QString& path, int error = 0);
+// Writes `bytes` as the whole of `path`, replacing an older file only once complete (QSaveFile).
+// Empty when done; otherwise why not, found before the unfinished file is removed.
+QString saveWhole(const QString& path, const QByteArray& bytes);
 
 }  // namespace SystemReason

@@ -1,6 +1,7 @@
 #include "maintenance/sql_tool_window.h"
 
 #include "core/data_module.h"
+#include "core/system_reason.h"
 #include "core/text_codec.h"
 #include "maintenance/sql_tool_runner.h"
 #include "widgets/prompts.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -146,9 +146,8 @@ void TSQL_YJ::saveScript()
         if (file.isEmpty()) return;
         scriptFile_ = file;
     }
-    QSaveFile f(scriptFile_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(statement_->toPlainText().toUtf8()) < 0 || !f.commit())
-        dm_.prompts().error(this, QStringLiteral("无法写入文件：%1（%2）").arg(scriptFile_, f.errorString()));
+    if (const QString why = SystemReason::saveWhole(scriptFile_, statement_->toPlainText().toUtf8()); !why.isEmpty())
+        dm_.prompts().error(this, QStringLiteral("无法写入文件：%1（%2）").arg(scriptFile_, why));
 }
 
 void TSQL_YJ::clearResults() { result_->clear(); }

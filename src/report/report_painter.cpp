@@ -1,5 +1,6 @@
 #include "report/report_painter.h"
 
+#include "core/system_reason.h"
 #include "report/report_fonts.h"
 
 #include <QBuffer>
@@ -8,7 +9,6 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QSet>
 #include <QPageLayout>
 #include <QPageSize>
@@ -297,9 +297,8 @@ bool writePdf(const PreparedReport& report, const QString& path, QString* error,
     painter.end();
     QByteArray pdf = buffer.data();
     fixToUnicode(pdf, sharedGlyphNames(report));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), file.errorString());
+    if (const QString why = SystemReason::saveWhole(path, pdf); !why.isEmpty()) {
+        if (error) *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).fileName(), why);
         return false;
     }
     return true;

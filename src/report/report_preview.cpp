@@ -1,12 +1,14 @@
 // The preview window.
 #include "report/report_preview.h"
 
+#include "core/system_reason.h"
 #include "report/report_painter.h"
 #include "report/report_page_view.h"
 #include "report/report_printing.h"
 #include "widgets/prompts.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QApplication>
 #include <climits>
@@ -21,7 +23,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -332,9 +333,15 @@ bool ReportPreview::saveReport()
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         if (ReportPainter::writePdf(report_, path, &error, title_)) return true;
     } else {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && report_.write(file) && file.commit()) return true;
-        error = QStringLiteral("报表文件“%1”无法保存。").arg(QDir::toNativeSeparators(path));
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        if (!report_.write(bytes)) {
+            error = QStringLiteral("报表文件“%1”无法保存。").arg(QDir::toNativeSeparators(path));
+        } else {
+            const QString why = SystemReason::saveWhole(path, bytes.data());
+            if (why.isEmpty()) return true;
+            error = QStringLiteral("报表文件“%1”无法保存：%2").arg(QDir::toNativeSeparators(path), why);
+        }
     }
     prompts_.error(this, error);
     return false;

@@ -1,12 +1,12 @@
 #include "report/template_file.h"
 
+#include "core/system_reason.h"
 #include "report/report_object_kinds.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -217,9 +217,9 @@ std::unique_ptr<ReportTemplate> load(const QString& path, QString* error)
 
 bool save(const ReportTemplate& t, const QString& path, QString* error)
 {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(write(t)) >= 0 && f.commit()) return true;
-    if (error) *error = QStringLiteral("打印格式文件“%1”无法保存：%2").arg(QFileInfo(path).fileName(), f.errorString());
+    const QString why = SystemReason::saveWhole(path, write(t));
+    if (why.isEmpty()) return true;
+    if (error) *error = QStringLiteral("打印格式文件“%1”无法保存：%2").arg(QFileInfo(path).fileName(), why);
     return false;
 }
 

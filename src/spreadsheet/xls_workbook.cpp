@@ -2,12 +2,14 @@
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/compound_file.h"
+#include "core/system_reason.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QBuffer>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -61,12 +63,14 @@ QString openFailure(const QString& path, const QString& systemText)
     if (!folder.isDir())
         return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     if (!folder.isWritable()) return QStringLiteral("没有在这个文件夹中写文件的权限");
-    return systemText;
+    (void)systemText;  // Qt's words are English ("Unknown error"); the system's reason instead
+    return SystemReason::whyWriteFailed(path);
 }
 
-QString writeFailure(const QFileDevice& file)
+// Why writing `file` (at `path`, or a temporary file beside it) failed, in Chinese.
+QString writeFailure(const QFileDevice& file, const QString& path)
 {
-    return file.error() == QFileDevice::ResourceError ? QStringLiteral("磁盘空间不足") : file.errorString();
+    return SystemReason::whyWriteFailed(path, file.error() == QFileDevice::ResourceError ? ENOSPC : 0);
 }
 
 }  // namespace
@@ -180,14 +184,14 @@ qint64 XlsWorkbook::spool(const QByteArray& bytes)
     if (!spool_) {
         spool_ = std::make_unique<QTemporaryFile>();
         if (!spool_->open()) {
-            const QString reason = spool_->errorString();
+            const QString reason = SystemReason::whyWriteFailed(spool_->fileTemplate());
             spool_.reset();
             throw XlsError(QStringLiteral("无法创建临时文件：%1").arg(reason));
         }
     }
     const qint64 start = spool_->size();
     if (!spool_->seek(start) || spool_->write(bytes) != bytes.size())
-        throw XlsError(QStringLiteral("写入临时文件失败：%1").arg(writeFailure(*spool_)));
+        throw XlsError(QStringLiteral("写入临时文件失败：%1").arg(writeFailure(*spool_, spool_->fileName())));
     return start;
 }
 
@@ -375,7 +379,7 @@ QByteArray XlsWorkbook::workbookStream() const
     bytes.reserve(size);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePieces(buffer, pieces)) throw XlsError(QStringLiteral("读取临时文件失败：%1").arg(spool_->errorString()));
+    if (!writePieces(buffer, pieces)) throw XlsError(QStringLiteral("读取临时文件失败：%1").arg(SystemReason::of(EIO)));
     return bytes;
 }
 
@@ -396,11 +400,11 @@ void XlsWorkbook::save(const QString& path) const
     const bool written = CompoundFile::write(file, QStringLiteral("Workbook"), size,
                                              [&](QIODevice& out) { return writePieces(out, pieces); });
     if (!written) {
-        const QString reason = file.error() != QFileDevice::NoError || !spool_ ? writeFailure(file)
-                                                                             : spool_->errorString();
+        const QString reason = file.error() != QFileDevice::NoError || !spool_ ? writeFailure(file, path)
+                                                                             : writeFailure(*spool_, spool_->fileName());
         file.cancelWriting();
         throw XlsError(QStringLiteral("写入文件“%1”失败：%2").arg(shown, reason));
     }
     if (!file.commit())
-        throw XlsError(QStringLiteral("保存文件“%1”失败：%2").arg(shown, writeFailure(file)));
+        throw XlsError(QStringLiteral("保存文件“%1”失败：%2").arg(shown, writeFailure(file, path)));
 }

@@ -1,6 +1,8 @@
 // load_worker: one counter of the load test — saves orders of five lines as fast as it can
 // through the order's own save path, and prints the sequence of each order once it is stored.
-// Usage: load_worker LOCATION COUNTER ORDERS
+// Usage: load_worker LOCATION COUNTER ORDERS [BUSY_MS]
+// BUSY_MS: how long a save waits for another counter's lock (default two minutes; the program's own
+// is five seconds); a save refused as busy is pressed again, as a clerk does.
 #include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
@@ -14,8 +16,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS\n");
+    if (args.size() != 4 && args.size() != 5) {
+        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [BUSY_MS]\n");
         return 1;
     }
     const QString counter = args[2];
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
     try {
         Database db;
         db.open(args[1], QString(), false);
-        db.setBusyTimeout(120000);  // four writers on one file wait for each other
+        db.setBusyTimeout(args.size() == 5 ? args[4].toInt() : 120000);  // four writers on one file wait for each other
         SalesOrderDocument doc(db);
         for (int i = 0; i < orders; ++i) {
             // New, as the order form does it: proposed again while another counter's order is
@@ -56,6 +58,11 @@ int main(int argc, char** argv)
                     if (attempt == 3) throw;
                     std::fprintf(stderr, "load_worker %s: order %d refused once: %s\n", qPrintable(counter), i,
                                  qPrintable(e.message()));
+                } catch (const DbError& e) {
+                    // Told the database is busy (another counter's restore holds it): nothing was stored.
+                    if (e.reason() != QStringLiteral("数据库被其他收款台占用，请稍后再试") || attempt == 20) throw;
+                    std::fprintf(stderr, "load_worker %s: order %d refused as busy: %s\n", qPrintable(counter), i,
+                                 qPrintable(e.reason()));
                 }
             }
             std::printf("%d\n", i);

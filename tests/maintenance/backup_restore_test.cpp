@@ -5,11 +5,19 @@
 #include "core/password_hash.h"
 #include "core/weekday_names.h"
 #include "db/schema.h"
+#include "support/read_only_path.h"
+#include "support/small_disk.h"
 #include "masterdata/customers_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
+#include <iostream>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -113,7 +121,8 @@ TEST(ExitBackups, CopyThatCannotBeWrittenIsReportedAndTheProgramStillCloses)
     run.p.prompts.answer(Prompts::Yes);
     run.window.close();
     EXPECT_FALSE(run.window.isVisible());
-    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, "备份失败！", "备份失败，请重试！"}));
+    const QString why = "\n文件夹“" + run.p.file("backup") + "”不存在";
+    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, "备份失败！" + why, "备份失败，请重试！" + why}));
 }
 
 TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)
@@ -147,7 +156,7 @@ TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)
     EXPECT_TRUE(run.p.prompts.texts().isEmpty());
     run.p.prompts.answerFile(run.p.file("missing/c"));
     run.window.menuEntry("账套备份")->trigger();
-    EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份失败，请重试！"});
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份失败，请重试！\n文件夹“" + run.p.file("missing") + "”不存在"});
 }
 
 TEST(HandBackup, TakenWhileAnotherConnectionWritesHoldsEveryCommittedOrder)
@@ -238,12 +247,20 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
     struct Case {
         const char* what;
         std::function<QString(RestoreRun&)> make;
+        QString reason;  // the second line under the failure
     };
     const Case cases[] = {
         {"text file", [](RestoreRun& r) {
              r.p.writeFile("backup/notes.bak", "这不是数据库\n只是文字。\n");
              return r.p.file("backup/notes.bak");
-         }},
+         }, "不是本系统的备份文件"},
+        {"Access database file", [](RestoreRun& r) {
+             QByteArray page(4096, '\0');
+             page.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+             page[0x14] = 1;
+             r.p.writeFile("backup/old.mdb", page + QByteArray(4096, '\x33'));
+             return r.p.file("backup/old.mdb");
+         }, "不是本系统的备份文件（这是 Access 数据库文件，不是备份）"},
         {"truncated backup", [](RestoreRun& r) {
              {
                  Transaction bulk(r.p.db());
@@ -257,7 +274,7 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              const QByteArray all = fileBytes(r.p.file("backup/full.bak"));
              r.p.writeFile("backup/cut.bak", all.left(all.size() / 2));
              return r.p.file("backup/cut.bak");
-         }},
+         }, "备份文件已损坏，无法打开"},
         {"backup with a damaged page", [](RestoreRun& r) {
              {
                  Transaction bulk(r.p.db());
@@ -272,20 +289,20 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              all.replace(all.size() / 2 / 4096 * 4096, 4096, QByteArray(4096, '\x5a'));
              r.p.writeFile("backup/damaged.bak", all);
              return r.p.file("backup/damaged.bak");
-         }},
+         }, "备份文件已损坏（Page 24: btreeInitPage() returns error code 11）"},
         {"database of another program", [](RestoreRun& r) {
              Database other;
              other.open(r.p.file("backup/other.bak"), {}, true);
              other.exec("CREATE TABLE xsd_zb (ID TEXT)");
              other.exec("INSERT INTO xsd_zb VALUES ('x')");
              return r.p.file("backup/other.bak");
-         }},
+         }, "不是本系统的备份文件（缺少数据表 bm_cc、bm_kh、bm_yg、bm_zcdxm、bm_gsxx、gg_dj、xsd_mx、zcd_zb、yg_qd）"},
         {"another database password", [](RestoreRun& r) {
              DatabaseCopy::write(r.p.db(), {}, r.p.file("backup/keyed.bak"), "another");
              EXPECT_EQ(shell(r.p.file("backup/keyed.bak"), "another", "SELECT count(*) FROM xsd_zb;"), QStringList{"2"});
              r.p.prompts.answerPassword("not-it");
              return r.p.file("backup/keyed.bak");
-         }},
+         }, "备份文件的密码不对（或者不是本系统的备份文件）"},
     };
     for (const Case& c : cases) {
         RestoreRun run;
@@ -293,7 +310,11 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
         const QByteArray before = fileBytes(run.live);
         const QStringList backupsBefore = filesIn(run.p.file("backup"));
         run.restoreFrom(file);
-        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!"}) << c.what;
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n" + c.reason}) << c.what;
+        // Only a file that may be a backup under another password asks for one.
+        int asked = 0;
+        for (const PromptRecord& r : run.p.prompts.records) asked += r.kind == "password";
+        EXPECT_EQ(asked, std::string(c.what) == "another database password" ? 1 : 0) << c.what;
         EXPECT_TRUE(run.p.db().isOpen()) << c.what;
         EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"})) << c.what;
         EXPECT_EQ(fileBytes(run.live), before) << c.what;
@@ -357,6 +378,133 @@ TEST(Restore, BackupWithAnEarlierPasswordOrNoneTakesTheCurrentOne)
         EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"}) << c.what;
         EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
         EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), "new", "SELECT KHMC FROM xsd_zb;"), QStringList{"张三"}) << c.what;
+    }
+}
+
+// A backup made under another password: the password question and the open screens' own questions
+// all come before the progress dialog, which would take the keyboard from them.
+TEST(Restore, EveryQuestionComesBeforeTheProgressDialog)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    RestoreRun run;
+    const QString keyed = run.p.file("backup/keyed.bak");
+    DatabaseCopy::write(run.p.db(), {}, keyed, "另一个密码");
+    run.p.db().exec("DELETE FROM xsd_zb");
+    auto* customers = run.window.openScreenAs<TBM_KH>("客户资料");
+    ASSERT_TRUE(customers);
+    customers->setChanged(true);
+    QStringList seen;
+    run.p.prompts.onPrompt = [&](const PromptRecord& r) {
+        QStringList progress;
+        for (const QProgressDialog* d : run.window.findChildren<QProgressDialog*>()) progress << d->labelText();
+        seen << r.kind + "：" + r.text + (progress.isEmpty() ? QString() : "，进度框：" + progress.join("、"));
+    };
+    run.p.prompts.answerPassword("另一个密码");
+    run.p.prompts.answer(Prompts::No);
+    run.restoreFrom(keyed);
+    EXPECT_EQ(seen, (QStringList{"open：" + QDir::current().filePath("backup"), "password：备份文件的数据库密码：",
+                                 "message：当前还没有保存，是否现在保存？", "message：成功恢复数据！"}));
+    EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
+    EXPECT_TRUE(run.window.openedScreen("客户资料")) << "opened again on the restored rows";
+}
+
+// The real password dialog of a restore keeps the keyboard: a while after it opened (past the
+// progress dialog's delay) it is the active window and the keys typed reach its field. Offscreen here;
+// the ctest RestoreUnderWindowManager runs it again on an X server with openbox.
+TEST(RestoreKeyboard, ThePasswordOfABackupUnderAnotherPasswordIsTypedIntoItsField)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    RestoreRun run;
+    const QString keyed = run.p.file("backup/keyed.bak");
+    DatabaseCopy::write(run.p.db(), {}, keyed, "another");
+    run.p.db().exec("DELETE FROM xsd_zb");
+    run.p.prompts.realPasswordDialog = true;
+    bool found = false, active = false, inField = false, progressShown = false;
+    QTimer::singleShot(0, [&] {
+        QInputDialog* dialog = nullptr;
+        for (int i = 0; i < 250 && !dialog; ++i) {
+            auto* modal = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (modal && modal->isVisible()) dialog = modal;
+            else QTest::qWait(20);
+        }
+        if (!dialog) return;
+        found = true;
+        const bool activated = QTest::qWaitForWindowActive(dialog);
+        QTest::qWait(1200);
+        for (const QProgressDialog* d : run.window.findChildren<QProgressDialog*>()) progressShown |= d->isVisible();
+        active = activated && QApplication::activeWindow() == dialog;
+        QWidget* focus = QApplication::focusWidget();
+        inField = qobject_cast<QLineEdit*>(focus) && focus->window() == dialog;
+        if (focus) {
+            QTest::keyClicks(focus, "another");
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+        if (dialog->isVisible()) dialog->reject();
+    });
+    run.restoreFrom(keyed);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(progressShown);
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(inField);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
+    EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
+}
+
+// A failed backup or restore keeps its text and says why on a second line.
+TEST(BackupFailure, TheReasonIsOnTheSecondLine)
+{
+    struct Case {
+        const char* what;
+        // Prepares the run; returns the name chosen in the dialog, or empty to skip the case.
+        std::function<QString(AdminRun&)> prepare;
+        QString message;  // %1 is the program folder
+        bool restore = false;
+    };
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<ReadOnlyPath> locked;
+    const Case cases[] = {
+        {"disk full", [&](AdminRun& r) {
+             disk = std::make_unique<SmallDisk>(r.p.file("full"), 256, 8);
+             return disk->ok() ? r.p.file("full/day") : QString();
+         }, "备份失败，请重试！\n磁盘已满"},
+        {"folder without the right to write", [&](AdminRun& r) {
+             QDir(r.p.path()).mkpath("locked");
+             locked = std::make_unique<ReadOnlyPath>(r.p.file("locked"));
+             return locked->ok() ? r.p.file("locked/day") : QString();
+         }, QString("备份失败，请重试！\n文件夹“%1/locked”") + (::geteuid() == 0 ? "操作不被允许（文件或文件夹被设为不可修改）" : "没有访问权限")},
+        {"a folder where the file belongs", [](AdminRun& r) {
+             QDir(r.p.path()).mkpath("taken.bak");
+             return r.p.file("taken");
+         }, "备份失败，请重试！\n“taken.bak”是一个文件夹，不是文件"},
+        {"backup of a newer program", [](AdminRun& r) {
+             r.p.prompts.answerFile(r.p.file("newer"));
+             r.window.menuEntry("账套备份")->trigger();
+             EXPECT_EQ(shell(r.p.file("newer.bak"), {}, "PRAGMA user_version = 99;"), QStringList{});
+             return r.p.file("newer.bak");
+         }, "恢复失败，请重试!\n备份文件由更新版本的程序建立（格式版本 99，本程序只认识到版本 1），请用新版本的程序恢复", true},
+        {"no room to keep the working database", [&](AdminRun& r) {
+             r.p.prompts.answerFile(r.p.file("good"));
+             r.window.menuEntry("账套备份")->trigger();
+             disk = std::make_unique<SmallDisk>(r.p.file("backup"), 256, 8);
+             return disk->ok() ? r.p.file("good.bak") : QString();
+         }, "恢复失败，请重试!\n无法保留原数据库：磁盘已满", true},
+    };
+    for (const Case& c : cases) {
+        AdminRun run;
+        run.startShown();
+        addOrder(run.p.db(), "2026122100001", "张三");
+        const QString chosen = c.prepare(run);
+        if (chosen.isEmpty()) {
+            std::cout << "skipped (this system mounts or locks nothing for the test): " << c.what << std::endl;
+            continue;
+        }
+        run.p.prompts.clear();
+        run.p.prompts.answerFile(chosen);
+        run.window.menuEntry(c.restore ? "账套恢复" : "账套备份")->trigger();
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QString(c.message).replace("%1", run.p.path())}) << c.what;
+        EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
+        disk.reset();
+        locked.reset();
     }
 }
 

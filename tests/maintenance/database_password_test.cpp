@@ -1,6 +1,7 @@
 // The database password: set, changed and removed from the system menu, and asked for at start-up.
 #include "admin_test_support.h"
 #include "core/database_password_dialog.h"
+#include "support/small_disk.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +103,37 @@ TEST(DatabasePassword, StartUpAsksWhenTheStoreHasNoneOrAWrongOneAndStoresTheType
         EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"}) << c.what;
         EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()), std::optional<QString>("影楼pw"));
     }
+}
+
+
+// A disk without room for the re-keyed copy: the system's reason, and nothing changed.
+TEST(DatabasePassword, AFullDiskIsToldAndChangesNothing)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    AdminRun run("sa", false);
+    SmallDisk disk(run.p.file("data"), 1024);
+    if (!disk.ok()) GTEST_SKIP() << "this system mounts nothing for the test";
+    run.p.dm().openDatabase();
+    run.startShown();
+    addOrder(run.p.db(), "2026122100001", "张三");
+    // What is left of the disk is less than a copy of the database.
+    {
+        QFile filler(run.p.file("data/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        QFile::resize(run.p.file("data/filler"), filler.size() - 8192);
+    }
+    const QByteArray before = fileBytes(run.p.file("data/ZAzudo.mdb"));
+    run.p.prompts.clear();
+    changeThroughTheMenu(run, "", "青禾密码1", "青禾密码1");
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"数据库密码未更改：磁盘已满"});
+    EXPECT_EQ(run.p.credentials.read(TDataModule2::databasePasswordKey()), std::nullopt);
+    EXPECT_EQ(fileBytes(run.p.file("data/ZAzudo.mdb")), before);
+    EXPECT_EQ(orderIds(run.p.db()), QStringList{"2026122100001"});
+    QFile::remove(run.p.file("data/filler"));
+    run.p.db().close();
 }
 
 }  // namespace

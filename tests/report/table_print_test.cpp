@@ -7,9 +7,13 @@
 #include "report/table_print.h"
 
 #include "report_test_support.h"
+#include "support/read_only_path.h"
+#include "support/small_disk.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <iostream>
+#include <memory>
 
 namespace {
 
@@ -261,6 +265,46 @@ TEST_F(TablePrintTest, HiddenFieldsStayOutAndTheTemplateFormPrintsTheSameCells)
     const PreparedReport viaTemplate = prepare(*t, {&set});
     ASSERT_EQ(viaTemplate.pageCount(), 1);
     EXPECT_EQ(viaTemplate.texts(0), direct.texts(0));
+}
+
+// A PDF that cannot be written says why in Chinese, not in Qt's words ("Unknown error").
+TEST_F(TablePrintTest, APdfThatCannotBeWrittenSaysWhy)
+{
+    addOrders(200);
+    RowSet rows(db);
+    openOrders(rows);
+    const PreparedReport report = TablePrint::prepare(rows, TablePrintOptions());
+    QDir(dir.path()).mkpath("locked");
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<ReadOnlyPath> locked;
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;  // false: this system cannot provoke it
+        QString path, reason;
+    };
+    const Case cases[] = {
+        {"disk full", [&] {
+             disk = std::make_unique<SmallDisk>(dir.filePath("full"), 64, 0);
+             return disk->ok();
+         }, dir.filePath("full/orders.pdf"), "磁盘已满"},
+        {"folder without the right to write", [&] {
+             locked = std::make_unique<ReadOnlyPath>(dir.filePath("locked"));
+             return locked->ok();
+         }, dir.filePath("locked/orders.pdf"), ::geteuid() == 0 ? "操作不被允许（文件或文件夹被设为不可修改）" : "没有访问权限"},
+        {"missing folder", [] { return true; }, dir.filePath("missing/orders.pdf"), "文件或文件夹不存在"},
+    };
+    for (const Case& c : cases) {
+        if (!c.prepare()) {
+            std::cout << "skipped (this system mounts or locks nothing for the test): " << c.what << std::endl;
+            continue;
+        }
+        QString error;
+        EXPECT_FALSE(ReportPainter::writePdf(report, c.path, &error)) << c.what;
+        EXPECT_EQ(error, QString("无法写入文件“orders.pdf”：") + c.reason) << c.what;
+        EXPECT_FALSE(QFile::exists(c.path)) << c.what;
+        disk.reset();
+        locked.reset();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "report/text_object.h"
 
 #include "report_test_support.h"
+#include "support/small_disk.h"
 
 #include <QBuffer>
 #include <QMetaProperty>
@@ -155,7 +156,25 @@ TEST_F(TemplateFileTest, FileFaultsNameTheFile)
     EXPECT_EQ(error, QStringLiteral("打印格式文件“bad.frf”的格式版本为 9，本程序只能读取版本 1 及以前的格式，请先升级程序。"));
 
     EXPECT_FALSE(TemplateFile::save(*ReportTemplate::blank(), dir.filePath("no/such/folder/x.frf"), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("打印格式文件“x.frf”无法保存"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("打印格式文件“x.frf”无法保存：文件或文件夹不存在"));
+    // A full disk: the system's reason, and the older file stays whole.
+    SmallDisk disk(dir.filePath("full"), 64);
+    if (!disk.ok()) return;
+    const QString kept = dir.filePath("full/x.frf");
+    ASSERT_TRUE(TemplateFile::save(*ReportTemplate::blank(), kept, &error)) << error.toStdString();
+    const QByteArray before = [&] { QFile k(kept); return k.open(QIODevice::ReadOnly) ? k.readAll() : QByteArray(); }();
+    {
+        QFile filler(dir.filePath("full/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {}
+    }
+    auto other = ReportTemplate::blank();
+    other->ensureBand(ReportBand::Type::ReportTitle);
+    EXPECT_FALSE(TemplateFile::save(*other, kept, &error));
+    EXPECT_EQ(error, QStringLiteral("打印格式文件“x.frf”无法保存：磁盘已满"));
+    QFile k(kept);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll(), before);
 }
 
 TEST_F(TemplateFileTest, BadValuesAreSkippedAndUnknownAttributesIgnored)

@@ -1,6 +1,8 @@
 // ExportToExcel: the save dialog, cancelling, a written file and a failure, with scripted prompts.
 #include "db/row_set.h"
 #include "spreadsheet/export_to_excel.h"
+#include "support/read_only_path.h"
+#include "support/small_disk.h"
 #include "support/temp_program_dir.h"
 #include "xls_reader.h"
 
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
 
 using XlsReader::cell;
 
@@ -103,6 +107,42 @@ TEST_F(ExportToExcelTest, UnwritablePlaceShowsTheReasonAndRestoresTheScreen)
     EXPECT_TRUE(grid.updatesEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A disk that is full or a folder without the right to write: the system's reason in Chinese.
+TEST_F(ExportToExcelTest, AFullDiskOrALockedFolderIsToldInChinese)
+{
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<ReadOnlyPath> locked;
+    QDir(p.path()).mkpath("locked");
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;  // false: this system cannot provoke it
+        QString path, message;  // %1: the path as shown
+    };
+    const Case cases[] = {
+        {"disk full", [&] {
+             disk = std::make_unique<SmallDisk>(p.file("full"), 64, 0);
+             return disk->ok();
+         }, p.file("full/销售单查询.xls"), "写入文件“%1”失败：磁盘已满"},
+        {"folder without the right to write", [&] {
+             locked = std::make_unique<ReadOnlyPath>(p.file("locked"));
+             return locked->ok();
+         }, p.file("locked/销售单查询.xls"), "无法创建文件“%1”：没有在这个文件夹中写文件的权限"},
+    };
+    for (const Case& c : cases) {
+        if (!c.prepare()) {
+            std::cout << "skipped (this system mounts or locks nothing for the test): " << c.what << std::endl;
+            continue;
+        }
+        p.prompts.clear();
+        p.prompts.answerFile(c.path);
+        EXPECT_FALSE(ExportToExcel(&screen, p.dm(), rows, QStringLiteral("销售单查询"), QStringLiteral("黑体"), 18, &grid));
+        EXPECT_EQ(p.prompts.texts(), QStringList{QString(c.message).replace("%1", QDir::toNativeSeparators(c.path))}) << c.what;
+        EXPECT_FALSE(QFile::exists(c.path)) << c.what;
+        disk.reset();
+        locked.reset();
+    }
 }
 
 }  // namespace

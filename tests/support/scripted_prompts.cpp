@@ -1,10 +1,13 @@
 #include "support/scripted_prompts.h"
 
+#include "widgets/qt_prompts.h"
+
 #include <gtest/gtest.h>
 
 int ScriptedPrompts::message(QWidget*, const QString& title, const QString& text, Icon icon, int buttons)
 {
     records << PromptRecord{title, text, icon, buttons};
+    if (onPrompt) onPrompt(records.last());
     if (buttons == Ok) return Ok;
     if (answers_.isEmpty()) {
         ADD_FAILURE() << "unscripted question: " << text.toStdString();
@@ -26,6 +29,7 @@ QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QStrin
 QString ScriptedPrompts::openFile(QWidget*, const QString& caption, const QString& dir, const QString& filter)
 {
     records << PromptRecord{caption, dir, NoIcon, 0, QStringLiteral("open")};
+    if (onPrompt) onPrompt(records.last());
     lastFilter = filter;
     return files_.isEmpty() ? QString() : files_.takeFirst();
 }
@@ -36,9 +40,11 @@ QString ScriptedPrompts::chooseFolder(QWidget*, const QString& caption, const QS
     return files_.isEmpty() ? QString() : files_.takeFirst();
 }
 
-QString ScriptedPrompts::askPassword(QWidget*, const QString& title, const QString& label)
+QString ScriptedPrompts::askPassword(QWidget* parent, const QString& title, const QString& label)
 {
     records << PromptRecord{title, label, NoIcon, 0, QStringLiteral("password")};
+    if (onPrompt) onPrompt(records.last());
+    if (realPasswordDialog) return QtPrompts().askPassword(parent, title, label);
     return passwords_.isEmpty() ? QString() : passwords_.takeFirst();
 }
 

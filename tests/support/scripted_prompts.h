@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 struct PromptRecord {
     QString title;
@@ -29,6 +30,11 @@ public:
     void answerFile(const QString& path) { files_ << path; }
     // Answers for the next password entries, in order; an empty text cancels (also when none is left).
     void answerPassword(const QString& text) { passwords_ << text; }
+
+    // Called with every record as it is made (to look at the windows while a question is open).
+    std::function<void(const PromptRecord&)> onPrompt;
+    // Password entries show the real dialog instead of taking scripted answers.
+    bool realPasswordDialog = false;
 
     QList<PromptRecord> records;
     // The texts of all message boxes so far.

@@ -23,7 +23,8 @@ TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
             Schema::create(db, {PasswordHash::make(TDataModule2::initialPassword())});
         }
         const QUrl url(server_->uri());
-        writeFile("Default.ini", QStringLiteral("[server]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
+        // Backups on the server unencrypted by choice, as answered once (the question has tests of its own).
+        writeFile("Default.ini", QStringLiteral("[server]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nUnencryptedBackups=T\n")
                                      .arg(url.host()).arg(url.port()).arg(server_->name(), url.userName())
                                      .toUtf8());
     }
