@@ -58,6 +58,8 @@ private:
     QString currentPassword() const;
     RestoreResult restoreOnServer(const QString& chosen, const QString& sourcePassword,
                                   const std::function<bool()>& beforeSwap, const DatabaseCopy::Progress& progress);
+    // After a restored file failed to open: the kept file back in its place.
+    void putBack(const QString& kept, const QString& password);
 
     TDataModule2& dm_;
 };
