@@ -132,8 +132,9 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
         result.reason = e.message();
         return result;
     }
-    // The working database is kept before anything is replaced.
+    // The working database is kept before anything is replaced (earlier interrupted restores' partial copies go).
     QDir().mkpath(dm_.dir().backupDir());
+    PartialFile::sweep(dm_.dir().backupDir(), {QStringLiteral("恢复前*.bak.part"), QStringLiteral("恢复前*.bak.*.part")}, 0);
     const QString kept = stampedTarget(QStringLiteral("恢复前"));
     try {
         DatabaseCopy::write(dm_.db(), current, kept, current);

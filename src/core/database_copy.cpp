@@ -162,6 +162,7 @@ DatabaseCopy::ExclusiveUse::ExclusiveUse(Database& db) : db_(db)
     } catch (const DbError& e) {
         try {
             db.exec(QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
+            db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (const DbError&) {}
         const int code = e.code() & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw DbError(otherCountersText(), SQLITE_BUSY, e.detail());
