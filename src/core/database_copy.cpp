@@ -154,18 +154,20 @@ DatabaseCopy::ExclusiveUse::ExclusiveUse(Database& db) : db_(db)
 {
     if (!db.handle()) throw DbError(QStringLiteral("数据库未连接"));
     if (db.inTransaction() || !sqlite3_get_autocommit(db.handle())) throw DbError(QStringLiteral("已有一个事务正在进行"));
-    // In exclusive locking mode the lock a transaction took stays after it until the mode is normal again.
-    db.exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"));
+    // Taken in the normal mode, so that a try that finds another counter's transaction gives its share
+    // up while it waits; in exclusive locking mode the lock then stays after the transaction.
     try {
         db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        db.exec(QStringLiteral("COMMIT"));
     } catch (const DbError& e) {
-        try {
-            db.exec(QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
-            db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        } catch (const DbError&) {}
         const int code = e.code() & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw DbError(otherCountersText(), SQLITE_BUSY, e.detail());
+        throw;
+    }
+    try {
+        db.exec(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"));
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try { db.exec(QStringLiteral("ROLLBACK")); } catch (const DbError&) {}
         throw;
     }
 }
