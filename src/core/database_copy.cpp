@@ -86,6 +86,9 @@ bool syncToDisk(const QString& path)
 void DatabaseCopy::write(Database& source, const QString& sourcePassword, const QString& target,
                          const QString& targetPassword, const Progress& progress)
 {
+    // The database in use is replaced only by a restore or a password change, which take it for themselves.
+    if (QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == QFileInfo(source.path()).canonicalFilePath())
+        throw DbError(QStringLiteral("不能把数据库复制到它自己：%1").arg(target));
     PartialFile::removeLeftovers(target);
     PartialFile partial(target);
     writeInto(source, sourcePassword, partial, targetPassword, progress);

@@ -206,7 +206,18 @@ void Database::open(const QString& path, const QString& password, bool create)
     if (firstRead != SQLITE_OK && IdentityCheckingVfs::mainFileReplaced(db)) {
         sqlite3_close_v2(db);
         db = nullptr;
-        return open(path, password, create);
+        // A few times only: a file system whose file numbers do not hold still must not loop.
+        static thread_local int again = 0;
+        if (again == 3) throw DbError(QStringLiteral("无法打开数据库文件：%1（文件正被其他收款台替换）").arg(path), SQLITE_BUSY);
+        ++again;
+        try {
+            open(path, password, create);
+        } catch (...) {
+            --again;
+            throw;
+        }
+        --again;
+        return;
     }
     if (firstRead != SQLITE_OK) {
         const int code = sqlite3_errcode(db);
