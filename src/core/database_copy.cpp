@@ -20,8 +20,9 @@ namespace {
 void copyPages(Database& source, int fd, const DatabaseCopy::Progress& progress)
 {
     sqlite3* h = source.handle();
-    const bool own = sqlite3_get_autocommit(h) != 0;
-    if (own) source.exec(QStringLiteral("BEGIN"));
+    // Pages of the connection's own unfinished transaction may be in the file already.
+    if (!sqlite3_get_autocommit(h)) throw DbError(QStringLiteral("已有一个事务正在进行"));
+    source.exec(QStringLiteral("BEGIN"));
     try {
         // The first read takes the shared lock (and rolls a crashed writer's journal back).
         source.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -40,16 +41,20 @@ void copyPages(Database& source, int fd, const DatabaseCopy::Progress& progress)
             for (int written = 0; written < n;) {
                 const ssize_t w = ::write(fd, buffer.constData() + written, size_t(n - written));
                 if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(errno)), SQLITE_FULL);
+                if (w <= 0) {
+                    const int error = w < 0 ? errno : ENOSPC;
+                    throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(error)),
+                                  error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+                }
                 written += int(w);
             }
             if (progress) progress(int(at / chunk) + 1, total);
         }
     } catch (...) {
-        if (own) { try { source.exec(QStringLiteral("ROLLBACK")); } catch (...) {} }
+        try { source.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
         throw;
     }
-    if (own) source.exec(QStringLiteral("COMMIT"));
+    source.exec(QStringLiteral("COMMIT"));
 }
 
 // Another key (or none): SQLCipher's export into an attached new file.

@@ -101,7 +101,7 @@ void PartialFile::sweepAtStart(const QString& databasePath, const QString& backu
     constexpr qint64 day = 24 * 3600;
     const QString name = QFileInfo(databasePath).fileName();
     sweep(QFileInfo(databasePath).absolutePath(),
-          {name + QStringLiteral(".rekey"), name + QStringLiteral(".rekey.*.part"), name + QStringLiteral(".rekey.part"),
+          {name + QStringLiteral(".rekey.*.part"), name + QStringLiteral(".rekey.part"),
            name + QStringLiteral(".*.part"), name + QStringLiteral("*.importing"), name + QStringLiteral("*.importing-journal")},
           day);
     sweep(backupFolder, {QStringLiteral("*.bak.*.part"), QStringLiteral("*.bak.part")}, day);

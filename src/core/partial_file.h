@@ -34,7 +34,8 @@ public:
     static bool claimed(const QString& path);
     // At the start: the leftovers of every interrupted copy, restore and password change, and of the
     // conversion of an Access file (".importing"), last written more than a day ago, in the database's
-    // folder and the backup folder.
+    // folder and the backup folder. A complete ".rekey" is not one of them: the opening decides
+    // (DatabasePassword::completeInterrupted), since it may be the file the stored password opens.
     static void sweepAtStart(const QString& databasePath, const QString& backupFolder);
 
 private:

@@ -322,7 +322,7 @@ TEST(Leftovers, TheStartRemovesEveryKindOlderThanADay)
     const QString backup = p.file("backup/");
     QDir().mkpath(data);
     QDir().mkpath(backup);
-    const QStringList kinds = {data + "ZAzudo.mdb.rekey", data + "ZAzudo.mdb.rekey.part", data + "ZAzudo.mdb.rekey.aB3dE6.part",
+    const QStringList kinds = {data + "ZAzudo.mdb.rekey.part", data + "ZAzudo.mdb.rekey.aB3dE6.part",
                                data + "ZAzudo.mdb.restore.aB3dE6.part", data + "ZAzudo.mdb.converted.importing",
                                backup + "恢复前20261220101010.bak.part", backup + "恢复前20261220101010.bak.Zz9Yy8.part",
                                backup + "星期一.bak.Zz9Yy8.part"};
@@ -330,10 +330,22 @@ TEST(Leftovers, TheStartRemovesEveryKindOlderThanADay)
     const QStringList fresh = {data + "ZAzudo.mdb.restore.fReSh1.part", backup + "星期二.bak.fReSh1.part"};
     for (const QString& f : fresh) touch(f);
     touch(backup + "20261219.bak", 2);
+    touch(data + "ZAzudo.mdb.rekey", 2);
     PartialFile::sweepAtStart(data + "ZAzudo.mdb", backup);
     for (const QString& f : kinds) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     for (const QString& f : fresh) EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
     EXPECT_TRUE(QFile::exists(backup + "20261219.bak")) << "a backup is no leftover";
+    EXPECT_TRUE(QFile::exists(data + "ZAzudo.mdb.rekey")) << "the opening decides about a complete re-keyed file";
+    // The opening: the database opens with the stored password, so the re-keyed file is a leftover.
+    ScriptedPrompts prompts;
+    MemoryCredentialStore none;
+    TDataModule2 dm(ProgramDir(p.path()), prompts, none);
+    QFile::rename(data + "ZAzudo.mdb.rekey", data + "kept");
+    dm.openDatabase();
+    dm.db().close();
+    QFile::rename(data + "kept", data + "ZAzudo.mdb.rekey");
+    dm.openDatabase();
+    EXPECT_FALSE(QFile::exists(data + "ZAzudo.mdb.rekey"));
 }
 
 }  // namespace
