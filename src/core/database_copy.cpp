@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -57,6 +59,37 @@ void copyPages(Database& source, int fd, const DatabaseCopy::Progress& progress)
     source.exec(QStringLiteral("COMMIT"));
 }
 
+// The same file system (a rename moves a file there without copying it).
+bool sameDevice(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
+}
+
+// A file's bytes from one descriptor to another, from the start.
+void copyBytes(int from, int to, const QString& target)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw DbError(QStringLiteral("无法读取文件：%1（%2）").arg(target, SystemReason::of(errno)));
+        if (n == 0) return;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(to, buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int error = w < 0 ? errno : ENOSPC;
+                throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(error)),
+                              error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+            }
+            written += w;
+        }
+        at += n;
+    }
+}
+
 // Another key (or none): SQLCipher's export into an attached new file.
 void exportRows(Database& source, const QString& partial, const QString& password)
 {
@@ -94,9 +127,32 @@ void DatabaseCopy::write(Database& source, const QString& sourcePassword, const 
     // The database in use is replaced only by a restore or a password change, which take it for themselves.
     if (QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == QFileInfo(source.path()).canonicalFilePath())
         throw DbError(QStringLiteral("不能把数据库复制到它自己：%1").arg(target));
+    // A target on another disk (a USB stick, a network folder) may take its time: the bytes are first
+    // copied beside the database, so other counters wait only for its own disk, then to the target.
+    const QString sourcePath = source.path();
+    std::optional<PartialFile> local;
+    if (sourcePassword == targetPassword && source.engine() == Database::Engine::Sqlite &&
+        !sameDevice(QFileInfo(sourcePath).absolutePath(), QFileInfo(target).absolutePath())) {
+        try {
+            PartialFile::removeLeftovers(sourcePath + QStringLiteral(".copy"));
+            local.emplace(sourcePath + QStringLiteral(".copy"));
+        } catch (const DbError&) {
+            // The database's folder takes no file: straight to the target.
+        }
+    }
     PartialFile::removeLeftovers(target);
     PartialFile partial(target);
-    writeInto(source, sourcePassword, partial, targetPassword, progress);
+    if (local) {
+        writeInto(source, sourcePassword, *local, targetPassword, progress);
+        copyBytes(local->descriptor(), partial.descriptor(), target);
+        QString detail;
+        if (check(partial.path(), targetPassword, &detail, false) != Check::Ok)
+            throw DbError(QStringLiteral("备份文件校验失败：%1").arg(detail));
+        if (::fsync(partial.descriptor()) != 0)
+            throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial.path(), SystemReason::of(errno)));
+    } else {
+        writeInto(source, sourcePassword, partial, targetPassword, progress);
+    }
     if (!replace(partial.path(), target)) throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::of(errno)));
     partial.keep();
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -94,6 +95,28 @@ TEST(BackupUnderABusyCounter, FinishesWhileAnotherCounterCommitsAndHoldsExactlyT
     EXPECT_EQ(rows[1].toInt(), k);
     EXPECT_EQ(rows[2], "20000");
     EXPECT_EQ(filesIn(run.p.path()).filter(".part"), QStringList{});
+}
+
+// A target on another disk: the bytes are staged beside the database under the read lock, then copied;
+// the copy is whole and nothing stays behind in either folder.
+TEST(BackupUnderABusyCounter, ACopyToAnotherDiskIsWholeAndLeavesNoStagedFile)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    QTemporaryDir other(QStringLiteral("/dev/shm/qinghe-XXXXXX"));
+    if (!other.isValid()) GTEST_SKIP() << "no second file system";
+    AdminRun run("sa", false);
+    run.p.credentials.write(TDataModule2::databasePasswordKey(), "青禾2026");
+    run.p.dm().openDatabase();
+    run.startShown();
+    if (QFileInfo(other.path()).canonicalPath() == run.p.path()) GTEST_SKIP();
+    addOrders(run.p.db(), 1, 300, "客户");
+    run.p.prompts.answerFile(other.filePath("usb"));
+    run.window.menuEntry("账套备份")->trigger();
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"备份成功！"});
+    EXPECT_EQ(shell(other.filePath("usb.bak"), "青禾2026", "SELECT count(*) FROM xsd_zb; PRAGMA integrity_check;"),
+              (QStringList{"300", "ok"}));
+    EXPECT_EQ(filesIn(other.path()), QStringList{"usb.bak"});
+    EXPECT_EQ(filesIn(run.p.file("data")), QStringList{"ZAzudo.mdb"});
 }
 
 // Another counter in the middle of a save: the command waits its busy timeout, then says so and does nothing.
