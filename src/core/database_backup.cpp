@@ -110,6 +110,7 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const QString& chosen, con
     // The copy to put in place, keyed with the current password, beside the live file.
     const QString staged = live + QStringLiteral(".restore");
     PartialFile::removeLeftovers(staged);
+    if (QFile::exists(staged) && !PartialFile::claimed(staged)) QFile::remove(staged);  // an earlier release's
     std::optional<PartialFile> partial;
     try {
         partial.emplace(staged);

@@ -102,7 +102,7 @@ void PartialFile::sweepAtStart(const QString& databasePath, const QString& backu
     const QString name = QFileInfo(databasePath).fileName();
     sweep(QFileInfo(databasePath).absolutePath(),
           {name + QStringLiteral(".rekey.*.part"), name + QStringLiteral(".rekey.part"),
-           name + QStringLiteral(".*.part"), name + QStringLiteral("*.importing"), name + QStringLiteral("*.importing-journal")},
+           name + QStringLiteral(".*.part"), name + QStringLiteral(".restore"), name + QStringLiteral("*.importing"), name + QStringLiteral("*.importing-journal")},
           day);
     sweep(backupFolder, {QStringLiteral("*.bak.*.part"), QStringLiteral("*.bak.part")}, day);
 }

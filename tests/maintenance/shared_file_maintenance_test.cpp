@@ -321,7 +321,7 @@ TEST(Leftovers, EachOperationRemovesItsOwnInterruptedFilesButNotOnesStillBeingWr
          [&] { changeThroughTheMenu(run, "", "pw"); },
          data + "ZAzudo.mdb.rekey"},
         {"restore",
-         {data + "ZAzudo.mdb.restore.QwErTy.part", backup + "恢复前20260101080000.bak.part",
+         {data + "ZAzudo.mdb.restore.QwErTy.part", data + "ZAzudo.mdb.restore", backup + "恢复前20260101080000.bak.part",
           backup + "恢复前20260102090000.bak.a1b2c3.part"},
          [&] { EXPECT_TRUE(DatabaseBackup(run.p.dm()).restore(backup + "five.bak", [] { return QString(); }).ok); },
          data + "ZAzudo.mdb.restore"},
@@ -346,7 +346,7 @@ TEST(Leftovers, TheStartRemovesEveryKindOlderThanADay)
     QDir().mkpath(data);
     QDir().mkpath(backup);
     const QStringList kinds = {data + "ZAzudo.mdb.rekey.part", data + "ZAzudo.mdb.rekey.aB3dE6.part",
-                               data + "ZAzudo.mdb.restore.aB3dE6.part", data + "ZAzudo.mdb.converted.importing",
+                               data + "ZAzudo.mdb.restore.aB3dE6.part", data + "ZAzudo.mdb.restore", data + "ZAzudo.mdb.converted.importing",
                                backup + "恢复前20261220101010.bak.part", backup + "恢复前20261220101010.bak.Zz9Yy8.part",
                                backup + "星期一.bak.Zz9Yy8.part"};
     for (const QString& f : kinds) touch(f, 2);
