@@ -1,5 +1,6 @@
-// bench_backup: a backup and a restore with all their checks on a copy of a large database, beside cp.
-//   bench_backup <database> [--password P] [--work DIR]
+// bench_backup: a backup and a restore with all their checks on a copy of a large database, beside cp;
+// and the backup again while another connection saves a voucher every N ms (--writer-ms, default 20).
+//   bench_backup <database> [--password P] [--work DIR] [--writer-ms N]
 #include "core/data_module.h"
 #include "core/database_backup.h"
 #include "silent_prompts.h"
@@ -10,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -44,13 +48,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString source, password, work = QDir::temp().filePath("bench_backup");
+    int writerMs = 20;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) password = args[++i];
+        else if (args[i] == "--writer-ms" && i + 1 < args.size()) writerMs = args[++i].toInt();
         else if (args[i] == "--work" && i + 1 < args.size()) work = args[++i];
         else source = args[i];
     }
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
-        std::fprintf(stderr, "usage: bench_backup <database> [--password P] [--work DIR]\n");
+        std::fprintf(stderr, "usage: bench_backup <database> [--password P] [--work DIR] [--writer-ms N]\n");
         return 2;
     }
     QDir(work).removeRecursively();
@@ -82,6 +88,56 @@ int main(int argc, char** argv)
     const auto check = DatabaseCopy::check(target, password);
     const double checkOnly = seconds(t);
 
+    // The same backup while another counter saves a voucher every writerMs: it must not be restarted, the
+    // writer must not fail, and the copy holds exactly the vouchers committed before it (a prefix).
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0}, failed{0};
+    double longestSave = 0;
+    std::thread writer([&] {
+        Database other;
+        other.open(live, password);
+        for (int i = 1; !stop; ++i) {
+            QElapsedTimer save;
+            save.start();
+            try {
+                other.exec("INSERT INTO zcd_zb (ID, XM, RQ, JE, BZ) VALUES (?, '杂费', '2026-12-21', 5, 'bench')",
+                           {QString("B%1").arg(i, 12, 10, QChar('0'))});
+                committed = i;
+            } catch (const DbError&) {
+                ++failed;
+            }
+            longestSave = std::max(longestSave, seconds(save));
+            QThread::msleep(ulong(writerMs));
+        }
+    });
+    while (committed < 3) QThread::msleep(5);
+    const QString busyTarget = work + "/backup/busy.bak";
+    const int before = committed;
+    t.restart();
+    bool busyOk = true;
+    QString busyError;
+    try {
+        backup.backupTo(busyTarget);
+    } catch (const DbError& e) {
+        busyOk = false;
+        busyError = e.message();
+    }
+    const double backupBusy = seconds(t);
+    const int after = committed;
+    stop = true;
+    writer.join();
+    qint64 inCopy = -1;
+    QString lastInCopy;
+    if (busyOk) {
+        Database copy;
+        copy.open(busyTarget, password);
+        inCopy = copy.scalar("SELECT count(*) FROM zcd_zb WHERE BZ = 'bench'").toInteger();
+        lastInCopy = copy.scalar("SELECT max(ID) FROM zcd_zb WHERE BZ = 'bench'").toText();
+    }
+    const bool prefix = busyOk && inCopy >= before && inCopy <= after &&
+                        lastInCopy == QString("B%1").arg(inCopy, 12, 10, QChar('0'));
+    const bool busyChecked = busyOk && DatabaseCopy::check(busyTarget, password) == DatabaseCopy::Check::Ok;
+
     t.restart();
     const DatabaseBackup::RestoreResult r = backup.restore(target, [] { return QString(); });
     const double restore = seconds(t);
@@ -94,13 +150,19 @@ int main(int argc, char** argv)
     std::printf("cp of the same file (warm)      %7.2f s   (after the restore: %.2f s)\n", cpSame, cpAfter);
     std::printf("cp + sync of the copy           %7.2f s\n", cpSync);
     std::printf("open the connection             %7.2f s\n", open);
-    std::printf("backup (online copy + check)    %7.2f s   %.1f x cp, %.1f x cp + sync\n", backupAll,
+    std::printf("backup (page copy + check)      %7.2f s   %.1f x cp, %.1f x cp + sync\n", backupAll,
                 backupAll / cpSame, backupAll / cpSync);
     std::printf("  of it PRAGMA quick_check      %7.2f s   (%s)\n", checkOnly,
                 check == DatabaseCopy::Check::Ok ? "ok" : "FAILED");
+    std::printf("backup, a voucher every %d ms    %7.2f s   %.2f x quiet   %s\n", writerMs, backupBusy,
+                backupBusy / backupAll, busyOk ? "ok" : qPrintable("FAILED: " + busyError));
+    std::printf("  vouchers committed before/after %d/%d, in the copy %lld (%s), check %s, writer failures %d, "
+                "longest save %.2f s\n",
+                before, after, (long long)inCopy, prefix ? "exactly the first ones" : "WRONG",
+                busyChecked ? "ok" : "FAILED", int(failed), longestSave);
     std::printf("restore (all checks, kept copy) %7.2f s   %.1f x cp   %s\n", restore, restore / cpSame,
                 r.ok ? "ok" : qPrintable("FAILED: " + r.reason));
     std::printf("peak resident memory            %7.0f MB\n", usage.ru_maxrss / 1024.0);
     QDir(work).removeRecursively();
-    return r.ok && check == DatabaseCopy::Check::Ok ? 0 : 1;
+    return r.ok && check == DatabaseCopy::Check::Ok && busyChecked && prefix && failed == 0 ? 0 : 1;
 }

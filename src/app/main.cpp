@@ -5,6 +5,7 @@
 #include "core/database_copy_command.h"
 #include "core/desktop_language.h"
 #include "core/main_window.h"
+#include "core/partial_file.h"
 #include "jet/jet_import_command.h"
 #include "platform/keychain_credential_store.h"
 #include "report/report_object_kinds.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     // Remembered login password and database password; without a desktop store nothing is kept.
     KeychainCredentialStore credentials;
     TDataModule2 dm(ProgramDir::ofApplication(), prompts, credentials);
+    // Day-old leftovers of interrupted copies, restores and password changes.
+    PartialFile::sweepAtStart(dm.databasePath(), dm.dir().backupDir());
     SystemDesktopServices desktop;
 
     TForm1 main(dm, desktop);

@@ -2,6 +2,7 @@
 
 #include "core/password_hash.h"
 #include "core/database_copy.h"
+#include "core/database_password.h"
 #include "core/system_reason.h"
 #include "db/schema.h"
 #include "jet/jet_conversion_files.h"
@@ -15,6 +16,8 @@
 TDataModule2::TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialStore& credentials)
     : dir_(dir), prompts_(prompts), credentials_(credentials), settings_(dir.settingsFile())
 {
+    // Another counter restored the file or changed its password: opened again as at the start.
+    db_.setReopen([this] { openDatabase(); });
 }
 
 bool TDataModule2::restrictedRole() const
@@ -116,6 +119,7 @@ void TDataModule2::openDatabase()
     setupDeclined_ = false;
     if (isServer()) return openServer();
     const QString path = databasePath();
+    DatabasePassword::completeInterrupted(*this);
     const QString password = credentials_.read(databasePasswordKey()).value_or(QString());
     const QFileInfo info(path);
     if (info.isDir())

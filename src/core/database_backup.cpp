@@ -2,6 +2,7 @@
 
 #include "core/data_module.h"
 #include "core/database_transfer.h"
+#include "core/partial_file.h"
 #include "core/system_reason.h"
 #include "core/weekday_names.h"
 #include "db/schema.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 
 QString DatabaseBackup::datedName(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")) + ".bak"; }
@@ -236,53 +238,79 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const RestoreSource& sourc
 
     // The copy to put in place, keyed with the current password, beside the live file.
     const QString staged = live + QStringLiteral(".restore");
+    PartialFile::removeLeftovers(staged);
+    if (QFile::exists(staged) && !PartialFile::claimed(staged)) QFile::remove(staged);  // an earlier release's
+    std::optional<PartialFile> partial;
     try {
+        partial.emplace(staged);
         Database source;
         source.open(chosen, sourcePassword);
-        DatabaseCopy::write(source, sourcePassword, staged, current, progress);
+        DatabaseCopy::writeInto(source, sourcePassword, *partial, current, progress);
     } catch (const DbError& e) {
         result.reason = restoreFailureReason(e, source, staged);
         return result;
     }
     if (beforeSwap && !beforeSwap()) {
-        QFile::remove(staged);
         result.stopped = true;
         return result;
     }
-    // The working database is kept before anything is replaced.
+    // From the kept copy to the rename no other counter commits: nothing it is told was saved is lost.
+    std::optional<DatabaseCopy::ExclusiveUse> alone;
+    try {
+        alone.emplace(dm_.db());
+    } catch (const DbError& e) {
+        result.reason = e.message();
+        return result;
+    }
+    // The working database is kept before anything is replaced (earlier interrupted restores' partial copies go).
     QDir().mkpath(dm_.dir().backupDir());
+    PartialFile::sweep(dm_.dir().backupDir(), {QStringLiteral("恢复前*.bak.part"), QStringLiteral("恢复前*.bak.*.part")}, 0);
     const QString kept = stampedTarget(QStringLiteral("恢复前"));
     try {
         DatabaseCopy::write(dm_.db(), current, kept, current);
     } catch (const DbError& e) {
-        QFile::remove(staged);
         result.reason = QStringLiteral("无法保留原数据库：%1").arg(backupFailureReason(e, kept));
         return result;
     }
-
-    dm_.db().close();
-    if (!DatabaseCopy::replace(staged, live)) {
-        const int error = errno;
-        QFile::remove(staged);
-        result.reason = QStringLiteral("无法替换数据库文件：%1（%2）").arg(live, SystemReason::of(error));
-        try { dm_.openDatabase(); } catch (const DbError&) {}
+    if (!partial->moveTo(live)) {
+        result.reason = QStringLiteral("无法替换数据库文件：%1（%2）").arg(live, SystemReason::of(errno));
         return result;
     }
+    partial->keep();
+    dm_.db().close();
+    alone.reset();
     try {
         dm_.openDatabase();
     } catch (const DbError& e) {
-        // Put the kept file back so the program is never left without its database.
         result.reason = e.message();
-        const QString back = live + QStringLiteral(".restore");
-        QFile::remove(back);
-        if (QFile::copy(kept, back) && DatabaseCopy::replace(back, live)) {
-            try { dm_.openDatabase(); } catch (const DbError&) {}
-        }
+        putBack(kept, current);
         return result;
     }
     result.ok = true;
     result.keptAs = kept;
     return result;
+}
+
+void DatabaseBackup::putBack(const QString& kept, const QString& password)
+{
+    // The program is never left without its database: the kept file goes back, the file taken for
+    // this counter alone as before any rename.
+    const QString live = dm_.databasePath();
+    try {
+        Database replaced;
+        replaced.open(live, password);
+        DatabaseCopy::ExclusiveUse alone(replaced);
+        PartialFile back(live + QStringLiteral(".restore"));
+        Database source;
+        source.open(kept, password);
+        DatabaseCopy::writeInto(source, password, back, password);
+        if (!back.moveTo(live)) return;
+        back.keep();
+        replaced.close();
+    } catch (const DbError&) {
+        return;
+    }
+    try { dm_.openDatabase(); } catch (const DbError&) {}
 }
 
 DatabaseBackup::RestoreResult DatabaseBackup::restoreOnServer(const QString& chosen, const QString& sourcePassword,

@@ -79,6 +79,8 @@ private:
     QString restoreFailureReason(const DbError& e, const RestoreSource& source, const QString& staged) const;
     RestoreResult restoreOnServer(const QString& chosen, const QString& sourcePassword,
                                   const std::function<bool()>& beforeSwap, const DatabaseCopy::Progress& progress);
+    // After a restored file failed to open: the kept file back in its place.
+    void putBack(const QString& kept, const QString& password);
 
     TDataModule2& dm_;
 };

@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "db/exact_sum.h"
+#include "db/identity_checking_vfs.h"
 #include "db/pg_connection.h"
 #include "db/pg_result.h"
 #include "db/stored_decimal.h"
@@ -159,6 +160,7 @@ void Database::raise(const QString& context) const
             throw DbError(context + e.message(), e.code(), e.detail(), e.sqlState());
         }
     }
+    const_cast<Database*>(this)->reopenWhenReplaced();
     const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
     const QString engine = db_ ? sqliteText(db_) : QString();
     QString text = db_ ? engine : QStringLiteral("数据库未连接");
@@ -186,7 +188,7 @@ void Database::open(const QString& path, const QString& password, bool create)
         throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path), SQLITE_CANTOPEN);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, IdentityCheckingVfs::name());
     auto fail = [&](const QString& what) {
         const QString detail = db ? sqliteText(db) : QString();
         const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -201,8 +203,26 @@ void Database::open(const QString& path, const QString& password, bool create)
         if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK) fail(QStringLiteral("无法设置数据库密码"));
         sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }
-    // The first read tells a wrong password or a damaged or foreign file.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // The first read tells a wrong password or a damaged or foreign file. A file replaced between the
+    // open and this read is opened again.
+    int firstRead = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (firstRead != SQLITE_OK && IdentityCheckingVfs::mainFileReplaced(db)) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        // A few times only: a file system whose file numbers do not hold still must not loop.
+        static thread_local int again = 0;
+        if (again == 3) throw DbError(QStringLiteral("无法打开数据库文件：%1（文件正被其他收款台替换）").arg(path), SQLITE_BUSY);
+        ++again;
+        try {
+            open(path, password, create);
+        } catch (...) {
+            --again;
+            throw;
+        }
+        --again;
+        return;
+    }
+    if (firstRead != SQLITE_OK) {
         const int code = sqlite3_errcode(db);
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) fail(QStringLiteral("数据库被其他程序锁定，无法打开"));
         fail(QStringLiteral("数据库密码错误或文件已损坏，无法打开"));
@@ -215,7 +235,25 @@ void Database::open(const QString& path, const QString& password, bool create)
     ExactSum::install(db);
     db_ = db;
     path_ = path;
+    key_ = password;
     inTransaction_ = false;
+}
+
+void Database::reopenWhenReplaced()
+{
+    if (!db_ || !IdentityCheckingVfs::mainFileReplaced(db_)) return;
+    // Nothing more goes to the old file: the connection is closed before anything else.
+    const QString path = path_;
+    const QString key = key_;
+    close();
+    try {
+        if (reopen_) reopen_();
+        else open(path, key);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("数据库已被其他收款台恢复或更改密码，重新打开失败：%1").arg(e.message()), e.code(),
+                      e.detail());
+    }
+    throw DbError(DbError::fileReplacedText(), SQLITE_IOERR_LOCK);
 }
 
 void Database::close()
@@ -352,13 +390,14 @@ void Database::execScript(const QString& sql)
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
+        reopenWhenReplaced();
         const int code = sqlite3_extended_errcode(db_);
         throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(msg) : msg, code, msg);
     }
 }
 
-Query::Query(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-Query::Query(const Database* db, std::unique_ptr<PgResult> result) : db_(db), pg_(std::move(result)) {}
+Query::Query(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+Query::Query(Database* db, std::unique_ptr<PgResult> result) : db_(db), pg_(std::move(result)) {}
 Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), pg_(std::move(o.pg_)), done_(o.done_) { o.stmt_ = nullptr; }
 Query& Query::operator=(Query&& o) noexcept
 {
@@ -379,6 +418,7 @@ bool Query::next()
     if (rc == SQLITE_ROW) return true;
     done_ = true;
     if (rc != SQLITE_DONE) {
+        if (db_->handle() == sqlite3_db_handle(stmt_)) db_->reopenWhenReplaced();
         const int code = sqlite3_extended_errcode(db_->handle());
         const QString engine = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
         sqlite3_reset(stmt_);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -32,6 +33,9 @@ public:
     // A failure message with the reason on a second line: "保存失败！\n数据库只读".
     QString withReason(const QString& headline) const { return headline + '\n' + reason(); }
 
+    // The statement found the database file replaced by another counter (a restore or a new password)
+    // and the connection was opened again on the new file; nothing was read from or written to the old one.
+    static QString fileReplacedText() { return QStringLiteral("数据库已被其他收款台恢复或更改密码，已重新打开"); }
     // The text of a code that is already there (every code column's unique rule).
     static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
     // A Chinese text for a violated constraint, from the engine's text.
@@ -105,8 +109,17 @@ public:
     // that is rolled back.
     QString writeProblem();
     [[noreturn]] void raise(const QString& context = {}) const;
+    // Opens the file again after another counter replaced it (see fileReplacedText); without it, the
+    // same path and password are opened again. It may throw; the connection then stays closed.
+    void setReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 
 private:
+    friend class Query;
+    // After a failed statement: when the file was replaced, opens it again and throws fileReplacedText.
+    void reopenWhenReplaced();
+
+    QString key_;
+    std::function<void()> reopen_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<PgConnection> pg_;
     QString path_;
@@ -137,9 +150,9 @@ public:
 
 private:
     friend class Database;
-    Query(const Database* db, sqlite3_stmt* stmt);
-    Query(const Database* db, std::unique_ptr<PgResult> result);
-    const Database* db_ = nullptr;
+    Query(Database* db, sqlite3_stmt* stmt);
+    Query(Database* db, std::unique_ptr<PgResult> result);
+    Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::unique_ptr<PgResult> pg_;
     bool done_ = false;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include "support/test_server.h"
 #include <gtest/gtest.h>
 
@@ -149,6 +150,66 @@ TEST(DatabaseFile, MissingOrDamagedFileIsAnError)
     f.write(QByteArray(8192, 'x'));
     f.close();
     EXPECT_THROW(db.open(dir.filePath("junk.db"), QString()), DbError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+// Another program renamed a new file over the path: the connection never reads or writes the old file
+// again; it opens the path again and says so, and the statement after that runs on the new file.
+TEST(DatabaseFile, AFileReplacedByAnotherProgramIsOpenedAgainAndTheOldOneNeverUsed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Database&)> statement;
+    };
+    const Case cases[] = {
+        {"write", [](Database& db) { db.exec("INSERT INTO t VALUES (9)"); }},
+        {"read", [](Database& db) { db.scalar("SELECT count(*) FROM t"); }},
+        {"begin", [](Database& db) { db.begin(); }},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.db"), other = dir.filePath("b.db");
+        for (const auto& [file, rows] : {std::pair{path, 1}, std::pair{other, 2}}) {
+            Database made;
+            made.open(file, "pw", true);
+            made.exec("CREATE TABLE t (x)");
+            for (int i = 0; i < rows; ++i) made.exec("INSERT INTO t VALUES (?)", {i});
+        }
+        Database db;
+        db.open(path, "pw");
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 1);
+        ASSERT_TRUE(QFile::rename(path, path + ".old") && QFile::rename(other, path));
+        try {
+            c.statement(db);
+            ADD_FAILURE() << c.what << ": ran on the replaced file";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), DbError::fileReplacedText()) << c.what;
+        }
+        EXPECT_FALSE(db.inTransaction()) << c.what;
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 2) << c.what;
+        db.exec("INSERT INTO t VALUES (9)");
+        Database old;
+        old.open(path + ".old", "pw");
+        EXPECT_EQ(old.scalar("SELECT count(*) FROM t").toInteger(), 1) << c.what << ": nothing went to the old file";
+        Database now;
+        now.open(path, "pw");
+        EXPECT_EQ(now.scalar("SELECT count(*) FROM t").toInteger(), 3) << c.what;
+    }
+    // A reopening that fails says why and leaves the connection closed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.db");
+    Database db;
+    db.open(path, {}, true);
+    db.exec("CREATE TABLE t (x)");
+    db.setReopen([] { throw DbError(QStringLiteral("数据库密码错误")); });
+    QFile::remove(path);
+    { Database made; made.open(path, {}, true); made.exec("CREATE TABLE t (x)"); }
+    try {
+        db.scalar("SELECT count(*) FROM t");
+        ADD_FAILURE() << "ran on the removed file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("数据库已被其他收款台恢复或更改密码，重新打开失败：数据库密码错误"));
+    }
     EXPECT_FALSE(db.isOpen());
 }
 

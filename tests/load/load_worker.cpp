@@ -1,8 +1,10 @@
 // load_worker: one counter of the load test — saves orders of five lines as fast as it can
 // through the order's own save path, and prints the sequence of each order once it is stored.
-// Usage: load_worker LOCATION COUNTER ORDERS [BUSY_MS]
-// BUSY_MS: how long a save waits for another counter's lock (default two minutes; the program's own
+// Usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N]
+// --busy-ms: how long a save waits for another counter's lock (default two minutes; the program's own
 // is five seconds); a save refused as busy is pressed again, as a clerk does.
+// With passwords the file opens with the first that fits, also when another counter replaced it
+// (a restore or a new password) and the connection opens it again.
 #include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
@@ -10,25 +12,46 @@
 #include "orders/sales_order_document.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 && args.size() != 5) {
-        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [BUSY_MS]\n");
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N]\n");
         return 1;
     }
     const QString counter = args[2];
     const int orders = args[3].toInt();
+    int pauseMs = 0;
+    int busyMs = 120000;  // four writers on one file wait for each other
+    QStringList passwords{QString()};
+    for (int a = 4; a + 1 < args.size(); a += 2) {
+        if (args[a] == QLatin1String("--pause-ms")) pauseMs = args[a + 1].toInt();
+        else if (args[a] == QLatin1String("--passwords")) passwords = args[a + 1].split(',');
+        else if (args[a] == QLatin1String("--busy-ms")) busyMs = args[a + 1].toInt();
+    }
     const char* const products[] = {"A6", "B8", "C1", "D2", "E3"};
     try {
         Database db;
-        db.open(args[1], QString(), false);
-        db.setBusyTimeout(args.size() == 5 ? args[4].toInt() : 120000);  // four writers on one file wait for each other
-        SalesOrderDocument doc(db);
-        for (int i = 0; i < orders; ++i) {
+        auto openWithAny = [&] {
+            for (int k = 0;; ++k) {
+                try {
+                    db.open(args[1], passwords[k], false);
+                    break;
+                } catch (const DbError&) {
+                    if (k + 1 == passwords.size()) throw;
+                }
+            }
+            db.setBusyTimeout(busyMs);
+        };
+        openWithAny();
+        db.setReopen(openWithAny);
+        // One order of five lines through the order's own save path.
+        auto saveOrder = [&](int i) {
+            SalesOrderDocument doc(db);
             // New, as the order form does it: proposed again while another counter's order is
             // already stored under the number.
             doc.load(NextDocumentNumber(db, QStringLiteral("xsd_zb")));
@@ -53,7 +76,7 @@ int main(int argc, char** argv)
             for (int attempt = 1;; ++attempt) {
                 try {
                     doc.save(true);
-                    break;
+                    return;
                 } catch (const ConcurrentChangeError& e) {
                     if (attempt == 3) throw;
                     std::fprintf(stderr, "load_worker %s: order %d refused once: %s\n", qPrintable(counter), i,
@@ -65,9 +88,27 @@ int main(int argc, char** argv)
                                  qPrintable(e.reason()));
                 }
             }
+        };
+        int reopened = 0;
+        for (int i = 0; i < orders; ++i) {
+            // Refused because the file was replaced meanwhile: made again on the new file, as a clerk
+            // would (the product lookup tells no database error, its line is refused instead).
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    saveOrder(i);
+                    break;
+                } catch (const DbError& e) {
+                    const bool again = e.message() == DbError::fileReplacedText() ||
+                                       (e.message() == QLatin1String("product refused") && attempt < 3);
+                    if (!again) throw;
+                    ++reopened;
+                }
+            }
             std::printf("%d\n", i);
             std::fflush(stdout);
+            if (pauseMs > 0) QThread::msleep(pauseMs);
         }
+        if (reopened) std::fprintf(stderr, "load_worker %s: opened the replaced file again %d times\n", qPrintable(counter), reopened);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "load_worker %s: %s\n", qPrintable(counter), e.what());
         return 2;

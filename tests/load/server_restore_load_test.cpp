@@ -68,7 +68,7 @@ TEST(ServerRestoreLoad, EveryOrderACounterWasToldWasSavedIsOnTheServerOrInTheKep
         w.process = std::make_unique<QProcess>();
         w.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The program's own busy timeout: five seconds.
-        w.process->start(QStringLiteral(LOAD_WORKER), {server.uri(), QString::number(c), QString::number(kOrders), "5000"});
+        w.process->start(QStringLiteral(LOAD_WORKER), {server.uri(), QString::number(c), QString::number(kOrders), "--busy-ms", "5000"});
         ASSERT_TRUE(w.process->waitForStarted(10000));
         workers.push_back(std::move(w));
     }

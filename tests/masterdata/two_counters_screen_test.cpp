@@ -1,4 +1,6 @@
 // Master-data screens on two counters that share one database: a held save over the other's change.
+#include "core/database_backup.h"
+#include "core/database_password.h"
 #include "masterdata/customers_screen.h"
 #include "masterdata/products_screen.h"
 #include "orders/package_contents_screen.h"
@@ -127,6 +129,41 @@ TEST_F(TwoCountersScreenTest, PackageContentsChangedOnTheOtherCounterAreNotOverw
     press(mine.get(), "saveButton");
     EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("该记录已被其他收款台修改，请重新打开")});
     EXPECT_EQ(p.db().scalar("SELECT SL FROM bm_tx WHERE LB = 'T1'").toDecimal(), Decimal(3));
+}
+
+// The first counter restores a backup or changes the database password while this one shows its
+// products: the save after it says so and writes nothing; the next save lands in the new file.
+TEST_F(TwoCountersScreenTest, AProductSavedAfterTheOtherCounterReplacedTheFileSaysSoAndTheNextSaveLandsInTheNewFile)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    p.db().exec("INSERT INTO bm_cc (BM, CC, DJ) VALUES ('A6', ?, 6)", {QStringLiteral("6寸相片")});
+    const QString backup = p.file("backup/two.bak");
+    QDir().mkpath(p.file("backup"));
+    DatabaseBackup(p.dm()).backupTo(backup);
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+        QString name;
+    };
+    const Case cases[] = {
+        {"restore", [&] { ASSERT_TRUE(DatabaseBackup(p.dm()).restore(backup, {}).ok); }, QStringLiteral("六寸")},
+        {"password", [&] { DatabasePassword::change(p.dm(), QStringLiteral("新密码")); }, QStringLiteral("6寸新")},
+    };
+    for (const Case& c : cases) {
+        auto theirs = shownOnOther<TBM_CC>();
+        const QString before = p.db().scalar("SELECT CC FROM bm_cc WHERE BM = 'A6'").toText();
+        c.replace();
+        otherPrompts.clear();
+        typeInto(theirs->grid(), 0, "CC", c.name);
+        press(theirs.get(), "saveButton");
+        EXPECT_EQ(otherPrompts.texts(), QStringList{QStringLiteral("保存失败！  \n数据库已被其他收款台恢复或更改密码，已重新打开")})
+            << c.what;
+        EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc WHERE BM = 'A6'").toText(), before) << c.what;
+        otherPrompts.clear();
+        press(theirs.get(), "saveButton");
+        EXPECT_EQ(otherPrompts.texts(), QStringList{QStringLiteral("保存成功！  ")}) << c.what;
+        EXPECT_EQ(p.db().scalar("SELECT CC FROM bm_cc WHERE BM = 'A6'").toText(), c.name) << c.what;
+    }
 }
 
 }  // namespace
