@@ -1,12 +1,15 @@
 #include "report/memory_data_set.h"
 #include "report/report_page_view.h"
+#include "report/report_preparer.h"
 #include "report_windows_support.h"
+#include "support/hang_watchdog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QWheelEvent>
 
@@ -238,6 +241,56 @@ TEST(ReportPreviewRunning, NoPreviewForAReportWithoutPages)
     EXPECT_EQ(closer.shown, 0);
     EXPECT_TRUE(ReportRunning::preview(p.prompts, nullptr, pagesOfText(2), QStringLiteral("两页")));
     EXPECT_EQ(closer.shown, 1);
+}
+
+// The order's page as the delivered template prints it: A5 landscape, one page.
+PreparedReport a5LandscapeOrder()
+{
+    auto t = ReportTemplate::blank();
+    t->page.paper = PageSettings::Paper::A5;
+    t->page.landscape = true;
+    addText(t->ensureBand(ReportBand::Type::ReportTitle), QStringLiteral("青禾影楼 销售单"), 0, 0, 180);
+    return prepare(*t, {});
+}
+
+// A fit mode takes its scale from the window's size, not from the scroll bar the scale brings up or
+// takes away: at every width the view settles after a few layouts, without a horizontal scroll bar;
+// one page (no vertical bar at most widths) and two (always one).
+TEST(ReportPreviewFit, TheOrdersPagesSettleAtEveryWindowWidthInBothFitModes)
+{
+    TempProgramDir p;
+    HangWatchdog watchdog(std::chrono::seconds(20));
+    for (int pages : {1, 2}) {
+        PreparedReport order = a5LandscapeOrder();
+        ASSERT_EQ(order.pages.front().size, QSizeF(210, 148));
+        while (order.pageCount() < pages) order.pages.push_back(order.pages.front());
+        ReportPreview preview(p.prompts, order, QStringLiteral("销售单"));
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        ReportPageView* view = preview.pageView();
+        for (const QString& zoom : {QStringLiteral("页宽"), QStringLiteral("整页")}) {
+            preview.setZoom(zoom);
+            for (int width = 500; width <= 1300; ++width) {
+                const std::string where = std::to_string(pages) + " page(s), " + zoom.toStdString() + ", " +
+                                          std::to_string(width) + " px wide";
+                watchdog.doing("the preview of " + where);
+                preview.resize(width, 680);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return preview.width() == width; }, 1000)) << where;
+                ASSERT_LE(settle(view), 6) << where;
+                ASSERT_EQ(view->horizontalScrollBar()->maximum(), 0) << where;
+                // Two pages need the vertical bar; one page fitted whole never does.
+                if (pages > 1) {
+                    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << where;
+                } else if (zoom == QStringLiteral("整页")) {
+                    ASSERT_EQ(view->verticalScrollBar()->maximum(), 0) << where;
+                }
+            }
+        }
+        // Still answering: the mouse on 关闭 closes it.
+        clickCommand(preview, "closePreview");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isVisible(); }, 1000));
+        EXPECT_EQ(preview.result(), QDialog::Accepted);
+    }
 }
 
 }  // namespace
