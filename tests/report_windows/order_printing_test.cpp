@@ -212,6 +212,26 @@ TEST_F(OrderPrintingTest, AMissingTemplateIsReportedAndPaymentIsNotConfirmed)
     EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "T");
 }
 
+// A template with an aggregate that names nothing to add up and a figure its format rounds past the
+// range: both print empty, the rest prints, and the payment is confirmed.
+TEST_F(OrderPrintingTest, AnEmptySumAndAnOverflowInTheTemplatePrintEmptyAndThePaymentIsConfirmed)
+{
+    auto t = ReportTemplate::blank();
+    addText(t->ensureBand(ReportBand::Type::ReportTitle),
+            QStringLiteral("[company.GSMC]|[SUM()]|[AVG()]|[922337203685477.5807:0]|单号[header.ID]"), 0, 0, 180);
+    QString error;
+    ASSERT_TRUE(TemplateFile::save(*t, run.p.file("PrintFormat/照相单.frf"), &error)) << error.toStdString();
+    enterOrder(QStringLiteral("孙八"), {"A6"});
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(true);
+    QString printed;
+    PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0).value(0); });
+    click("btnConfirmPayment");
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(printed, QStringLiteral("青禾影楼||||单号") + todaysNumber(1));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("打印成功"), QStringLiteral("收款确认成功！")}));
+    EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "T");
+}
+
 TEST_F(OrderPrintingTest, DesignOpensTheRegistryModallyOnTheOrderRowOnly)
 {
     enterOrder(QStringLiteral("钱七"), {"A6"});

@@ -220,7 +220,8 @@ TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderT
                 d->cancel();
             }
     });
-    const std::optional<PreparedReport> cancelled = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    ScriptedPrompts prompts;
+    const std::optional<PreparedReport> cancelled = ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString());
     ReportRunning::setProgressDelay(500);
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(busy);
@@ -228,9 +229,103 @@ TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderT
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Not cancelled: the whole report.
-    const std::optional<PreparedReport> whole = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    const std::optional<PreparedReport> whole = ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString());
     ASSERT_TRUE(whole);
     EXPECT_GT(whole->pageCount(), 10);
+}
+
+// Rows whose reading fails from one row on, as rows read over a lost server connection do (or a
+// value past the decimal range).
+class FailingRows : public MemoryDataSet {
+public:
+    FailingRows(int rows, int failAt, bool overflow = false)
+        : MemoryDataSet(QStringLiteral("rows"), {ReportField{"MC", QStringLiteral("名称")}}), failAt_(failAt), overflow_(overflow)
+    {
+        for (int i = 0; i < rows; ++i) addRow({QStringLiteral("行%1").arg(i)});
+    }
+    Value value(int row, int field) const override
+    {
+        fail(row);
+        return MemoryDataSet::value(row, field);
+    }
+    QString displayText(int row, int field) const override
+    {
+        fail(row);
+        return MemoryDataSet::displayText(row, field);
+    }
+
+private:
+    void fail(int row) const
+    {
+        if (row < failAt_) return;
+        if (overflow_) throw DecimalOverflow();
+        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试"));
+    }
+    int failAt_;
+    bool overflow_;
+};
+
+std::unique_ptr<ReportTemplate> rowsTemplate()
+{
+    auto t = ReportTemplate::blank();
+    ReportBand* master = t->ensureBand(ReportBand::Type::MasterData);
+    master->dataSet = "rows";
+    addText(master, "[rows.MC]", 0, 0);
+    return t;
+}
+
+// Whatever the rows throw while a report is laid out ends the preparation with "报表准备失败！" and
+// the reason, never the program: before the preview opens, in the slices laid out while it is open,
+// when its print finishes the rest, and in the one-call preparation of a direct print.
+TEST(ReportPreviewRunning, AFailingPreparationIsSaidAndEndsOnlyThePrint)
+{
+    ReportObjectKinds::registerStandardKinds();
+    const QString lost = QStringLiteral("报表准备失败！\n与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    const QString overflow = QStringLiteral("报表准备失败！\n数值超出了可以计算的范围");
+    enum class Act { None, Print };
+    struct Case {
+        const char* what;
+        int failAt;
+        bool overflow;
+        Act act;
+        int shown;
+        QString said;
+    };
+    const Case cases[] = {
+        {"on the first page", 0, false, Act::None, 0, lost},
+        {"while the preview is open", 2500, false, Act::None, 1, lost},
+        {"when 打印 finishes the rest", 2500, true, Act::Print, 1, overflow},
+    };
+    const std::unique_ptr<ReportTemplate> t = rowsTemplate();
+    HangWatchdog watchdog(std::chrono::seconds(20));
+    for (const Case& c : cases) {
+        watchdog.doing(c.what);
+        ScriptedPrompts prompts;
+        FailingRows rows(3000, c.failAt, c.overflow);
+        int shown = 0;
+        bool printerChosen = false;
+        ReportRunning::setPreviewHook([&](ReportPreview& preview) {
+            ++shown;
+            preview.choosePrinter = [&](QPrinter&, QWidget*) { return printerChosen = true; };
+            if (c.act == Act::Print) QTimer::singleShot(0, &preview, [&] { EXPECT_FALSE(preview.printReport()) << c.what; });
+        });
+        const ReportRunning::PreviewOutcome outcome =
+            ReportRunning::preview(prompts, nullptr, preparation(*t, {&rows}), QStringLiteral("清单"));
+        ReportRunning::setPreviewHook({});
+        EXPECT_EQ(outcome, ReportRunning::PreviewOutcome::Failed) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_FALSE(printerChosen) << c.what;
+        EXPECT_EQ(prompts.texts(), QStringList{c.said}) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.what;
+    }
+
+    // The direct print's preparation.
+    ScriptedPrompts prompts;
+    FailingRows rows(3000, 10);
+    EXPECT_FALSE(ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString()));
+    EXPECT_EQ(prompts.texts(), QStringList{lost});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(ReportPreviewRunning, NoPreviewForAReportWithoutPages)
