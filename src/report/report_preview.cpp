@@ -263,14 +263,12 @@ bool ReportPreview::guarded(const std::function<void()>& work)
 bool ReportPreview::finishPreparation()
 {
     if (!preparation_) return !failed_;
-    {
-        const ReportRunning::BusyCursor cursor;
-        if (!guarded([this] {
-                while (!preparation_->step(INT_MAX)) {}
-                preparation_->deliver(report_);  // the finished report in place of the pages so far
-            }))
-            return false;
-    }
+    if (!guarded([this] {
+            const ReportRunning::BusyCursor cursor;  // gone before a failure is said
+            while (!preparation_->step(INT_MAX)) {}
+            preparation_->deliver(report_);  // the finished report in place of the pages so far
+        }))
+        return false;
     dropPreparation();
     view_->pagesChanged();
     showProgress();

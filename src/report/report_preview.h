@@ -83,6 +83,7 @@ private:
     void showReport();
     void showProgress();
     void dropPreparation();
+    // Runs a step of the preparation; an exception is said, ends it and closes the preview (false).
     bool guarded(const std::function<void()>& work);
     void pageShown(int page);
     void zoomShown();
