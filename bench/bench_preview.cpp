@@ -1,13 +1,16 @@
 // bench_preview: what the preview adds to a prepared table print of 10,000 rows × 8 columns — the
 // window with its first page drawn, a turn to the last page, the time to the first and to the last
-// page when the preview opens while preparing, and for comparison every page drawn.
+// page when the preview opens while preparing, and for comparison every page drawn; and the order's
+// A5 landscape page fitted at every window width from 500 to 1300 px: layouts and time until it settles.
 //   bench_preview [benchmark options]
 #include "report/memory_data_set.h"
 #include "report/report_page_view.h"
 #include "report/report_painter.h"
+#include "report/report_preparer.h"
 #include "report/report_preview.h"
 #include "report/report_running.h"
 #include "report/table_print.h"
+#include "report/text_object.h"
 #include "silent_prompts.h"
 
 #include <QApplication>
@@ -15,6 +18,11 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -132,6 +140,86 @@ void BM_PaintEveryPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PaintEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The order as the delivered template prints it: one A5 landscape page.
+PreparedReport orderPage()
+{
+    auto t = ReportTemplate::blank();
+    t->page.paper = PageSettings::Paper::A5;
+    t->page.landscape = true;
+    auto text = std::make_unique<TextObject>();
+    text->text = QStringLiteral("青禾影楼 销售单");
+    text->setGeometry(QRectF(0, 0, 180, 8));
+    t->ensureBand(ReportBand::Type::ReportTitle)->add(std::move(text));
+    return prepare(*t, {});
+}
+
+// The order's preview resized to every width from 500 to 1300 px (height 680) in 页宽 and 整页; after
+// each size the events run until the page view has not laid out again for two rounds (on X: once the
+// window has the width, four rounds a millisecond apart). A width that
+// does not settle within 10 s ends the program with its width (a view laying itself out without end
+// never returns to the loop).
+void BM_OrderPreviewAcrossWidths(benchmark::State& state)
+{
+    SilentPrompts prompts;
+    std::atomic<int> at{0};
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        int last = -1;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            if (done) break;
+            if (at == last) {
+                std::fprintf(stderr, "The preview did not settle within 10 s at %d px (%s)\n", at.load() % 10000,
+                             at >= 10000 ? "整页" : "页宽");
+                std::_Exit(1);
+            }
+            last = at;
+        }
+    });
+    const bool onX = QGuiApplication::platformName() != QLatin1String("offscreen");
+    const auto events = [onX] {
+        if (onX) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QApplication::processEvents();
+    };
+    int widths = 0, layouts = 0, most = 0, worst = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        ReportPreview preview(prompts, orderPage(), QStringLiteral("销售单"));
+        preview.show();
+        ReportPageView* view = preview.pageView();
+        for (const QString& zoom : {QStringLiteral("页宽"), QStringLiteral("整页")}) {
+            preview.setZoom(zoom);
+            for (int width = 500; width <= 1300; ++width) {
+                at = width + (zoom == QStringLiteral("整页") ? 10000 : 0);
+                QElapsedTimer clock;
+                clock.start();
+                const int before = view->relayouts();
+                preview.resize(width, 680);
+                // On X the window manager's answer comes later: the size is awaited, and each round
+                // leaves the server a millisecond.
+                while (preview.width() != width && clock.elapsed() < 1000) events();
+                for (int round = 0, quiet = 0; round < 1000 && quiet < (onX ? 4 : 2); ++round) {
+                    const int was = view->relayouts();
+                    events();
+                    quiet = view->relayouts() == was ? quiet + 1 : 0;
+                }
+                slowest = std::max(slowest, clock.nsecsElapsed() / 1e6);
+                if (view->relayouts() - before > most) most = view->relayouts() - before, worst = width;
+                layouts += view->relayouts() - before;
+                ++widths;
+            }
+        }
+    }
+    done = true;
+    guard.join();
+    state.counters["widths"] = benchmark::Counter(widths, benchmark::Counter::kAvgIterations);
+    state.counters["layouts_per_width"] = double(layouts) / std::max(1, widths);
+    state.counters["most_layouts"] = most;
+    state.counters["at_width"] = worst;
+    state.counters["slowest_width_ms"] = slowest;
+}
+BENCHMARK(BM_OrderPreviewAcrossWidths)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

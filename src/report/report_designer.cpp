@@ -263,7 +263,7 @@ bool ReportDesigner::save()
 
 void ReportDesigner::preview()
 {
-    std::optional<PreparedReport> report = ReportRunning::prepare(this, *t_, sets_, baseDir_);
+    std::optional<PreparedReport> report = ReportRunning::prepare(prompts_, this, *t_, sets_, baseDir_);
     if (!report) return;
     if (report->isEmpty()) {
         prompts_.info(this, QStringLiteral("模板没有可打印的内容。"));

@@ -211,6 +211,11 @@ private:
                 fail(QStringLiteral("缺少“)”"));
                 return nullptr;
             }
+            // Only COUNT() counts without an argument (the rows of the master set).
+            if (n->args.empty() && n->name != "COUNT") {
+                fail(QStringLiteral("%1 需要一个参数").arg(n->name));
+                return nullptr;
+            }
             QStringList parts;
             for (int i = start; i < int(pos_); ++i) parts << t_[size_t(i)].text;
             n->source = parts.join(' ');
@@ -435,7 +440,11 @@ private:
         if (!set && !ctx_.dataSets.isEmpty()) set = ctx_.dataSets.first();
         if (!set) return {};
         const int rows = set->rowCount();
-        if (n.name == "COUNT" && n.args.empty()) return rows;
+        if (n.args.empty()) {
+            if (n.name == "COUNT") return rows;
+            error = QStringLiteral("%1 需要一个参数").arg(n.name);
+            return {};
+        }
         Decimal total;
         qint64 count = 0;
         std::optional<Value> best;
@@ -578,10 +587,14 @@ QString expandOne(const QString& inner, const Context& ctx)
         return r.set->displayText(row, r.field);
     }
     if (!format.isEmpty() && n->kind == Node::Builtin && n->name == "TIME") return ctx.now.time().toString(format);
-    Evaluator ev(ctx, tCache);
-    const Value v = ev.eval(*n);
-    if (!ev.error.isEmpty()) return {};
-    return format.isEmpty() ? plain(v) : formatted(v, format);
+    try {
+        Evaluator ev(ctx, tCache);
+        const Value v = ev.eval(*n);
+        if (!ev.error.isEmpty()) return {};
+        return format.isEmpty() ? plain(v) : formatted(v, format);
+    } catch (const DecimalOverflow&) {
+        return {};  // past the range, or rounded past it by the format: empty, as 1/0 prints
+    }
 }
 
 void collectUnknown(const Node& n, const ReportDataSets& sets, QStringList* out)
@@ -607,7 +620,12 @@ Value evaluate(const QString& expression, const Context& ctx, QString* error)
         return {};
     }
     Evaluator ev(ctx, tCache);
-    const Value v = ev.eval(*n);
+    Value v;
+    try {
+        v = ev.eval(*n);
+    } catch (const DecimalOverflow&) {
+        ev.error = QStringLiteral("数值过大");
+    }
     if (error) *error = ev.error;
     return ev.error.isEmpty() ? v : Value();
 }

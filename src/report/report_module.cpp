@@ -53,9 +53,16 @@ void printAsTable(TDataModule2& dm, QWidget* parent, RowSet& rows, const TablePr
     }
     rows.first();
     std::unique_ptr<ReportPreparation> preparation;
-    {
+    QString failure;
+    try {
         const ReportRunning::BusyCursor cursor;  // the columns are measured over every row first
         preparation = TablePrint::preparation(rows, options);
+    } catch (const std::exception& e) {
+        failure = ReportRunning::failureText(e);
+    }
+    if (!failure.isEmpty()) {
+        dm.prompts().error(parent, failure);
+        return;
     }
     auto options_ = std::make_shared<TablePrintOptions>(options);
     ReportRunning::preview(dm.prompts(), parent, std::move(preparation), options.title, [&rows, options_](ReportPreview& p) {

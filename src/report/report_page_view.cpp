@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -68,19 +69,39 @@ void ReportPageView::setZoomPercent(double percent)
 double ReportPageView::scaleFor(ZoomMode mode) const
 {
     if (!report_ || report_->isEmpty()) return pixelsPerMm();
-    double widest = 1, tallest = 1;
+    double widest = 1, tallest = 1, total = 0;
     for (const PreparedPage& p : report_->pages) {
         widest = std::max(widest, p.size.width());
         tallest = std::max(tallest, p.size.height());
+        total += p.size.height();
     }
-    const double w = std::max(40.0, viewport()->width() - 2 * kGap);
-    const double h = std::max(40.0, viewport()->height() - 2 * kGap);
-    if (mode == ZoomMode::FitWidth) return w / widest;
-    return std::min(w / widest, h / tallest);
+    // Taken from the area without scroll bars, never from the viewport: the vertical bar the scale
+    // brings up narrows the viewport, and a scale from that width would take the bar away again.
+    const QSize area = maximumViewportSize();
+    const auto fit = [&](int width) {
+        const double w = std::max(40.0, width - 2 * kGap);
+        const double h = std::max(40.0, area.height() - 2 * kGap);
+        return mode == ZoomMode::FitWidth ? w / widest : std::min(w / widest, h / tallest);
+    };
+    const double scale = fit(area.width());
+    const double height = total * scale + (report_->pageCount() + 1) * kGap;
+    // Pages taller than the area: fitted beside the vertical bar they need.
+    return height > area.height() ? fit(area.width() - verticalBarWidth()) : scale;
+}
+
+int ReportPageView::verticalBarWidth() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)) return 0;
+    int width = bar->sizeHint().width();
+    if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
+        width += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+    return width;
 }
 
 void ReportPageView::relayout()
 {
+    ++relayouts_;
     if (mode_ != ZoomMode::Percent) scale_ = scaleFor(mode_);
     tops_.clear();
     double y = kGap;
@@ -95,9 +116,11 @@ void ReportPageView::relayout()
     contentHeight_ = y;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(40);
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight_)) - viewport()->height()));
+    // Whole pixels, without the rounding error of a width fitted exactly.
+    const auto pixels = [](double length) { return int(std::ceil(length - 1e-6)); };
+    verticalScrollBar()->setRange(0, std::max(0, pixels(contentHeight_) - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentWidth_)) - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, pixels(contentWidth_) - viewport()->width()));
     viewport()->update();
 }
 

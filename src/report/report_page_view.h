@@ -37,6 +37,8 @@ public:
     const QList<Highlight>& highlights() const { return highlights_; }
     // Pages drawn by the last paint (tests check that drawing does not walk every page).
     const QList<int>& lastPaintedPages() const { return painted_; }
+    // Layouts done so far (tests check that a size settles after a few).
+    int relayouts() const { return relayouts_; }
 
 Q_SIGNALS:
     void currentPageChanged(int page);
@@ -51,6 +53,7 @@ protected:
 private:
     double pixelsPerMm() const;
     double scaleFor(ZoomMode mode) const;
+    int verticalBarWidth() const;
     QRectF pageRect(int page) const;  // in content pixels
     void relayout();
     void pageMaybeChanged();
@@ -64,4 +67,5 @@ private:
     int currentHighlight_ = -1;
     QList<int> painted_;
     int lastPage_ = -1;
+    int relayouts_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "report/report_painter.h"
 #include "report/report_page_view.h"
 #include "report/report_printing.h"
+#include "report/report_running.h"
 #include "widgets/prompts.h"
 
 #include <QAction>
@@ -223,9 +224,13 @@ void ReportPreview::prepareSlice()
     if (!preparation_) return;
     QElapsedTimer slice;
     slice.start();
-    while (!preparation_->step(50) && slice.elapsed() < 30) {}
     const int before = report_.pageCount();
-    const bool changed = preparation_->deliver(report_);
+    bool changed = false;
+    if (!guarded([&] {
+            while (!preparation_->step(50) && slice.elapsed() < 30) {}
+            changed = preparation_->deliver(report_);
+        }))
+        return;
     if (preparation_->finished()) dropPreparation();
     if (changed) {
         view_->pagesChanged();
@@ -240,16 +245,35 @@ void ReportPreview::dropPreparation()
     preparation_.reset();
 }
 
-void ReportPreview::finishPreparation()
+bool ReportPreview::guarded(const std::function<void()>& work)
 {
-    if (!preparation_) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    while (!preparation_->step(INT_MAX)) {}
-    preparation_->deliver(report_);  // the finished report in place of the pages so far
+    QString failure;
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        failure = ReportRunning::failureText(e);
+    }
+    dropPreparation();
+    failed_ = true;
+    prompts_.error(this, failure);
+    reject();
+    return false;
+}
+
+bool ReportPreview::finishPreparation()
+{
+    if (!preparation_) return !failed_;
+    if (!guarded([this] {
+            const ReportRunning::BusyCursor cursor;  // gone before a failure is said
+            while (!preparation_->step(INT_MAX)) {}
+            preparation_->deliver(report_);  // the finished report in place of the pages so far
+        }))
+        return false;
     dropPreparation();
     view_->pagesChanged();
     showProgress();
-    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 void ReportPreview::cancelPreparation()
@@ -268,7 +292,7 @@ void ReportPreview::priorPage() { showPage(currentPage() - 1); }
 void ReportPreview::nextPage() { showPage(currentPage() + 1); }
 void ReportPreview::lastPage()
 {
-    finishPreparation();
+    if (!finishPreparation()) return;
     showPage(report_.pageCount() - 1);
 }
 
@@ -308,7 +332,7 @@ void ReportPreview::setZoom(const QString& text)
 
 bool ReportPreview::printReport()
 {
-    finishPreparation();
+    if (!finishPreparation()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFromTo(1, report_.pageCount());
@@ -325,7 +349,7 @@ bool ReportPreview::printReport()
 
 bool ReportPreview::saveReport()
 {
-    finishPreparation();
+    if (!finishPreparation()) return false;
     const QString path = prompts_.saveFile(this, QStringLiteral("保存报表"), title_,
                                            QStringLiteral("报表文件 (*.frp);;PDF 文件 (*.pdf)"), QStringLiteral("frp"));
     if (path.isEmpty()) return false;
@@ -374,7 +398,7 @@ bool ReportPreview::openReport()
 bool ReportPreview::find(const QString& text)
 {
     if (text.isEmpty()) return false;
-    finishPreparation();
+    if (!finishPreparation()) return false;
     QList<ReportPageView::Highlight> hits;
     for (int p = 0; p < report_.pageCount(); ++p)
         for (const PreparedItem& item : report_.pages[size_t(p)].items)
@@ -404,7 +428,14 @@ bool ReportPreview::find(const QString& text)
 void ReportPreview::runPageSetup()
 {
     if (!pageSetup) return;
-    std::optional<PreparedReport> again = pageSetup(this);
+    std::optional<PreparedReport> again;
+    QString failure;
+    try {
+        again = pageSetup(this);
+    } catch (const std::exception& e) {
+        failure = ReportRunning::failureText(e);  // the pages shown stay
+    }
+    if (!failure.isEmpty()) prompts_.error(this, failure);
     if (!again) return;
     if (again->isEmpty()) {
         prompts_.info(this, QStringLiteral("没有可打印的内容。"));

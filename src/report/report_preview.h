@@ -64,7 +64,10 @@ public:
     // "取消" stops it and closes the preview.
     bool preparing() const { return bool(preparation_); }
     bool preparationCancelled() const { return cancelled_; }
-    void finishPreparation();
+    // The preparation ended by an exception: said, and the preview closed.
+    bool preparationFailed() const { return failed_; }
+    // False when the preparation failed.
+    bool finishPreparation();
     void cancelPreparation();
     // Lays out one slice (about 30 ms) and shows the pages it finished.
     void prepareSlice();
@@ -80,6 +83,8 @@ private:
     void showReport();
     void showProgress();
     void dropPreparation();
+    // Runs a step of the preparation; an exception is said, ends it and closes the preview (false).
+    bool guarded(const std::function<void()>& work);
     void pageShown(int page);
     void zoomShown();
 
@@ -100,4 +105,5 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool cancelled_ = false;
+    bool failed_ = false;
 };

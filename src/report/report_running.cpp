@@ -1,14 +1,17 @@
 // Preparing and previewing reports.
 #include "report/report_running.h"
 
+#include "db/database.h"
 #include "report/report_preparation.h"
 #include "report/report_preparer.h"
 #include "report/report_preview.h"
 #include "report/report_template.h"
+#include "widgets/prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <new>
 
 namespace ReportRunning {
 
@@ -24,6 +27,9 @@ int& progressDelay()
     static int ms = 500;
     return ms;
 }
+
+std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
+                                                  const QString& baseDir);
 }  // namespace
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -38,8 +44,33 @@ PreparedReport busy(const std::function<PreparedReport()>& work)
     return work();
 }
 
-std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                      const QString& baseDir)
+QString failureText(const std::exception& e)
+{
+    QString reason;
+    if (const auto* db = dynamic_cast<const DbError*>(&e)) reason = db->message();
+    else if (dynamic_cast<const std::bad_alloc*>(&e)) reason = QStringLiteral("内存不足");
+    else reason = QString::fromUtf8(e.what());
+    return reason.isEmpty() ? QStringLiteral("报表准备失败！") : QStringLiteral("报表准备失败！\n") + reason;
+}
+
+std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
+                                      const ReportDataSets& sets, const QString& baseDir)
+{
+    std::optional<PreparedReport> report;
+    QString failure;
+    try {
+        report = prepareWithProgress(parent, t, sets, baseDir);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    // Said once the progress dialog and the busy cursor are gone.
+    if (!failure.isEmpty()) prompts.error(parent, failure);
+    return report;
+}
+
+namespace {
+std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
+                                                  const QString& baseDir)
 {
     BusyCursor cursor;
     QProgressDialog progress(QStringLiteral("正在准备报表…"), QStringLiteral("取消"), 0, 100, parent);
@@ -71,6 +102,7 @@ std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, 
     if (report.cancelled || progress.wasCanceled()) return std::nullopt;
     return report;
 }
+}  // namespace
 
 bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
              const std::function<void(ReportPreview&)>& adjust)
@@ -93,15 +125,23 @@ void prepareFirstPage(ReportPreparation& preparation)
 PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,
                        const QString& title, const std::function<void(ReportPreview&)>& adjust)
 {
-    {
+    QString failure;
+    try {
         BusyCursor cursor;
         prepareFirstPage(*preparation);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!failure.isEmpty()) {
+        prompts.error(parent, failure);
+        return PreviewOutcome::Failed;
     }
     if (preparation->pagesDone() == 0) return PreviewOutcome::Empty;
     ReportPreview window(prompts, std::move(preparation), title, parent);
     if (adjust) adjust(window);
     if (previewHook()) previewHook()(window);
     window.exec();
+    if (window.preparationFailed()) return PreviewOutcome::Failed;
     return window.preparationCancelled() ? PreviewOutcome::Cancelled : PreviewOutcome::Shown;
 }
 

@@ -4,6 +4,8 @@
 #include "report/prepared_report.h"
 #include "report/report_data_set.h"
 
+#include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,9 +18,12 @@ class ReportTemplate;
 
 namespace ReportRunning {
 
-// Prepares the report; a large one shows "正在准备报表…" with "取消". nullopt when the user cancelled.
-std::optional<PreparedReport> prepare(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                      const QString& baseDir);
+// Prepares the report; a large one shows "正在准备报表…" with "取消". nullopt when the user cancelled
+// or the preparation failed (said with failureText).
+std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
+                                      const ReportDataSets& sets, const QString& baseDir);
+// What a preparation ended by an exception says: "报表准备失败！" and the reason on a second line.
+QString failureText(const std::exception& e);
 // The busy cursor while it lives.
 struct BusyCursor {
     BusyCursor();
@@ -38,7 +43,8 @@ bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QSt
 // then; the rest is laid out while the preview is open.
 // Lays out what the preview waits for before it opens: the first page (a small report whole).
 void prepareFirstPage(ReportPreparation& preparation);
-enum class PreviewOutcome { Shown, Empty, Cancelled };
+// Failed: the preparation ended by an exception, said with failureText (the preview closed).
+enum class PreviewOutcome { Shown, Empty, Cancelled, Failed };
 PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,
                        const QString& title, const std::function<void(ReportPreview&)>& adjust = {});
 

@@ -39,6 +39,11 @@ ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets)
     return out;
 }
 
+namespace {
+bool printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
+               const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir);
+}
+
 bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)
 {
     Prompts& prompts = dm.prompts();
@@ -68,16 +73,29 @@ bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mod
         prompts.warn(parent, PrintFormatRegistry::missingFileText(path));
         return false;
     }
+    // Whatever the template or the rows throw ends this print with its reason, never the program.
+    try {
+        return printFile(prompts, parent, path, entry->name, mode, sets, dm.dir().root());
+    } catch (const std::exception& e) {
+        prompts.error(parent, ReportRunning::failureText(e));
+        return false;
+    }
+}
+
+namespace {
+bool printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
+               const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir)
+{
     QString error;
     std::unique_ptr<ReportTemplate> t = TemplateFile::load(path, &error);
     if (!t) {
         prompts.error(parent, error);
         return false;
     }
-    const QString title = entry->name.isEmpty() ? QFileInfo(path).completeBaseName() : entry->name;
+    const QString title = name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
     if (mode == PrintMode::Direct) {
-        std::optional<PreparedReport> report = ReportRunning::prepare(parent, *t, view(sets), dm.dir().root());
-        if (!report) return false;  // cancelled by the user
+        std::optional<PreparedReport> report = ReportRunning::prepare(prompts, parent, *t, view(sets), baseDir);
+        if (!report) return false;  // cancelled by the user, or failed (said)
         if (report->isEmpty()) {
             prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
             return false;
@@ -89,14 +107,16 @@ bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mod
         return true;
     }
     PrepareOptions options;
-    options.baseDir = dm.dir().root();
+    options.baseDir = baseDir;
     switch (ReportRunning::preview(prompts, parent, preparation(*t, view(sets), options), title)) {
     case ReportRunning::PreviewOutcome::Shown: return true;
-    case ReportRunning::PreviewOutcome::Cancelled: return false;
+    case ReportRunning::PreviewOutcome::Cancelled:
+    case ReportRunning::PreviewOutcome::Failed: return false;
     case ReportRunning::PreviewOutcome::Empty: break;
     }
     prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
     return false;
 }
+}  // namespace
 
 }  // namespace TemplatePrinting

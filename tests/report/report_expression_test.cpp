@@ -119,6 +119,36 @@ TEST_F(ReportExpressionTest, HostileExpressionsPrintEmptyWithoutCrashing)
     EXPECT_EQ(expand(QStringLiteral("['unclosed]")), QStringLiteral("['unclosed]"));
 }
 
+// An aggregate needs the value it adds up (only COUNT() counts the master rows): a template error,
+// flagged by the designer, printed empty. A value rounded past the range by its format prints empty,
+// as 1/0 does. Neither ends the program.
+TEST_F(ReportExpressionTest, AnAggregateWithoutArgumentIsATemplateErrorAndAnOverflowPrintsEmpty)
+{
+    const Case cases[] = {
+        {"[SUM()]", 0, ""},
+        {"[AVG()]|[MIN()]|[MAX()]|[sum()]", 0, "|||"},
+        {"[SUM() + 1]", 0, ""},
+        {"[RMB(SUM())]", 0, ""},
+        {"[COUNT()]", 0, "3"},
+        {"[922337203685477.5807:0]", 0, ""},
+        {"金额[922337203685477.5807:#,##0.000]元", 0, "金额元"},
+        {"[-922337203685477.5807:0]", 0, ""},
+        {"[922337203685477.5807:0.00]", 0, "922337203685477.58"},  // rounded down it fits
+        {"[922337203685477.5807]", 0, "922337203685477.5807"},  // as it stands it fits
+        {"[922337203685477.5807:0.0000]", 0, "922337203685477.5807"},
+        {"[SUM(lines.JE):0]", 0, "100"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.line), QString::fromUtf8(c.expected)) << c.text;
+    EXPECT_EQ(ReportExpression::unknownNames(QStringLiteral("[SUM()] [COUNT()] [MAX( )] [SUM(lines.JE)]"), ctx.dataSets),
+              QStringList({"SUM()", "MAX( )"}));
+    QString error;
+    EXPECT_TRUE(ReportExpression::evaluate("AVG()", ctx, &error).isNull());
+    EXPECT_EQ(error, QStringLiteral("AVG 需要一个参数"));
+    EXPECT_EQ(ReportExpression::evaluate("COUNT()", ctx, &error), Value(3));
+    EXPECT_TRUE(error.isEmpty());
+}
+
 TEST_F(ReportExpressionTest, EvaluatesToTypedValues)
 {
     ctx.rows.insert("lines", 0);

@@ -3,6 +3,7 @@
 #include "orders/sales_order_form.h"
 #include "report/report_module.h"
 #include "report_windows_support.h"
+#include "support/hang_watchdog.h"
 #include "support/key_input.h"
 #include "vouchers_reports/print_format_screen.h"
 #include "widgets/data_grid.h"
@@ -211,6 +212,26 @@ TEST_F(OrderPrintingTest, AMissingTemplateIsReportedAndPaymentIsNotConfirmed)
     EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "T");
 }
 
+// A template with an aggregate that names nothing to add up and a figure its format rounds past the
+// range: both print empty, the rest prints, and the payment is confirmed.
+TEST_F(OrderPrintingTest, AnEmptySumAndAnOverflowInTheTemplatePrintEmptyAndThePaymentIsConfirmed)
+{
+    auto t = ReportTemplate::blank();
+    addText(t->ensureBand(ReportBand::Type::ReportTitle),
+            QStringLiteral("[company.GSMC]|[SUM()]|[AVG()]|[922337203685477.5807:0]|单号[header.ID]"), 0, 0, 180);
+    QString error;
+    ASSERT_TRUE(TemplateFile::save(*t, run.p.file("PrintFormat/照相单.frf"), &error)) << error.toStdString();
+    enterOrder(QStringLiteral("孙八"), {"A6"});
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(true);
+    QString printed;
+    PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0).value(0); });
+    click("btnConfirmPayment");
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(printed, QStringLiteral("青禾影楼||||单号") + todaysNumber(1));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("打印成功"), QStringLiteral("收款确认成功！")}));
+    EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "T");
+}
+
 TEST_F(OrderPrintingTest, DesignOpensTheRegistryModallyOnTheOrderRowOnly)
 {
     enterOrder(QStringLiteral("钱七"), {"A6"});
@@ -227,6 +248,63 @@ TEST_F(OrderPrintingTest, DesignOpensTheRegistryModallyOnTheOrderRowOnly)
     EXPECT_TRUE(modal);
     EXPECT_EQ(shown, QStringList{"xsd"});
     EXPECT_FALSE(registry->isVisible());
+}
+
+// The clerk at the counter: a new installation ticks every print option; unticked 使用小票打印格式
+// (mouse) and 不预览直接打印 (keyboard), 打印 and 收款确认 show the A5 landscape order, which settles
+// at its own size and at the widths where its page meets the vertical scroll bar, and 关闭 closes it.
+TEST_F(OrderPrintingTest, ThePreviewOfTheDeliveredOrderSettlesAndClosesAtTheCounter)
+{
+    for (const char* name : {"xsd.frf", "xpjqh.piv"}) {  // as a new installation has them
+        const QString file = QStringLiteral("PrintFormat/") + QString::fromLatin1(name);
+        QFile::remove(run.p.file(file));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/") + file, run.p.file(file)));
+    }
+    run.p.db().exec("UPDATE gg_dj SET DZ = 'xsd.frf' WHERE DM = 'xsd'");
+    enterOrder(QStringLiteral("陈小春"), {"C1", "A6"});
+    auto* receipt = child<QCheckBox>("checkReceipt");
+    auto* direct = child<QCheckBox>("checkDirect");
+    auto* onConfirm = child<QCheckBox>("checkPrintOnConfirm");
+    for (QCheckBox* box : {receipt, direct, onConfirm}) box->setChecked(true);
+    ASSERT_EQ(receipt->text(), QStringLiteral("使用小票打印格式"));
+    ASSERT_EQ(direct->text(), QStringLiteral("不预览直接打印"));
+    QTest::mouseClick(receipt, Qt::LeftButton);
+    direct->setFocus();
+    QTest::keyClick(direct, Qt::Key_Space);
+    ASSERT_FALSE(receipt->isChecked());
+    ASSERT_FALSE(direct->isChecked());
+
+    HangWatchdog watchdog(std::chrono::seconds(20));
+    int shown = 0;
+    QStringList failures;
+    ReportRunning::setPreviewHook([&](ReportPreview& preview) {
+        ++shown;
+        QTimer::singleShot(0, &preview, [&] {
+            watchdog.doing("the order's preview at its own size");
+            ReportPageView* view = preview.pageView();
+            if (QApplication::activeModalWidget() != &preview) failures << "not modal";
+            if (preview.report().pages.front().size != QSizeF(210, 148)) failures << "not A5 landscape";
+            if (settle(view) > 6) failures << "its own size";
+            for (int width = 800; width <= 1000; ++width) {
+                watchdog.doing("the order's preview " + std::to_string(width) + " px wide");
+                preview.resize(width, preview.height());
+                if (!QTest::qWaitFor([&] { return preview.width() == width; }, 1000)) failures << QString::number(width);
+                if (settle(view) > 6) failures << QStringLiteral("%1 px").arg(width);
+            }
+            watchdog.doing("关闭 of the order's preview");
+            clickCommand(preview, "closePreview");
+        });
+    });
+    QTest::mouseClick(child<QPushButton>("btnPrint"), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印成功")});
+    run.p.prompts.clear();
+    QTest::mouseClick(child<QPushButton>("btnConfirmPayment"), Qt::LeftButton);
+    ReportRunning::setPreviewHook({});
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("打印成功"), QStringLiteral("收款确认成功！")}));
+    EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "T");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "report/memory_data_set.h"
 #include "report/report_page_view.h"
+#include "report/report_preparer.h"
 #include "report_windows_support.h"
+#include "support/hang_watchdog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QWheelEvent>
 
@@ -217,7 +220,8 @@ TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderT
                 d->cancel();
             }
     });
-    const std::optional<PreparedReport> cancelled = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    ScriptedPrompts prompts;
+    const std::optional<PreparedReport> cancelled = ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString());
     ReportRunning::setProgressDelay(500);
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(busy);
@@ -225,9 +229,103 @@ TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderT
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Not cancelled: the whole report.
-    const std::optional<PreparedReport> whole = ReportRunning::prepare(nullptr, *t, {&rows}, QString());
+    const std::optional<PreparedReport> whole = ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString());
     ASSERT_TRUE(whole);
     EXPECT_GT(whole->pageCount(), 10);
+}
+
+// Rows whose reading fails from one row on, as rows read over a lost server connection do (or a
+// value past the decimal range).
+class FailingRows : public MemoryDataSet {
+public:
+    FailingRows(int rows, int failAt, bool overflow = false)
+        : MemoryDataSet(QStringLiteral("rows"), {ReportField{"MC", QStringLiteral("名称")}}), failAt_(failAt), overflow_(overflow)
+    {
+        for (int i = 0; i < rows; ++i) addRow({QStringLiteral("行%1").arg(i)});
+    }
+    Value value(int row, int field) const override
+    {
+        fail(row);
+        return MemoryDataSet::value(row, field);
+    }
+    QString displayText(int row, int field) const override
+    {
+        fail(row);
+        return MemoryDataSet::displayText(row, field);
+    }
+
+private:
+    void fail(int row) const
+    {
+        if (row < failAt_) return;
+        if (overflow_) throw DecimalOverflow();
+        throw DbError(QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试"));
+    }
+    int failAt_;
+    bool overflow_;
+};
+
+std::unique_ptr<ReportTemplate> rowsTemplate()
+{
+    auto t = ReportTemplate::blank();
+    ReportBand* master = t->ensureBand(ReportBand::Type::MasterData);
+    master->dataSet = "rows";
+    addText(master, "[rows.MC]", 0, 0);
+    return t;
+}
+
+// Whatever the rows throw while a report is laid out ends the preparation with "报表准备失败！" and
+// the reason, never the program: before the preview opens, in the slices laid out while it is open,
+// when its print finishes the rest, and in the one-call preparation of a direct print.
+TEST(ReportPreviewRunning, AFailingPreparationIsSaidAndEndsOnlyThePrint)
+{
+    ReportObjectKinds::registerStandardKinds();
+    const QString lost = QStringLiteral("报表准备失败！\n与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    const QString overflow = QStringLiteral("报表准备失败！\n数值超出了可以计算的范围");
+    enum class Act { None, Print };
+    struct Case {
+        const char* what;
+        int failAt;
+        bool overflow;
+        Act act;
+        int shown;
+        QString said;
+    };
+    const Case cases[] = {
+        {"on the first page", 0, false, Act::None, 0, lost},
+        {"while the preview is open", 2500, false, Act::None, 1, lost},
+        {"when 打印 finishes the rest", 2500, true, Act::Print, 1, overflow},
+    };
+    const std::unique_ptr<ReportTemplate> t = rowsTemplate();
+    HangWatchdog watchdog(std::chrono::seconds(20));
+    for (const Case& c : cases) {
+        watchdog.doing(c.what);
+        ScriptedPrompts prompts;
+        FailingRows rows(3000, c.failAt, c.overflow);
+        int shown = 0;
+        bool printerChosen = false;
+        ReportRunning::setPreviewHook([&](ReportPreview& preview) {
+            ++shown;
+            preview.choosePrinter = [&](QPrinter&, QWidget*) { return printerChosen = true; };
+            if (c.act == Act::Print) QTimer::singleShot(0, &preview, [&] { EXPECT_FALSE(preview.printReport()) << c.what; });
+        });
+        const ReportRunning::PreviewOutcome outcome =
+            ReportRunning::preview(prompts, nullptr, preparation(*t, {&rows}), QStringLiteral("清单"));
+        ReportRunning::setPreviewHook({});
+        EXPECT_EQ(outcome, ReportRunning::PreviewOutcome::Failed) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_FALSE(printerChosen) << c.what;
+        EXPECT_EQ(prompts.texts(), QStringList{c.said}) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.what;
+    }
+
+    // The direct print's preparation.
+    ScriptedPrompts prompts;
+    FailingRows rows(3000, 10);
+    EXPECT_FALSE(ReportRunning::prepare(prompts, nullptr, *t, {&rows}, QString()));
+    EXPECT_EQ(prompts.texts(), QStringList{lost});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(ReportPreviewRunning, NoPreviewForAReportWithoutPages)
@@ -238,6 +336,56 @@ TEST(ReportPreviewRunning, NoPreviewForAReportWithoutPages)
     EXPECT_EQ(closer.shown, 0);
     EXPECT_TRUE(ReportRunning::preview(p.prompts, nullptr, pagesOfText(2), QStringLiteral("两页")));
     EXPECT_EQ(closer.shown, 1);
+}
+
+// The order's page as the delivered template prints it: A5 landscape, one page.
+PreparedReport a5LandscapeOrder()
+{
+    auto t = ReportTemplate::blank();
+    t->page.paper = PageSettings::Paper::A5;
+    t->page.landscape = true;
+    addText(t->ensureBand(ReportBand::Type::ReportTitle), QStringLiteral("青禾影楼 销售单"), 0, 0, 180);
+    return prepare(*t, {});
+}
+
+// A fit mode takes its scale from the window's size, not from the scroll bar the scale brings up or
+// takes away: at every width the view settles after a few layouts, without a horizontal scroll bar;
+// one page (no vertical bar at most widths) and two (always one).
+TEST(ReportPreviewFit, TheOrdersPagesSettleAtEveryWindowWidthInBothFitModes)
+{
+    TempProgramDir p;
+    HangWatchdog watchdog(std::chrono::seconds(20));
+    for (int pages : {1, 2}) {
+        PreparedReport order = a5LandscapeOrder();
+        ASSERT_EQ(order.pages.front().size, QSizeF(210, 148));
+        while (order.pageCount() < pages) order.pages.push_back(order.pages.front());
+        ReportPreview preview(p.prompts, order, QStringLiteral("销售单"));
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        ReportPageView* view = preview.pageView();
+        for (const QString& zoom : {QStringLiteral("页宽"), QStringLiteral("整页")}) {
+            preview.setZoom(zoom);
+            for (int width = 500; width <= 1300; ++width) {
+                const std::string where = std::to_string(pages) + " page(s), " + zoom.toStdString() + ", " +
+                                          std::to_string(width) + " px wide";
+                watchdog.doing("the preview of " + where);
+                preview.resize(width, 680);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return preview.width() == width; }, 1000)) << where;
+                ASSERT_LE(settle(view), 6) << where;
+                ASSERT_EQ(view->horizontalScrollBar()->maximum(), 0) << where;
+                // Two pages need the vertical bar; one page fitted whole never does.
+                if (pages > 1) {
+                    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << where;
+                } else if (zoom == QStringLiteral("整页")) {
+                    ASSERT_EQ(view->verticalScrollBar()->maximum(), 0) << where;
+                }
+            }
+        }
+        // Still answering: the mouse on 关闭 closes it.
+        clickCommand(preview, "closePreview");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isVisible(); }, 1000));
+        EXPECT_EQ(preview.result(), QDialog::Accepted);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/login_test_support.h"
 #include "core/main_window.h"
 #include "report/report_band.h"
+#include "report/report_page_view.h"
 #include "report/report_object_kinds.h"
 #include "report/report_preview.h"
 #include "report/report_printing.h"
@@ -18,6 +19,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -135,6 +138,30 @@ public:
 private:
     std::function<void(ReportPreview&)> act_;
 };
+
+// Runs events until the page view has not laid out again for a few rounds (200 at most, so a view
+// that never settles ends the wait); the layouts done meanwhile.
+inline int settle(ReportPageView* view)
+{
+    const int before = view->relayouts();
+    for (int round = 0, quiet = 0; round < 200 && quiet < 4; ++round) {
+        const int at = view->relayouts();
+        QApplication::processEvents();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) QTest::qWait(1);  // the X server's answers
+        quiet = view->relayouts() == at ? quiet + 1 : 0;
+    }
+    return view->relayouts() - before;
+}
+
+// Clicks the tool button of a preview's command, as the mouse does.
+inline void clickCommand(ReportPreview& preview, const char* name)
+{
+    auto* bar = preview.findChild<QToolBar*>(QStringLiteral("previewToolBar"));
+    ASSERT_TRUE(bar);
+    QWidget* button = bar->widgetForAction(preview.findChild<QAction*>(QString::fromLatin1(name)));
+    ASSERT_TRUE(button) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 // While it lives every printer writes a PDF file at the path instead (no dialog).
 class PdfPrinter {
