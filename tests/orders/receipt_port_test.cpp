@@ -41,7 +41,7 @@ TEST(ReceiptPort, PrinterThatStopsTakingDataIsGivenUpAndKeepsWhatWasSent)
     QString error;
     // nobody reads: the device cannot be opened
     EXPECT_FALSE(ReceiptPort(fifo, 100).send("x", &error));
-    EXPECT_EQ(error, "无法打开小票打印机“" + fifo + "”：No such device or address\n" + ReceiptPort::openHint());
+    EXPECT_EQ(error, "无法打开小票打印机“" + fifo + "”：设备没有响应（打印机没有连接或没有开机）\n" + ReceiptPort::openHint());
 
     // a reader that takes nothing: the pipe fills up and the printer counts as not answering
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
