@@ -16,6 +16,7 @@ packages=(
   qt6-translations-l10n
   libqrencode-dev
   libpq-dev postgresql postgresql-client
+  libcups2-dev cups-daemon cups-client
 )
 missing=()
 for p in "${packages[@]}"; do
