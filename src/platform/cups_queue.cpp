@@ -17,11 +17,23 @@ using Http = std::unique_ptr<http_t, HttpClose>;
 Http connectServer(QString* error)
 {
     Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 3000, nullptr));
-    if (!http && error) *error = QStringLiteral("无法连接打印服务（CUPS）：%1").arg(QString::fromUtf8(cupsLastErrorString()));
+    if (!http && error) *error = QStringLiteral("无法连接打印服务（CUPS），请检查打印服务是否在运行");
     return http;
 }
 
-QString lastError() { return QString::fromUtf8(cupsLastErrorString()); }
+// The server's reason in Chinese for the common ones, else its own words.
+QString lastError()
+{
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("打印队列不存在");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("打印队列已停止接收打印任务");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED: return QStringLiteral("没有使用这个打印队列的权限");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("打印服务（CUPS）没有运行");
+    default: return QString::fromUtf8(cupsLastErrorString());
+    }
+}
 
 }  // namespace
 
@@ -60,6 +72,9 @@ bool send(const QString& queue, const QByteArray& bytes, const QString& title, Q
     if (!http) return fail(why);
     const QByteArray name = queue.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    if (!dest) return fail(QStringLiteral("打印队列不存在"));
+    cupsFreeDests(1, dest);
     const int job = cupsCreateJob(http.get(), name.constData(), jobTitle.constData(), 0, nullptr);
     if (job <= 0) return fail(lastError());
     if (cupsStartDocument(http.get(), name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
