@@ -84,7 +84,15 @@ void SalesOrderDocument::load(const QString& number, const QDateTime& now)
             h.customerName.clear();
             h.remark.clear();
         }
+        // A stored order prices new lines at its customer's level, as the customer lookup does; a
+        // customer without one (or no longer there) at 原价. A new order keeps the level shown.
+        std::optional<QString> level;
+        if (existing) {
+            const auto customer = store_.findCustomer(h.customerCode);
+            level = customer ? PriceLevel::fromCustomerPrice(customer->second).value_or(QStringLiteral("0")) : QStringLiteral("0");
+        }
         header_ = h;
+        if (level) level_ = *level;
         asRead_ = stored;
         proposed_ = false;
         // A stored header is put into editing (which marks the order changed); a new one is not.

@@ -48,7 +48,8 @@ public:
     bool changedFlag() const { return changed_; }
 
     // Shows the order stored under `number`, or starts a new one with the company's defaults.
-    // A stored header marks the order changed. On DbError no order is held afterwards.
+    // A stored header marks the order changed. A stored order takes its customer's price level
+    // (原价 when the customer has none); that is no change. On DbError no order is held afterwards.
     void load(const QString& number, const QDateTime& now = QDateTime::currentDateTime());
     void clear();
 

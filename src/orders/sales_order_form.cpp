@@ -398,6 +398,7 @@ void TXSD::Edit_IDChange(const QString& number)
     }
     try {
         doc_.load(number);
+        setPriceLevelText(doc_.priceLevel());
         setupLineFields();
         setHasOrder(true);
         shownNumber_ = number;
