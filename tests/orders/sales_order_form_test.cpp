@@ -863,14 +863,16 @@ TEST_F(SalesOrderFormTest, PackageAtAPriceLevelKeepsTheUnsavedFlag)
     EXPECT_EQ(form->lines().rowCount(), 2);
     click("btnSave");
 
-    // A stored order is marked changed by loading; a package leaves that as well.
+    // A stored order is marked changed by loading; a package leaves that as well. Reopened, the
+    // order prices at its customer's level: the walk-in customer's 原价 (12 + 48 more).
     edit("editId")->setText(QString());
     edit("editId")->setText(todaysNumber(1));
     ASSERT_TRUE(form->unsavedChanges());
+    EXPECT_EQ(child<QComboBox>("comboLevel")->currentText(), "0");
     choosePackage(QStringLiteral("婚纱套系"));
     EXPECT_TRUE(form->unsavedChanges());
     EXPECT_EQ(form->lines().rowCount(), 4);
-    EXPECT_EQ(edit("editDue")->text(), "100.00");
+    EXPECT_EQ(edit("editDue")->text(), "110.00");
 }
 
 TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
