@@ -111,6 +111,9 @@ Q_SIGNALS:
     void totalsChanged();
     // A product lookup refused a line (which is gone): the message to show.
     void lineRefused(const QString& message);
+    // A product lookup could not ask the database (a lost server connection, a locked file): the
+    // database's message. The line stays with the code it had before.
+    void lookupError(const QString& message);
 
 private:
     bool linesPending() const;
@@ -139,6 +142,7 @@ private:
     bool inRules_ = false;          // the rules are setting values
     bool lineEdited_ = false;       // the current line was changed since it was last posted
     bool receivedFollows_ = true;   // the amount received is the amount due of the last reset
-    bool lookupFailed_ = false;     // the last product lookup removed its line
+    bool lookupFailed_ = false;     // the last product lookup removed its line or could not run
+    QString codeBefore_;            // the current line's code before the clerk changed it
     bool proposed_ = false;         // the number came from NextDocumentNumber
 };

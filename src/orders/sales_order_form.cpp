@@ -87,6 +87,7 @@ TXSD::TXSD(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent), doc_(dm
 
     connect(&doc_, &SalesOrderDocument::totalsChanged, this, &TXSD::showTotals);
     connect(&doc_, &SalesOrderDocument::lineRefused, this, [this](const QString& message) { this->dm().prompts().info(this, message); });
+    connect(&doc_, &SalesOrderDocument::lookupError, this, [this](const QString& message) { this->dm().prompts().error(this, message); });
 
     keys().setEnterAsTab(true);
     keys().exceptEnterIn(grid_);
