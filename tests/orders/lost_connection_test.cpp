@@ -69,7 +69,7 @@ public:
             // The server ends the counter's session, as a restart or a dropped network does.
             const qint64 pid = p_.db().scalar("SELECT pg_backend_pid()").toInteger();
             other_.scalar("SELECT pg_terminate_backend(?)", {pid});
-        } else {
+        } else if (!locked_) {
             // Another program holds the file for itself.
             p_.db().setBusyTimeout(50);
             other_.exec("BEGIN EXCLUSIVE");
@@ -111,10 +111,12 @@ TEST(LostConnection, AProductCodeTypedMeanwhileIsToldAsADatabaseErrorAndTheLineK
     ASSERT_EQ(line(form, 0), QStringLiteral("A6|6寸相片|6.00"));
     run.p.prompts.clear();
 
+    // A new line, and another code over the priced line: each told once as the database's error. (The
+    // next statement after a lost session opens a new one: the server ends it before each code.)
     Outage outage(run.p);
     outage.begin();
-    // A new line, and another code over the priced line: each told once as the database's error.
     typeCode(form, -1, "B8");
+    outage.begin();
     typeCode(form, 0, "B8");
     ASSERT_EQ(run.p.prompts.records.size(), 2);
     for (const PromptRecord& r : run.p.prompts.records) {
