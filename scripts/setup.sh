@@ -17,6 +17,7 @@ packages=(
   libqrencode-dev
   libpq-dev postgresql postgresql-client
   libcups2-dev cups-daemon cups-client
+  xvfb xauth x11-utils openbox
 )
 missing=()
 for p in "${packages[@]}"; do
