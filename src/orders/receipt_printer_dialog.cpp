@@ -95,6 +95,12 @@ void TReceiptPrinter::refreshPorts()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<ReceiptPort::Found> found = ReceiptPort::find();
     QApplication::restoreOverrideCursor();
+    defaultPort_ = ReceiptPort::systemDevice();
+    for (const ReceiptPort::Found& f : found)
+        if (f.kind != ReceiptPort::Kind::Serial) {
+            defaultPort_ = f.port;
+            break;
+        }
     {
         const QSignalBlocker block(port_);
         port_->clear();
@@ -112,7 +118,7 @@ void TReceiptPrinter::showPortKind()
     const QString port = port_->currentText().trimmed();
     const int i = port_->findText(port);
     if (port.isEmpty())
-        portKind_->setText(QStringLiteral("未选择：使用 %1").arg(ReceiptPort::systemDevice()));
+        portKind_->setText(QStringLiteral("未选择：使用 %1").arg(defaultPort_));
     else
         portKind_->setText(i >= 0 ? port_->itemData(i).toString() : QStringLiteral("没有找到这个端口"));
 }
@@ -158,7 +164,7 @@ bool TReceiptPrinter::printTestPage()
     } catch (const DbError&) {
         // The page names the studio when it can.
     }
-    const QString port = s->port.isEmpty() ? ReceiptPort::systemDevice() : s->port;
+    const QString port = s->port.isEmpty() ? ReceiptPort::defaultPort() : s->port;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool sent = ReceiptPort(port).send(ReceiptTestPage::build(studio, *s, QDateTime::currentDateTime()), &error);

@@ -37,6 +37,7 @@ private:
 
     TDataModule2& dm_;
     ReceiptPrinterSettings stored_;
+    QString defaultPort_;  // used while no port is chosen
     QFormLayout* form_;
     QComboBox* port_;
     QLabel* portKind_;

@@ -46,7 +46,7 @@ QStringList lines(const QString& studioName, const ReceiptPrinterSettings& s, co
         ruler += i % 10 == 0 ? QChar(u'0' + (i / 10) % 10) : i % 5 == 0 ? QChar(u'+') : QChar(u'.');
         units += QChar(u'0' + i % 10);
     }
-    const QString port = s.port.isEmpty() ? ReceiptPort::systemDevice() : s.port;
+    const QString port = s.port.isEmpty() ? ReceiptPort::defaultPort() : s.port;
     return {
         fit(studioName.isEmpty() ? QStringLiteral("（公司信息中没有公司名称）") : studioName, w),
         fit(QStringLiteral("小票打印机测试页"), w),

@@ -68,10 +68,17 @@ QString ReceiptPort::systemDevice(const QString& devRoot)
     return lp;
 }
 
+QString ReceiptPort::defaultPort()
+{
+    for (const Found& f : find())
+        if (f.kind != Kind::Serial) return f.port;
+    return systemDevice();
+}
+
 QString ReceiptPort::configuredDevice(const IniFile& settings)
 {
     const QString device = settings.readString(QStringLiteral("xsd"), QStringLiteral("lpt"));
-    return device.isEmpty() ? systemDevice() : device;
+    return device.isEmpty() ? defaultPort() : device;
 }
 
 QList<ReceiptPort::Found> ReceiptPort::find(bool* defaultPrinter)

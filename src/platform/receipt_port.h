@@ -19,7 +19,9 @@ public:
 
     // The first parallel printer of the system: <devRoot>/lp0, or <devRoot>/usb/lp0 when only that exists.
     static QString systemDevice(const QString& devRoot = {});
-    // Default.ini [xsd] lpt; missing or empty gives systemDevice().
+    // The port used while none is chosen: the first printer found (a device or a raw queue), else systemDevice().
+    static QString defaultPort();
+    // Default.ini [xsd] lpt; missing or empty gives defaultPort().
     static QString configuredDevice(const IniFile& settings);
     // The printer devices (/dev/usb/lp*, /dev/lp*), the serial ports that have a port behind them
     // (/dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*), then the CUPS queues that take raw data.

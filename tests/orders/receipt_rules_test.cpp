@@ -58,6 +58,24 @@ TEST(ReceiptPorts, PrinterDevicesThenSerialPortsWithAPortBehindThem)
     EXPECT_EQ(found[3].kind, ReceiptPort::Kind::Serial);
 }
 
+TEST(ReceiptPorts, WithoutAChosenPortTheFirstPrinterFoundPrints)
+{
+    FakeDevices devices;
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("Default.ini"));
+    devices.add("/dev/ttyUSB0");
+    EXPECT_EQ(ReceiptPort::configuredDevice(ini), devices.root() + "/dev/lp0");  // a serial port is not taken
+    const QString usb = devices.add("/dev/usb/lp1");
+    EXPECT_EQ(ReceiptPort::configuredDevice(ini), usb);
+    QString error;
+    ASSERT_TRUE(ReceiptPort(ReceiptPort::configuredDevice(ini)).send("\x1C\x26ok\x1C\x2E", &error)) << error.toStdString();
+    QFile printed(usb);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.readAll(), "\x1C\x26ok\x1C\x2E");
+    ini.writeString("xsd", "lpt", "cups:XP58");
+    EXPECT_EQ(ReceiptPort::configuredDevice(ini), "cups:XP58");
+}
+
 TEST(ReceiptPorts, AMissingOrRefusingDeviceIsToldInChineseWithWhatToDo)
 {
     FakeDevices devices;
