@@ -60,3 +60,26 @@ TEST(ReceiptPort, PrinterThatStopsTakingDataIsGivenUpAndKeepsWhatWasSent)
     EXPECT_EQ(received.left(n), data.left(n));
     EXPECT_TRUE(error.endsWith(QStringLiteral("（已发送 %1 / %2 字节）").arg(n).arg(data.size()))) << error.toStdString();
 }
+
+TEST(ReceiptPort, ASerialPortPassesTheBytesUnchanged)
+{
+    // A pseudo terminal stands for the serial port: by default its line discipline turns LF into CR LF.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString port = QString::fromLocal8Bit(::ptsname(master));
+    // Held open, as a printer cable stays plugged in, so the settings last past the print.
+    const int held = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+
+    const QByteArray bytes("\x1C\x26line\n\x00\xFF\r\n\x1D\x56\x42\x00", 16);
+    QString error;
+    ASSERT_TRUE(ReceiptPort(port).send(bytes, &error)) << error.toStdString();
+    QByteArray received(64, 0);
+    const ssize_t n = ::read(master, received.data(), size_t(received.size()));
+    ::close(held);
+    ::close(master);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(received.left(n), bytes);
+}
