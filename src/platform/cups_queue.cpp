@@ -13,10 +13,11 @@ struct HttpClose {
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 
-// One connection to the configured server, so only its own queues are listed.
-Http connectServer(QString* error)
+// One connection to the configured server, so only its own queues are listed. A server that does not
+// answer holds the caller at most `msec`.
+Http connectServer(int msec, QString* error)
 {
-    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 3000, nullptr));
+    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr));
     if (!http && error) *error = QStringLiteral("无法连接打印服务（CUPS），请检查打印服务是否在运行");
     return http;
 }
@@ -44,7 +45,7 @@ QString portOf(const QString& queue) { return kPrefix + queue; }
 Queues find()
 {
     Queues out;
-    Http http = connectServer(nullptr);
+    Http http = connectServer(1000, nullptr);
     if (!http) return out;
     cups_dest_t* dests = nullptr;
     const int n = cupsGetDests2(http.get(), &dests);
@@ -68,7 +69,7 @@ bool send(const QString& queue, const QByteArray& bytes, const QString& title, Q
         return false;
     };
     QString why;
-    Http http = connectServer(&why);
+    Http http = connectServer(3000, &why);
     if (!http) return fail(why);
     const QByteArray name = queue.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
