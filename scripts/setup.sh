@@ -14,10 +14,10 @@ packages=(
   python3 python3-xlrd poppler-utils sqlcipher
   fonts-wqy-microhei fonts-noto-cjk
   qt6-translations-l10n
+  libcups2-dev cups-daemon cups-client
   libqrencode-dev
   libpq-dev postgresql postgresql-client
-  libcups2-dev cups-daemon cups-client
-  xvfb xauth x11-utils openbox
+  xvfb xauth openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do
