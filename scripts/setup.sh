@@ -17,7 +17,6 @@ packages=(
   libcups2-dev cups-daemon cups-client
   libqrencode-dev
   libpq-dev postgresql postgresql-client
-  xvfb xauth openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do
