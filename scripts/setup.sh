@@ -14,6 +14,7 @@ packages=(
   python3 python3-xlrd poppler-utils sqlcipher
   fonts-wqy-microhei fonts-noto-cjk
   qt6-translations-l10n
+  libcups2-dev cups-daemon cups-client
   libqrencode-dev
   libpq-dev postgresql postgresql-client
   xvfb xauth openbox x11-utils

@@ -17,6 +17,7 @@
 #include "orders/order_windows.h"
 #include "orders/package_contents_screen.h"
 #include "orders/package_list_screen.h"
+#include "orders/receipt_printer_dialog.h"
 #include "orders/sales_order_form.h"
 #include "report/order_printing.h"
 #include "report/report_module.h"
@@ -76,6 +77,11 @@ void registerScreens(TForm1& main)
     main.registerAction(QStringLiteral("数据库密码"), [&main] {
         if (main.dm().restrictedRole()) return;
         TDatabasePassword dialog(main.dm(), &main);
+        dialog.exec();
+    });
+    main.registerAction(QStringLiteral("小票打印机"), [&main] {
+        if (main.dm().restrictedRole()) return;
+        TReceiptPrinter dialog(main.dm(), &main);
         dialog.exec();
     });
     main.registerAction(QStringLiteral("密码设置"), [&main] {

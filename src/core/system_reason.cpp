@@ -27,6 +27,19 @@ QString of(int error)
     }
 }
 
+QString ofDevice(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("没有这个设备（打印机没有连接，或端口选错了）");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("设备没有响应（打印机没有连接或没有开机）");
+    case EBUSY: return QStringLiteral("设备正被其他程序使用");
+    case EACCES: return QStringLiteral("没有使用这个设备的权限（请让管理员把当前用户加入 lp 组或 dialout 组）");
+    case EIO: return QStringLiteral("设备读写出错（请检查打印机的连线和电源）");
+    default: return of(error);
+    }
+}
+
 namespace {
 QString check(const QString& path, int mode)
 {

@@ -41,6 +41,11 @@ SalesOrderDocument::SalesOrderDocument(Database& db, QObject* parent)
     });
     connect(lines_.get(), &RowSet::currentChanged, this, [this](int) {
         if (!lines_->isEditing()) lineEdited_ = false;
+        codeBefore_ = lines_->currentRow() < 0 ? QString() : lines_->fieldValue(QStringLiteral("BM")).toText();
+    });
+    // A cancelled edit shows the line as it was.
+    connect(lines_.get(), &RowSet::rowChanged, this, [this](int row) {
+        if (row == lines_->currentRow()) codeBefore_ = lines_->fieldValue(QStringLiteral("BM")).toText();
     });
     connect(lines_.get(), &RowSet::editStarted, this, [this] {
         if (!inRules_) changed_ = edited_ = true;
@@ -84,7 +89,15 @@ void SalesOrderDocument::load(const QString& number, const QDateTime& now)
             h.customerName.clear();
             h.remark.clear();
         }
+        // A stored order prices new lines at its customer's level, as the customer lookup does; a
+        // customer without one (or no longer there) at 原价. A new order keeps the level shown.
+        std::optional<QString> level;
+        if (existing) {
+            const auto customer = store_.findCustomer(h.customerCode);
+            level = customer ? PriceLevel::fromCustomerPrice(customer->second).value_or(QStringLiteral("0")) : QStringLiteral("0");
+        }
         header_ = h;
+        if (level) level_ = *level;
         asRead_ = stored;
         proposed_ = false;
         // A stored header is put into editing (which marks the order changed); a new one is not.
@@ -218,7 +231,12 @@ void SalesOrderDocument::productLookup()
     std::optional<Product> product;
     try {
         if (!code.isEmpty()) product = pricing_.findProduct(code);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // Not a wrong code: the line keeps what it had, and the same code can be typed again.
+        lookupFailed_ = true;
+        setLineValue("BM", codeBefore_.isEmpty() ? Value() : Value(codeBefore_));
+        Q_EMIT lookupError(e.reason());
+        return;
     }
     QString error;
     std::optional<LineAmounts> line;
@@ -238,6 +256,7 @@ void SalesOrderDocument::productLookup()
         recompute(false);
         return;
     }
+    codeBefore_ = code;
     setLineValue("ID", header_.id);
     setLineValue("MC", product->name.left(50));
     setLineValue("JJ", line->cost);

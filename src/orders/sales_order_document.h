@@ -48,7 +48,8 @@ public:
     bool changedFlag() const { return changed_; }
 
     // Shows the order stored under `number`, or starts a new one with the company's defaults.
-    // A stored header marks the order changed. On DbError no order is held afterwards.
+    // A stored header marks the order changed. A stored order takes its customer's price level
+    // (原价 when the customer has none); that is no change. On DbError no order is held afterwards.
     void load(const QString& number, const QDateTime& now = QDateTime::currentDateTime());
     void clear();
 
@@ -110,6 +111,9 @@ Q_SIGNALS:
     void totalsChanged();
     // A product lookup refused a line (which is gone): the message to show.
     void lineRefused(const QString& message);
+    // A product lookup could not ask the database (a lost server connection, a locked file): the
+    // database's message. The line stays with the code it had before.
+    void lookupError(const QString& message);
 
 private:
     bool linesPending() const;
@@ -138,6 +142,7 @@ private:
     bool inRules_ = false;          // the rules are setting values
     bool lineEdited_ = false;       // the current line was changed since it was last posted
     bool receivedFollows_ = true;   // the amount received is the amount due of the last reset
-    bool lookupFailed_ = false;     // the last product lookup removed its line
+    bool lookupFailed_ = false;     // the last product lookup removed its line or could not run
+    QString codeBefore_;            // the current line's code before the clerk changed it
     bool proposed_ = false;         // the number came from NextDocumentNumber
 };

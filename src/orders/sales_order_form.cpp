@@ -8,6 +8,7 @@
 #include "orders/customer_picker.h"
 #include "orders/document_number.h"
 #include "orders/number_proposal.h"
+#include "orders/print_options.h"
 #include "orders/product_picker.h"
 #include "widgets/data_grid.h"
 #include "widgets/prompts.h"
@@ -86,6 +87,7 @@ TXSD::TXSD(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent), doc_(dm
 
     connect(&doc_, &SalesOrderDocument::totalsChanged, this, &TXSD::showTotals);
     connect(&doc_, &SalesOrderDocument::lineRefused, this, [this](const QString& message) { this->dm().prompts().info(this, message); });
+    connect(&doc_, &SalesOrderDocument::lookupError, this, [this](const QString& message) { this->dm().prompts().error(this, message); });
 
     keys().setEnterAsTab(true);
     keys().exceptEnterIn(grid_);
@@ -397,6 +399,7 @@ void TXSD::Edit_IDChange(const QString& number)
     }
     try {
         doc_.load(number);
+        setPriceLevelText(doc_.priceLevel());
         setupLineFields();
         setHasOrder(true);
         shownNumber_ = number;
@@ -946,9 +949,10 @@ void TXSD::design()
 void TXSD::readPrintOptions()
 {
     IniFile& ini = dm().settings();
-    checkDirect_->setChecked(ini.readFlag(QStringLiteral("xsd"), QStringLiteral("yl"), true));
-    checkPrintOnConfirm_->setChecked(ini.readFlag(QStringLiteral("xsd"), QStringLiteral("skdy"), true));
-    checkReceipt_->setChecked(ini.readFlag(QStringLiteral("xsd"), QStringLiteral("gdxp"), true));
+    const PrintOptions o = PrintOptions::read(ini, [&ini] { return PrintOptions::present(ini); });
+    checkDirect_->setChecked(o.direct);
+    checkPrintOnConfirm_->setChecked(o.printOnConfirm);
+    checkReceipt_->setChecked(o.receipt);
     if (checkReceipt_->isChecked()) receiptOptionToggled(true);
     connect(checkReceipt_, &QCheckBox::toggled, this, &TXSD::receiptOptionToggled);
 }
@@ -967,8 +971,9 @@ void TXSD::receiptOptionToggled(bool on)
 
 void TXSD::writePrintOptions()
 {
-    IniFile& ini = dm().settings();
-    ini.writeFlag(QStringLiteral("xsd"), QStringLiteral("yl"), checkDirect_->isChecked());
-    ini.writeFlag(QStringLiteral("xsd"), QStringLiteral("skdy"), checkPrintOnConfirm_->isChecked());
-    ini.writeFlag(QStringLiteral("xsd"), QStringLiteral("gdxp"), checkReceipt_->isChecked());
+    PrintOptions o;
+    o.direct = checkDirect_->isChecked();
+    o.printOnConfirm = checkPrintOnConfirm_->isChecked();
+    o.receipt = checkReceipt_->isChecked();
+    o.write(dm().settings());
 }

@@ -41,7 +41,7 @@ TEST(ReceiptPort, PrinterThatStopsTakingDataIsGivenUpAndKeepsWhatWasSent)
     QString error;
     // nobody reads: the device cannot be opened
     EXPECT_FALSE(ReceiptPort(fifo, 100).send("x", &error));
-    EXPECT_EQ(error, "无法打开小票打印机“" + fifo + "”：No such device or address\n" + ReceiptPort::openHint());
+    EXPECT_EQ(error, "无法打开小票打印机“" + fifo + "”：设备没有响应（打印机没有连接或没有开机）\n" + ReceiptPort::openHint());
 
     // a reader that takes nothing: the pipe fills up and the printer counts as not answering
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -59,4 +59,27 @@ TEST(ReceiptPort, PrinterThatStopsTakingDataIsGivenUpAndKeepsWhatWasSent)
     EXPECT_LT(n, data.size());
     EXPECT_EQ(received.left(n), data.left(n));
     EXPECT_TRUE(error.endsWith(QStringLiteral("（已发送 %1 / %2 字节）").arg(n).arg(data.size()))) << error.toStdString();
+}
+
+TEST(ReceiptPort, ASerialPortPassesTheBytesUnchanged)
+{
+    // A pseudo terminal stands for the serial port: by default its line discipline turns LF into CR LF.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString port = QString::fromLocal8Bit(::ptsname(master));
+    // Held open, as a printer cable stays plugged in, so the settings last past the print.
+    const int held = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+
+    const QByteArray bytes("\x1C\x26line\n\x00\xFF\r\n\x1D\x56\x42\x00", 16);
+    QString error;
+    ASSERT_TRUE(ReceiptPort(port).send(bytes, &error)) << error.toStdString();
+    QByteArray received(64, 0);
+    const ssize_t n = ::read(master, received.data(), size_t(received.size()));
+    ::close(held);
+    ::close(master);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(received.left(n), bytes);
 }

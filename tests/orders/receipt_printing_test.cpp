@@ -107,10 +107,10 @@ TEST(ReceiptPrinting, BytesOnTheDevice)
         {"a negative width is refused", "[Title]\nCount=1\nT0=[je,-1]\n", QByteArray(),
          "小票打印格式 [Title] T0 有误：占位符“[je,-1]”的宽度 -1 超出范围（0 到 2047）。"},
         {"a device that cannot be opened", "[Title]\nCount=1\nT0=你好\n", QByteArray(),
-         "无法打开小票打印机“%DEV%”：No such file or directory\n"
-         "请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”", {}, Device::Missing},
+         "无法打开小票打印机“%DEV%”：没有这个设备（打印机没有连接，或端口选错了）\n"
+         "请在 系统设置 → 小票打印机 中选择打印机，或在销售单中取消“使用小票打印格式”", {}, Device::Missing},
         {"a device that cannot be written", "[Title]\nCount=1\nT0=你好\n", QByteArray(),
-         "向小票打印机“/dev/full”发送失败：No space left on device（已发送 0 / 10 字节）", {}, Device::Full},
+         "向小票打印机“/dev/full”发送失败：磁盘已满（已发送 0 / 10 字节）", {}, Device::Full},
     };
 
     for (const ReceiptCase& c : cases) {

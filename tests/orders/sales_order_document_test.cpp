@@ -125,3 +125,34 @@ TEST_F(SalesOrderDocumentTest, NothingIsWrittenOrDeletedWithoutANumber)
 }
 
 }  // namespace
+
+TEST_F(SalesOrderDocumentTest, AStoredOrderPricesNewLinesAtItsCustomersLevelWithoutBeingChanged)
+{
+    p.db().exec("INSERT INTO bm_kh (BM, MC, JG) VALUES ('0041', ?, ?), ('0042', ?, '')",
+                {QStringLiteral("张三"), QStringLiteral("售价二"), QStringLiteral("李四")});
+    struct Case { const char* customer; const char* level; const char* price; };
+    const Case cases[] = {
+        {"0041", "2", "4.50"},  // 售价二: SJ2
+        {"0042", "0", "6.00"},  // no level: 原价
+        {"0099", "0", "6.00"},  // the customer is gone
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.customer);
+        const QString number = QStringLiteral("20240309%1").arg(++n, 5, 10, QChar('0'));
+        p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, SH, QX) VALUES (?, ?, 'x', 'F', 'F')", {number, QString::fromLatin1(c.customer)});
+        p.db().exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, 'B8', 'y', 40, 1, 40)", {number});
+        doc.setPriceLevel("5");  // the level of the order shown before
+        doc.load(number);
+        EXPECT_EQ(doc.priceLevel(), QString::fromLatin1(c.level));
+        EXPECT_FALSE(doc.hasEdits());
+        doc.appendLine();
+        doc.lines().setValue("BM", "A6");
+        doc.postLine();
+        EXPECT_EQ(s2(doc.lines().value(1, "DJ").toDecimal()), c.price);
+    }
+    // A new order keeps the level shown until a customer is chosen.
+    doc.setPriceLevel("3");
+    doc.load("2024030900099");
+    EXPECT_EQ(doc.priceLevel(), "3");
+}

@@ -5,6 +5,7 @@
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
 #include "widgets/child_screen.h"
+#include "support/fake_devices.h"
 #include "support/refusing_trigger.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
@@ -125,6 +126,7 @@ protected:
     QStringList messages() const { return p.prompts.texts(); }
     QString tables();
 
+    FakeDevices devices;  // a computer without printers unless a test adds one
     TempProgramDir p;
     std::unique_ptr<TXSD> form;
 };
@@ -135,6 +137,7 @@ TEST_F(SalesOrderFormTest, TheRoadOfOnePhotoOrder)
     auto lastIsPlain = [this] {
         return p.prompts.last() && p.prompts.last()->title == Prompts::applicationTitle() && p.prompts.last()->icon == Prompts::NoIcon;
     };
+    devices.add("/dev/usb/lp0");  // a receipt printer: "收款确认后打印" starts ticked
     open();
     EXPECT_FALSE(edit("editCustomerCode")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("btnCustomer")->isEnabled());
@@ -860,14 +863,16 @@ TEST_F(SalesOrderFormTest, PackageAtAPriceLevelKeepsTheUnsavedFlag)
     EXPECT_EQ(form->lines().rowCount(), 2);
     click("btnSave");
 
-    // A stored order is marked changed by loading; a package leaves that as well.
+    // A stored order is marked changed by loading; a package leaves that as well. Reopened, the
+    // order prices at its customer's level: the walk-in customer's 原价 (12 + 48 more).
     edit("editId")->setText(QString());
     edit("editId")->setText(todaysNumber(1));
     ASSERT_TRUE(form->unsavedChanges());
+    EXPECT_EQ(child<QComboBox>("comboLevel")->currentText(), "0");
     choosePackage(QStringLiteral("婚纱套系"));
     EXPECT_TRUE(form->unsavedChanges());
     EXPECT_EQ(form->lines().rowCount(), 4);
-    EXPECT_EQ(edit("editDue")->text(), "100.00");
+    EXPECT_EQ(edit("editDue")->text(), "110.00");
 }
 
 TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
@@ -884,7 +889,7 @@ TEST_F(SalesOrderFormTest, CloseAsksAndWritesThePrintOptions)
     EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
     EXPECT_EQ(p.prompts.last()->icon, Prompts::Information);
     EXPECT_EQ(p.dm().settings().readString("xsd", "yl"), "F");  // written also when the close is cancelled
-    EXPECT_EQ(p.dm().settings().readString("xsd", "skdy"), "T");
+    EXPECT_EQ(p.dm().settings().readString("xsd", "skdy"), "F");  // no printer on this computer
     EXPECT_EQ(p.dm().settings().readString("xsd", "gdxp"), "F");
 
     // Yes saves the order (its empty lines dropped) and closes.
@@ -1100,8 +1105,10 @@ TEST_F(SalesOrderFormTest, EnterMovesOnOutsideTheGridAndCtrlKeypad0StartsTheScre
 
 TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
 {
-    // Ticked by default, but without a format file the option is taken back at once.
+    // Ticked by default where a receipt printer is found, but without a format file the option is
+    // taken back at once.
     p.dm().settings().deleteKey("xsd", "gdxp");
+    devices.add("/dev/usb/lp0");
     open();
     EXPECT_FALSE(child<QCheckBox>("checkReceipt")->isChecked());
     ASSERT_EQ(messages().size(), 1);
@@ -1134,8 +1141,8 @@ TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
     p.prompts.clear();
     click("btnConfirmPayment");
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages().first(), QStringLiteral("无法打开小票打印机“%1”：No such file or directory\n"
-                                                 "请检查小票打印机是否连接、开机，或在销售单中取消“收款确认后打印”/“使用小票打印格式”")
+    EXPECT_EQ(messages().first(), QStringLiteral("无法打开小票打印机“%1”：没有这个设备（打印机没有连接，或端口选错了）\n"
+                                                 "请在 系统设置 → 小票打印机 中选择打印机，或在销售单中取消“使用小票打印格式”")
                                       .arg(QDir::toNativeSeparators(p.file("missing-printer"))));
     EXPECT_EQ(messages().last(), QStringLiteral("收款失败！"));
     EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "F");

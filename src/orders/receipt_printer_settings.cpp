@@ -1,0 +1,42 @@
+#include "orders/receipt_printer_settings.h"
+
+#include "core/ini_file.h"
+#include "core/number_input.h"
+
+namespace {
+const QString kSection = QStringLiteral("xsd");
+const QString kPort = QStringLiteral("lpt");
+const QString kChars = QStringLiteral("lptzs");
+}  // namespace
+
+ReceiptPrinterSettings ReceiptPrinterSettings::read(const IniFile& settings)
+{
+    ReceiptPrinterSettings s;
+    s.port = settings.readString(kSection, kPort);
+    const int chars = settings.readInteger(kSection, kChars, kDefaultCharsPerLine);
+    if (chars >= kMinCharsPerLine && chars <= kMaxCharsPerLine) s.charsPerLine = chars;
+    return s;
+}
+
+bool ReceiptPrinterSettings::write(IniFile& settings, QString* error) const
+{
+    if (settings.writeString(kSection, kPort, port) && settings.writeInteger(kSection, kChars, charsPerLine)) return true;
+    const QString why = settings.writeError();
+    *error = why.isEmpty() ? QStringLiteral("保存失败！") : QStringLiteral("保存失败！\n") + why;
+    return false;
+}
+
+std::optional<int> ReceiptPrinterSettings::parseCharsPerLine(const QString& text, QString* error)
+{
+    const QString label = QStringLiteral("每行字数");
+    const auto d = NumberInput::parse(text, label, error);
+    if (!d) return std::nullopt;
+    const QString whole = d->toShortString();
+    bool ok = false;
+    const int n = whole.toInt(&ok);
+    if (!ok || n < kMinCharsPerLine || n > kMaxCharsPerLine) {
+        *error = QStringLiteral("每行字数只能是%1到%2的整数，“%3”无效！").arg(kMinCharsPerLine).arg(kMaxCharsPerLine).arg(text.trimmed());
+        return std::nullopt;
+    }
+    return n;
+}

@@ -1,0 +1,94 @@
+#include "platform/cups_queue.h"
+
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace CupsQueue {
+
+namespace {
+
+struct HttpClose {
+    void operator()(http_t* h) const { httpClose(h); }
+};
+using Http = std::unique_ptr<http_t, HttpClose>;
+
+// One connection to the configured server, so only its own queues are listed. A server that does not
+// answer holds the caller at most `msec`.
+Http connectServer(int msec, QString* error)
+{
+    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr));
+    if (!http && error) *error = QStringLiteral("无法连接打印服务（CUPS），请检查打印服务是否在运行");
+    return http;
+}
+
+// The server's reason in Chinese for the common ones, else its own words.
+QString lastError()
+{
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("打印队列不存在");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("打印队列已停止接收打印任务");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED: return QStringLiteral("没有使用这个打印队列的权限");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("打印服务（CUPS）没有运行");
+    default: return QString::fromUtf8(cupsLastErrorString());
+    }
+}
+
+}  // namespace
+
+bool isQueuePort(const QString& port) { return port.startsWith(kPrefix); }
+QString queueOf(const QString& port) { return isQueuePort(port) ? port.mid(kPrefix.size()) : QString(); }
+QString portOf(const QString& queue) { return kPrefix + queue; }
+
+Queues find()
+{
+    Queues out;
+    Http http = connectServer(1000, nullptr);
+    if (!http) return out;
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(http.get(), &dests);
+    for (int i = 0; i < n; ++i) {
+        const cups_dest_t& d = dests[i];
+        if (d.is_default) out.hasDefault = true;
+        if (d.instance) continue;
+        // A queue made without a driver ("lpadmin -m raw") hands the bytes on as they came.
+        const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
+        if (model && QString::fromUtf8(model) == QLatin1String("Local Raw Printer")) out.raw << QString::fromUtf8(d.name);
+    }
+    cupsFreeDests(n, dests);
+    out.raw.sort();
+    return out;
+}
+
+bool send(const QString& queue, const QByteArray& bytes, const QString& title, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, why);
+        return false;
+    };
+    QString why;
+    Http http = connectServer(3000, &why);
+    if (!http) return fail(why);
+    const QByteArray name = queue.toUtf8();
+    const QByteArray jobTitle = title.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    if (!dest) return fail(QStringLiteral("打印队列不存在"));
+    cupsFreeDests(1, dest);
+    const int job = cupsCreateJob(http.get(), name.constData(), jobTitle.constData(), 0, nullptr);
+    if (job <= 0) return fail(lastError());
+    if (cupsStartDocument(http.get(), name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+        cupsCancelJob2(http.get(), name.constData(), job, 0);
+        return fail(lastError());
+    }
+    if (cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(http.get(), name.constData());
+        cupsCancelJob2(http.get(), name.constData(), job, 0);
+        return fail(lastError());
+    }
+    if (cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) return fail(lastError());
+    return true;
+}
+
+}  // namespace CupsQueue
