@@ -93,6 +93,18 @@ TBM_GSXX::TBM_GSXX(TDataModule2& dm, TForm1& main) : ChildScreen(dm), main_(main
     // Ctrl+F12 from any field opens the SQL tool.
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
 
+    // The restricted role only looks: no field takes typing, nothing is saved or chosen.
+    readOnly_ = dm.restrictedRole();
+    if (readOnly_) {
+        for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
+        saveButton->setEnabled(false);
+        pictureButton->setEnabled(false);
+        folderButton->setEnabled(false);
+        auto* note = new QLabel(QStringLiteral("（当前登录名称只能查看公司信息，不能修改）"));
+        note->setObjectName("readOnlyNote");
+        buttons->addWidget(note);
+    }
+
     load();
 }
 
@@ -111,7 +123,7 @@ bool TBM_GSXX::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F12 && key->modifiers() == Qt::ControlModifier) {
-            main_.trigger(sqlToolEntry());
+            if (!readOnly_) main_.trigger(sqlToolEntry());
             return true;
         }
     }
@@ -120,7 +132,7 @@ bool TBM_GSXX::eventFilter(QObject* watched, QEvent* event)
 
 void TBM_GSXX::checkPickupDays()
 {
-    if (checking_) return;
+    if (checking_ || readOnly_) return;
     checking_ = true;
     bool whole = false;
     const int days = days_->text().trimmed().toInt(&whole);
@@ -138,6 +150,7 @@ void TBM_GSXX::checkPickupDays()
 
 void TBM_GSXX::save()
 {
+    if (readOnly_) return;
     bool whole = false;
     const int days = days_->text().trimmed().toInt(&whole);
     const Value qxts = whole ? Value(qint64(days)) : Value();
@@ -163,6 +176,7 @@ void TBM_GSXX::save()
 
 void TBM_GSXX::choosePicture()
 {
+    if (readOnly_) return;
     const QString file = dm().prompts().openFile(this, QStringLiteral("背景图文件"), QStringLiteral("."),
                                                  QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png *.gif);;所有文件 (*)"));
     if (!file.isEmpty()) picture_->setText(QFileInfo(file).fileName());
@@ -170,6 +184,7 @@ void TBM_GSXX::choosePicture()
 
 void TBM_GSXX::chooseFolder()
 {
+    if (readOnly_) return;
     QString folder = dm().prompts().chooseFolder(this, QStringLiteral("请指定存放位置"), QString());
     if (folder.isEmpty()) return;
     if (!folder.endsWith('/')) folder += '/';

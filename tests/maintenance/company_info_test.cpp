@@ -1,15 +1,22 @@
 // The company information window inside the main window: fields, pickup days, choosers, save, closing.
 #include "admin_test_support.h"
 #include "core/company_info_screen.h"
+#include "core/login_dialog.h"
+#include "maintenance/data_initialization_dialog.h"
+#include "maintenance/database_upgrade_dialog.h"
 #include "maintenance/sql_tool_window.h"
 #include "support/key_input.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -27,6 +34,42 @@ QToolButton* chooserNamed(QWidget* screen, const QString& name)
     for (QToolButton* b : screen->findChildren<QToolButton*>())
         if (b->accessibleName() == name) return b;
     return nullptr;
+}
+
+// The login runs through the real dialog: the name and password typed, 登 录 clicked.
+void logInThroughTheDialog(AdminRun& run, const QString& name, const QString& password)
+{
+    run.p.dm().settings().writeInteger("dl", "cs", 1);  // no first-run notice
+    run.window.setLoginStep([&run, name, password] {
+        Tdl dialog(run.p.dm(), run.desktop);
+        QTimer::singleShot(0, &dialog, [&dialog, name, password] {
+            QLineEdit* n = dialog.loginNameEdit();
+            n->setFocus();
+            n->selectAll();
+            typeText(n, name);
+            QTest::keyClick(n, Qt::Key_Return);
+            typeText(dialog.passwordEdit(), password);
+            QTest::mouseClick(dialog.loginButton(), Qt::LeftButton);
+        });
+        return dialog.run();
+    });
+}
+
+// Chooses a menu entry with the mouse: the menu's title in the bar, then the entry in its popup.
+void chooseFromMenu(TForm1& window, const QString& menuTitle, const QString& entry)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* menu = bar->findChild<QMenu*>(menuTitle);
+    ASSERT_TRUE(menu) << menuTitle.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menuTitle.toStdString();
+    QAction* a = window.menuEntry(entry);
+    ASSERT_TRUE(a);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    // The closed popup hands the keyboard back to the main window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 void writePicture(AdminRun& run, const QString& name, QColor color)
@@ -203,6 +246,90 @@ TEST(CompanyInfo, EnterMovesToTheNextFieldAndCtrlF12ShowsTheSqlTool)
     EXPECT_TRUE(field(s, "电话：")->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     QTest::keyClick(field(s, "电话："), Qt::Key_F12, Qt::ControlModifier);
     auto* tool = run.window.findChild<TSQL_YJ*>();
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(tool->isVisible());
+}
+
+TEST(CompanyInfo, TheRestrictedRoleOnlyLooksAndNeverReachesTheSqlTool)
+{
+    AdminRun run("001");
+    logInThroughTheDialog(run, "001", "123");
+    run.startShown();
+    ASSERT_EQ(run.p.dm().currentOperator().loginName, "001");
+    run.p.db().exec("UPDATE bm_gsxx SET QXTS = NULL");
+    chooseFromMenu(run.window, "基础资料", "公司信息");
+    auto* s = qobject_cast<TBM_GSXX*>(run.window.openedScreen("公司信息"));
+    ASSERT_TRUE(s);
+    auto* note = s->findChild<QLabel*>("readOnlyNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "（当前登录名称只能查看公司信息，不能修改）");
+
+    // Typing changes no field; Enter still walks through them.
+    QLineEdit* name = field(s, "公司名称：");
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    typeText(name, "改名");
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(name->text(), "青禾影楼");
+    QTest::keyClick(name, Qt::Key_Return);
+    QLineEdit* phone = field(s, "电话：");
+    EXPECT_TRUE(phone->hasFocus());
+    for (const char* l : {"公司名称：", "电话：", "公司地址：", "取相天数：", "取相时间：", "背景图文件：", "备份位置："})
+        EXPECT_TRUE(field(s, l)->isReadOnly()) << l;
+    // Leaving an empty pickup-days field checks nothing in a window that saves nothing.
+    field(s, "取相天数：")->setFocus();
+    QTest::keyClick(field(s, "取相天数："), Qt::Key_Tab);
+    // 保存 and the two choosers do nothing.
+    auto* save = s->findChild<QPushButton*>("btnSave");
+    EXPECT_FALSE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(chooserNamed(s, "选择背景图文件"), Qt::LeftButton);
+    QTest::mouseClick(chooserNamed(s, "选择备份位置"), Qt::LeftButton);
+    s->save();
+    EXPECT_TRUE(run.p.prompts.records.isEmpty()) << run.p.prompts.texts().join('|').toStdString();
+    EXPECT_EQ(run.p.db().scalar("SELECT GSMC FROM bm_gsxx").toText(), "青禾影楼");
+
+    // Ctrl+F12 in every field: no SQL tool, not even a hidden one.
+    for (QLineEdit* e : s->findChildren<QLineEdit*>()) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_F12, Qt::ControlModifier);
+    }
+    EXPECT_EQ(run.window.findChild<TSQL_YJ*>(), nullptr);
+    // Nor through the hidden system menu's entries, the upgrade window's script included (a
+    // window that opened anyway is closed again, so that the test goes on to say so).
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    closer.start();
+    for (const QString& entry : {QStringLiteral("数据分析工具"), QStringLiteral("初始化"), QStringLiteral("账套升级"),
+                                 QStringLiteral("账套恢复"), QStringLiteral("数据库密码"), QStringLiteral("软件升级")}) {
+        run.window.trigger(entry);
+        if (QAction* a = run.window.menuEntry(entry)) {
+            EXPECT_FALSE(a->isEnabled()) << entry.toStdString();
+            a->trigger();
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(run.window.findChild<TSQL_YJ*>(), nullptr);
+    EXPECT_EQ(run.window.findChild<TCSH*>(), nullptr);
+    EXPECT_EQ(run.window.findChild<Tup*>(), nullptr);
+    EXPECT_TRUE(run.p.prompts.records.isEmpty()) << run.p.prompts.texts().join('|').toStdString();
+    EXPECT_TRUE(run.window.isVisible());
+
+    // The full login still has all of it.
+    AdminRun full;
+    logInThroughTheDialog(full, "sa", "123");
+    full.startShown();
+    chooseFromMenu(full.window, "基础资料", "公司信息");
+    auto* f = qobject_cast<TBM_GSXX*>(full.window.openedScreen("公司信息"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->findChild<QLabel*>("readOnlyNote"), nullptr);
+    EXPECT_FALSE(field(f, "公司名称：")->isReadOnly());
+    field(f, "公司名称：")->setFocus();
+    QTest::keyClick(field(f, "公司名称："), Qt::Key_F12, Qt::ControlModifier);
+    auto* tool = full.window.findChild<TSQL_YJ*>();
     ASSERT_TRUE(tool);
     EXPECT_TRUE(tool->isVisible());
 }
