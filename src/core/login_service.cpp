@@ -65,7 +65,12 @@ QString LoginService::writeWarning() const
     return QStringLiteral("数据库不能写入：%1\n原因：%2\n现在可以查看数据，但保存都会失败。").arg(dm_.db().path(), problem);
 }
 
-bool LoginService::firstRun() const { return dm_.settings().readInteger("dl", "cs", 0) == 0; }
+bool LoginService::firstRun() const
+{
+    if (dm_.settings().readInteger("dl", "cs", 0) != 0) return false;
+    // A counter joining a server database another counter set up: its passwords are no longer ours to tell.
+    return !dm_.isServer() || dm_.createdServerDatabase();
+}
 
 LoginService::Result LoginService::attempt(const QString& loginName, const QString& password)
 {

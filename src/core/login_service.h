@@ -41,7 +41,7 @@ public:
     QString settingsWriteProblem() const;
     // After an open: what to tell when the database takes no writes; empty when it does.
     QString writeWarning() const;
-    // dl.cs is 0: no successful login yet.
+    // dl.cs is 0: no successful login yet; on a server, only on the counter that set the database up.
     bool firstRun() const;
 
     // Checks a login; on Accepted the current operator is set. A closed connection is opened first.

@@ -299,8 +299,9 @@ void createInTransaction(Database& db, const SeedOptions& seed)
     }
     setLayoutVersion(db, kLayoutVersion);
     const QString addEmployee = "INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES (?, ?, ?, ?)";
-    db.exec(addEmployee, {"01", QStringLiteral("管理员"), "sa", seed.initialPasswordHash});
-    db.exec(addEmployee, {"02", QStringLiteral("前台"), "001", seed.initialPasswordHash});
+    const auto password = [&seed] { return seed.makePasswordHash ? seed.makePasswordHash() : seed.initialPasswordHash; };
+    db.exec(addEmployee, {"01", QStringLiteral("管理员"), "sa", password()});
+    db.exec(addEmployee, {"02", QStringLiteral("前台"), "001", password()});
     db.exec("INSERT INTO bm_kh (BM, MC, JG) VALUES (?, ?, ?)", {"999", QStringLiteral("散客"), QStringLiteral("原价")});
     db.exec("INSERT INTO bm_gsxx (GSMC, DH, DZ, QXTS, QXSJ, LOG, BF) VALUES (?, ?, ?, ?, ?, ?, ?)",
             {QStringLiteral("青禾影楼"), QString(), QString(), 7, QStringLiteral("下午"), "image.jpg", QString()});

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Database;
 
@@ -20,6 +21,8 @@ inline constexpr int kLayoutVersion = 1;
 
 struct SeedOptions {
     QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
+    // When set, called once for each of the two logins instead, so that each gets its own salt.
+    std::function<QString()> makePasswordHash;
 };
 
 // Creates every table and index and inserts the seed rows, in one transaction; on a server also the

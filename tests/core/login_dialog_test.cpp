@@ -7,6 +7,7 @@
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/read_only_path.h"
+#include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 
 #include <QApplication>
@@ -235,6 +236,34 @@ TEST(LoginDialog, StoredFormsEmptyNullAndClearText)
         LoginRun run(dm);
         run.logIn(c.name, c.password);
         EXPECT_EQ(run.accepted(), c.accepted) << c.name << " '" << c.password << "'";
+    }
+}
+
+TEST(LoginDialog, EachLoginOfANewDatabaseHasItsOwnSalt)
+{
+    QINGHE_FILE_DATABASE_ONLY();  // the server's seed rows: ServerStartUp
+    TempProgramDir p(false);
+    p.dm().settings().writeInteger("dl", "cs", 1);
+    {
+        LoginRun run(p.dm());  // the start-up makes the new database
+        run.logIn("001", "123");
+        EXPECT_TRUE(run.accepted());
+    }
+    const QStringList rows = SqlcipherShell::run(p.file("data/ZAzudo.mdb"), "SELECT DLMC, MM FROM bm_yg ORDER BY BM;")
+                                 .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+    const QString sa = rows[0].section('|', 1), restricted = rows[1].section('|', 1);
+    EXPECT_EQ(rows[0].section('|', 0, 0), "sa");
+    EXPECT_TRUE(PasswordHash::isHashForm(sa)) << sa.toStdString();
+    EXPECT_TRUE(PasswordHash::isHashForm(restricted)) << restricted.toStdString();
+    // "$argon2id$v=19$m=…,t=…,p=…$salt$hash": neither the salt nor the hash is shared.
+    EXPECT_NE(sa.section('$', 4, 4).toStdString(), restricted.section('$', 4, 4).toStdString());
+    EXPECT_NE(sa.section('$', 5, 5).toStdString(), restricted.section('$', 5, 5).toStdString());
+    for (const char* name : {"sa", "001"}) {
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.logIn(name, "123");
+        EXPECT_TRUE(run.accepted()) << name;
     }
 }
 
