@@ -1,11 +1,13 @@
 #include "core/company_info_screen.h"
 
+#include "core/background_picture.h"
 #include "core/data_module.h"
 #include "core/main_window.h"
 #include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -151,6 +153,7 @@ void TBM_GSXX::checkPickupDays()
 void TBM_GSXX::save()
 {
     if (readOnly_) return;
+    if (!acceptablePlaces()) return;
     bool whole = false;
     const int days = days_->text().trimmed().toInt(&whole);
     const Value qxts = whole ? Value(qint64(days)) : Value();
@@ -172,6 +175,23 @@ void TBM_GSXX::save()
         return;
     }
     dm().prompts().plain(this, QStringLiteral("保存成功！    "));
+}
+
+bool TBM_GSXX::acceptablePlaces()
+{
+    // The picture stays below the program folder; the backup place is a folder (any the clerk chose).
+    if (const QString why = BackgroundPicture::refusal(dm().dir(), picture_->text()); !why.isEmpty()) {
+        dm().prompts().warn(this, why);
+        picture_->setFocus();
+        return false;
+    }
+    const QString folder = folder_->text();
+    if (!folder.trimmed().isEmpty() && !QFileInfo(QDir(dm().dir().root()).filePath(QString(folder).replace('\\', '/'))).isDir()) {
+        dm().prompts().warn(this, QStringLiteral("备份位置“%1”不是文件夹，请用右边的按钮选择文件夹！").arg(folder));
+        folder_->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TBM_GSXX::choosePicture()
@@ -202,11 +222,14 @@ void TBM_GSXX::refreshMainWindow()
         }
     } catch (const DbError&) {
     }
-    if (!picture.isEmpty() && main_.setBackgroundPicture(dm().dir().file(QString(picture).replace('\\', '/')))) {
+    // No picture chosen: the one shipped with the program, and nothing to warn about.
+    const bool chosen = !picture.trimmed().isEmpty();
+    const QString fallback = BackgroundPicture::path(dm().dir(), BackgroundPicture::defaultName());
+    if (main_.setBackgroundPicture(chosen ? BackgroundPicture::path(dm().dir(), picture) : fallback) || !chosen) {
         main_.setBannerText(name);
         return;
     }
-    main_.setBackgroundPicture(dm().dir().file(QStringLiteral("image.jpg")));
+    main_.setBackgroundPicture(fallback);
     dm().prompts().info(&main_, QStringLiteral("背景图片路径不正确  "));
 }
 

@@ -31,6 +31,9 @@ protected:
 private:
     void load();
     void refreshMainWindow();
+    // Refuses (with a message) a picture outside the program folder or over its size, and a backup
+    // place that is not a folder.
+    bool acceptablePlaces();
 
     TForm1& main_;
     QLineEdit* name_;

@@ -18,7 +18,7 @@ TDataModule2::TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialSt
 
 Schema::SeedOptions TDataModule2::newDatabaseSeed()
 {
-    return {{}, [] { return PasswordHash::make(initialPassword()); }};
+    return Schema::SeedOptions(std::function<QString()>([] { return PasswordHash::make(initialPassword()); }));
 }
 
 bool TDataModule2::restrictedRole() const

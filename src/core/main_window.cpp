@@ -1,6 +1,7 @@
 #include "core/main_window.h"
 
 #include "core/app_info.h"
+#include "core/background_picture.h"
 #include "core/builtin_pictures.h"
 #include "core/company_info_screen.h"
 #include "core/data_module.h"
@@ -17,7 +18,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -254,7 +254,8 @@ void TForm1::loadCompany()
     } catch (const DbError&) {
         // start-up goes on without company details
     }
-    setBackgroundPicture(picture.isEmpty() ? QString() : dm_.dir().file(QString(picture).replace('\\', '/')));
+    // No picture chosen: the one shipped with the program. A name outside the program folder shows none.
+    setBackgroundPicture(BackgroundPicture::path(dm_.dir(), picture.trimmed().isEmpty() ? BackgroundPicture::defaultName() : picture));
     // The name is shown also when the picture is missing.
     setBannerText(name);
 }
@@ -283,12 +284,7 @@ void TForm1::setBannerText(const QString& text) { companyName_->setText(text); }
 
 bool TForm1::setBackgroundPicture(const QString& file)
 {
-    QImage image;
-    if (!file.isEmpty()) {
-        QImageReader reader(file);
-        reader.setDecideFormatFromContent(true);
-        image = reader.read();
-    }
+    const QImage image = BackgroundPicture::read(file);
     mdi_->picture = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     mdi_->viewport()->update();
     return !image.isNull();

@@ -72,7 +72,8 @@ public:
     // Banner text and background picture (also refreshed by the company information window).
     QString bannerText() const;
     void setBannerText(const QString& text);
-    // Loads and stretches the picture; false (and no picture) when it cannot be loaded.
+    // Loads and stretches the picture (within BackgroundPicture's limits); false (and no picture)
+    // when it cannot be loaded.
     bool setBackgroundPicture(const QString& file);
     bool hasBackgroundPicture() const;
 

@@ -20,6 +20,10 @@ QStringList requiredTables();
 inline constexpr int kLayoutVersion = 1;
 
 struct SeedOptions {
+    SeedOptions() = default;
+    SeedOptions(QString hash) : initialPasswordHash(std::move(hash)) {}  // one hash for both (test fixtures)
+    explicit SeedOptions(std::function<QString()> make) : makePasswordHash(std::move(make)) {}
+
     QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
     // When set, called once for each of the two logins instead, so that each gets its own salt.
     std::function<QString()> makePasswordHash;
