@@ -183,6 +183,11 @@ void Tdl::logIn()
         password_->setFocus();
         password_->selectAll();
         break;
+    case LoginService::Outcome::Waiting:
+        prompts.info(this, LoginService::waitText(r.waitSeconds));
+        password_->setFocus();
+        password_->selectAll();
+        break;
     case LoginService::Outcome::TooManyFailures:
         prompts.plain(this, QStringLiteral("错误次数过多，系统将自动退出！"));
         reject();
