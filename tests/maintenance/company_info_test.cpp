@@ -43,6 +43,7 @@ QToolButton* chooserNamed(QWidget* screen, const QString& name)
 void logInThroughTheDialog(AdminRun& run, const QString& name, const QString& password)
 {
     run.p.dm().settings().writeInteger("dl", "cs", 1);  // no first-run notice
+    run.p.dm().settings().writeFlag("dl", "srtx", false);  // no birthday reminder window taking the focus
     run.window.setLoginStep([&run, name, password] {
         Tdl dialog(run.p.dm(), run.desktop);
         QTimer::singleShot(0, &dialog, [&dialog, name, password] {
