@@ -116,6 +116,20 @@ TEST(LoginDialog, PictureFromLogJpgOrTheBuiltInOne)
     LoginRun broken(p.dm());
     EXPECT_EQ(broken.dialog.picture()->pixmap().size(), QSize(155, 190));
     for (const auto& r : p.prompts.records) EXPECT_NE(r.title, "提示") << r.text.toStdString();
+
+    // A picture past the size limits is not read: the built-in one stays.
+    QImage huge(10001, 2, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    huge.save(p.file("log.jpg"), "PNG");
+    LoginRun tooWide(p.dm());
+    EXPECT_EQ(tooWide.dialog.picture()->pixmap().size(), QSize(155, 190));
+    red.save(p.file("log.jpg"), "PNG");
+    QFile big(p.file("log.jpg"));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(21 * 1024 * 1024));
+    big.close();
+    LoginRun tooLarge(p.dm());
+    EXPECT_EQ(tooLarge.dialog.picture()->pixmap().size(), QSize(155, 190));
 }
 
 TEST(LoginDialog, FocusOrderAndEnterAsNextControl)
