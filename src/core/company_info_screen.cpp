@@ -199,7 +199,12 @@ void TBM_GSXX::choosePicture()
     if (readOnly_) return;
     const QString file = dm().prompts().openFile(this, QStringLiteral("背景图文件"), QStringLiteral("."),
                                                  QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png *.gif);;所有文件 (*)"));
-    if (!file.isEmpty()) picture_->setText(QFileInfo(file).fileName());
+    if (file.isEmpty()) return;
+    // A picture below the program folder keeps its subfolder; any other gives its name only, to be
+    // found in the program folder.
+    const QString relative = QDir(dm().dir().root()).relativeFilePath(file);
+    const bool below = !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
+    picture_->setText(below ? relative : QFileInfo(file).fileName());
 }
 
 void TBM_GSXX::chooseFolder()

@@ -176,6 +176,9 @@ TEST(CompanyInfo, ChoosersFillThePictureNameAndTheFolderWithItsSeparator)
     EXPECT_EQ(field(s, "背景图文件：")->text(), "背景.jpg");
     EXPECT_EQ(run.p.prompts.last()->title, "背景图文件");
     EXPECT_EQ(run.p.prompts.last()->text, ".");
+    run.p.prompts.answerFile(run.p.file("pictures/春天.png"));
+    QTest::mouseClick(chooserNamed(s, "选择背景图文件"), Qt::LeftButton);
+    EXPECT_EQ(field(s, "背景图文件：")->text(), "pictures/春天.png");
     struct Case { const char* chosen; const char* stored; };
     for (const Case& c : {Case{"/mnt/usb/备份", "/mnt/usb/备份/"}, Case{"/", "/"}, Case{"/mnt/usb/", "/mnt/usb/"}}) {
         run.p.prompts.answerFile(c.chosen);
