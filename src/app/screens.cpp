@@ -98,9 +98,12 @@ void createLongLivedWindows(TForm1& main)
     // 数据分析工具, 初始化, 账套升级, 客户选择, 生日提醒, 项目选择.
     OrderWindows::productPicker(main);
     ReportModule::registry(main);
-    sqlTool(main)->hide();
-    dataInitialization(main)->hide();
-    databaseUpgrade(main)->hide();
+    // The restricted role gets no maintenance window at all, not even a hidden one.
+    if (!main.dm().restrictedRole()) {
+        sqlTool(main)->hide();
+        dataInitialization(main)->hide();
+        databaseUpgrade(main)->hide();
+    }
     OrderWindows::customerPicker(main);
     QueryWindows::birthdayReminder(main);
     QueryWindows::itemChooser(main);

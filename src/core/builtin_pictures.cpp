@@ -87,4 +87,49 @@ QPixmap icon()
     return pm;
 }
 
+QImage background(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(0xf4, 0xf9, 0xef));
+    sky.setColorAt(0.7, QColor(0xe3, 0xf0, 0xd6));
+    sky.setColorAt(1, QColor(0xc9, 0xe1, 0xb3));
+    p.fillRect(image.rect(), sky);
+    // Two low hills of rice fields.
+    p.setPen(Qt::NoPen);
+    QPainterPath far;
+    far.moveTo(0, h * 0.78);
+    far.cubicTo(w * 0.3, h * 0.68, w * 0.6, h * 0.74, w, h * 0.66);
+    far.lineTo(w, h);
+    far.lineTo(0, h);
+    far.closeSubpath();
+    p.setBrush(QColor(0xb5, 0xd6, 0x98));
+    p.drawPath(far);
+    QPainterPath near;
+    near.moveTo(0, h * 0.88);
+    near.cubicTo(w * 0.35, h * 0.80, w * 0.7, h * 0.92, w, h * 0.84);
+    near.lineTo(w, h);
+    near.lineTo(0, h);
+    near.closeSubpath();
+    p.setBrush(QColor(0x9c, 0xc8, 0x7a));
+    p.drawPath(near);
+    // A row of seedlings along the near hill and a large, faint one on the right.
+    for (int i = 0; i < 9; ++i) {
+        const qreal x = w * (0.06 + 0.11 * i);
+        const qreal s = h * 0.07;
+        drawSeedling(p, QRectF(x, h * 0.86 - s - (i % 2) * h * 0.01, s * 0.8, s), QColor(0x5a, 0x9a, 0x3c));
+    }
+    drawSeedling(p, QRectF(w * 0.68, h * 0.18, w * 0.22, h * 0.5), QColor(0xd2, 0xe6, 0xc0));
+    // A soft sun.
+    QRadialGradient sun(QPointF(w * 0.2, h * 0.22), h * 0.16);
+    sun.setColorAt(0, QColor(0xff, 0xf6, 0xd8));
+    sun.setColorAt(1, QColor(0xff, 0xf6, 0xd8, 0));
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(w * 0.2, h * 0.22), h * 0.16, h * 0.16);
+    return image;
+}
+
 }  // namespace BuiltinPictures

@@ -1,11 +1,13 @@
 #include "core/company_info_screen.h"
 
+#include "core/background_picture.h"
 #include "core/data_module.h"
 #include "core/main_window.h"
 #include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -93,6 +95,18 @@ TBM_GSXX::TBM_GSXX(TDataModule2& dm, TForm1& main) : ChildScreen(dm), main_(main
     // Ctrl+F12 from any field opens the SQL tool.
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
 
+    // The restricted role only looks: no field takes typing, nothing is saved or chosen.
+    readOnly_ = dm.restrictedRole();
+    if (readOnly_) {
+        for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
+        saveButton->setEnabled(false);
+        pictureButton->setEnabled(false);
+        folderButton->setEnabled(false);
+        auto* note = new QLabel(QStringLiteral("（当前登录名称只能查看公司信息，不能修改）"));
+        note->setObjectName("readOnlyNote");
+        buttons->addWidget(note);
+    }
+
     load();
 }
 
@@ -111,7 +125,7 @@ bool TBM_GSXX::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F12 && key->modifiers() == Qt::ControlModifier) {
-            main_.trigger(sqlToolEntry());
+            if (!readOnly_) main_.trigger(sqlToolEntry());
             return true;
         }
     }
@@ -120,7 +134,7 @@ bool TBM_GSXX::eventFilter(QObject* watched, QEvent* event)
 
 void TBM_GSXX::checkPickupDays()
 {
-    if (checking_) return;
+    if (checking_ || readOnly_) return;
     checking_ = true;
     bool whole = false;
     const int days = days_->text().trimmed().toInt(&whole);
@@ -138,6 +152,8 @@ void TBM_GSXX::checkPickupDays()
 
 void TBM_GSXX::save()
 {
+    if (readOnly_) return;
+    if (!acceptablePlaces()) return;
     bool whole = false;
     const int days = days_->text().trimmed().toInt(&whole);
     const Value qxts = whole ? Value(qint64(days)) : Value();
@@ -161,15 +177,39 @@ void TBM_GSXX::save()
     dm().prompts().plain(this, QStringLiteral("保存成功！    "));
 }
 
+bool TBM_GSXX::acceptablePlaces()
+{
+    // The picture stays below the program folder; the backup place is a folder (any the clerk chose).
+    if (const QString why = BackgroundPicture::refusal(dm().dir(), picture_->text()); !why.isEmpty()) {
+        dm().prompts().warn(this, why);
+        picture_->setFocus();
+        return false;
+    }
+    const QString folder = folder_->text();
+    if (!folder.trimmed().isEmpty() && !QFileInfo(QDir(dm().dir().root()).filePath(QString(folder).replace('\\', '/'))).isDir()) {
+        dm().prompts().warn(this, QStringLiteral("备份位置“%1”不是文件夹，请用右边的按钮选择文件夹！").arg(folder));
+        folder_->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TBM_GSXX::choosePicture()
 {
+    if (readOnly_) return;
     const QString file = dm().prompts().openFile(this, QStringLiteral("背景图文件"), QStringLiteral("."),
                                                  QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png *.gif);;所有文件 (*)"));
-    if (!file.isEmpty()) picture_->setText(QFileInfo(file).fileName());
+    if (file.isEmpty()) return;
+    // A picture below the program folder keeps its subfolder; any other gives its name only, to be
+    // found in the program folder.
+    const QString relative = QDir(dm().dir().root()).relativeFilePath(file);
+    const bool below = !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
+    picture_->setText(below ? relative : QFileInfo(file).fileName());
 }
 
 void TBM_GSXX::chooseFolder()
 {
+    if (readOnly_) return;
     QString folder = dm().prompts().chooseFolder(this, QStringLiteral("请指定存放位置"), QString());
     if (folder.isEmpty()) return;
     if (!folder.endsWith('/')) folder += '/';
@@ -187,11 +227,14 @@ void TBM_GSXX::refreshMainWindow()
         }
     } catch (const DbError&) {
     }
-    if (!picture.isEmpty() && main_.setBackgroundPicture(dm().dir().file(QString(picture).replace('\\', '/')))) {
+    // No picture chosen: the one shipped with the program, and nothing to warn about.
+    const bool chosen = !picture.trimmed().isEmpty();
+    const QString fallback = BackgroundPicture::path(dm().dir(), BackgroundPicture::defaultName());
+    if (main_.setBackgroundPicture(chosen ? BackgroundPicture::path(dm().dir(), picture) : fallback) || !chosen) {
         main_.setBannerText(name);
         return;
     }
-    main_.setBackgroundPicture(dm().dir().file(QStringLiteral("image.jpg")));
+    main_.setBackgroundPicture(fallback);
     dm().prompts().info(&main_, QStringLiteral("背景图片路径不正确  "));
 }
 

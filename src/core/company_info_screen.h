@@ -13,6 +13,7 @@ public:
     // The key under which the main window opens the SQL tool (Ctrl+F12 here).
     static QString sqlToolEntry() { return QStringLiteral("数据分析工具"); }
 
+    // In the restricted role the window only shows the row (read-only fields, no save, no SQL tool).
     TBM_GSXX(TDataModule2& dm, TForm1& main);
     QSize initialSize() const override { return QSize(550, 325); }
 
@@ -30,6 +31,9 @@ protected:
 private:
     void load();
     void refreshMainWindow();
+    // Refuses (with a message) a picture outside the program folder or over its size, and a backup
+    // place that is not a folder.
+    bool acceptablePlaces();
 
     TForm1& main_;
     QLineEdit* name_;
@@ -39,6 +43,7 @@ private:
     QLineEdit* time_;
     QLineEdit* picture_;
     QLineEdit* folder_;
+    bool readOnly_ = false;  // the restricted role
     bool checking_ = false;
     bool refreshed_ = false;
     bool framed_ = false;

@@ -20,6 +20,11 @@ TDataModule2::TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialSt
     db_.setReopen([this] { openDatabase(); });
 }
 
+Schema::SeedOptions TDataModule2::newDatabaseSeed()
+{
+    return Schema::SeedOptions(std::function<QString()>([] { return PasswordHash::make(initialPassword()); }));
+}
+
 bool TDataModule2::restrictedRole() const
 {
     // The login name decides even when Default.ini could not take it.
@@ -36,6 +41,11 @@ QString TDataModule2::databasePath() const
 }
 
 bool TDataModule2::isServer() const { return !settings_.keys("server").isEmpty(); }
+
+bool TDataModule2::createdServerDatabase() const
+{
+    return settings_.readString("server", "Created") == serverUri();
+}
 
 QString TDataModule2::serverUri() const
 {
@@ -84,7 +94,9 @@ void TDataModule2::openServer()
             if (setupDeclined_)
                 throw DbError(QStringLiteral("服务器上的数据库“%1”没有收费系统的数据表，程序不能启动。").arg(name));
             try {
-                Schema::create(db_, {PasswordHash::make(initialPassword())});
+                Schema::create(db_, newDatabaseSeed());
+                // This counter made the database: only it shows the first-run notice.
+                settings_.writeString("server", "Created", uri);
             } catch (const DbError& e) {
                 throw DbError(QStringLiteral("无法在服务器上的数据库“%1”中建立数据表（%2）").arg(name, e.reason()), e.code(),
                               e.detail(), e.sqlState());
@@ -187,7 +199,7 @@ void TDataModule2::createDatabase(const QString& path, const QString& password)
     QFile::remove(partial);
     try {
         db_.open(partial, password, true);
-        Schema::create(db_, {PasswordHash::make(initialPassword())});
+        Schema::create(db_, newDatabaseSeed());
         db_.close();
     } catch (const DbError& e) {
         db_.close();

@@ -6,6 +6,7 @@
 #include "core/print_hooks.h"
 #include "core/program_dir.h"
 #include "db/database.h"
+#include "db/schema.h"
 
 class Prompts;
 
@@ -24,6 +25,8 @@ public:
     static QString serverPasswordKey() { return QStringLiteral("server-password"); }
     // Initial password of the logins of a new database; the login hint shows it.
     static QString initialPassword() { return QStringLiteral("123"); }
+    // Seed rows of a new database: the initial password hashed for each login with its own salt.
+    static Schema::SeedOptions newDatabaseSeed();
 
     TDataModule2(const ProgramDir& dir, Prompts& prompts, CredentialStore& credentials);
 
@@ -48,6 +51,8 @@ public:
     bool isServer() const;
     // The server's libpq URI from [server] ("postgresql://qinghe@127.0.0.1:5432/studio"; never a password).
     QString serverUri() const;
+    // This counter set up the server database it uses ([server] Created holds its URI).
+    bool createdServerDatabase() const;
     // Where the database is: the server's URI or the file's path.
     QString databaseLocation() const { return isServer() ? serverUri() : databasePath(); }
     // Closes and opens the connection. A missing file at the default location becomes a new database

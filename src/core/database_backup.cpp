@@ -27,7 +27,8 @@ QString DatabaseBackup::exitTarget(const QString& bf, const QDate& day, bool* fa
         if (fallback) *fallback = false;
         return QDir(dm_.dir().root()).filePath(folder) + datedName(day);
     }
-    if (fallback) *fallback = true;
+    // An empty place means backup/ as it is; only a place that is gone is told.
+    if (fallback) *fallback = !folder.trimmed().isEmpty();
     return QDir(dm_.dir().backupDir()).filePath(datedName(day));
 }
 

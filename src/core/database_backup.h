@@ -17,7 +17,8 @@ public:
     // The chosen name with ".bak" appended, also when it already ends in ".bak".
     static QString handTarget(const QString& chosen) { return chosen + QStringLiteral(".bak"); }
     // BF followed by the dated name when BF names an existing folder (no separator added); otherwise
-    // the dated name in backup/ and `fallback` set. A relative BF is taken from the program directory.
+    // the dated name in backup/, with `fallback` set unless BF is empty. A relative BF is taken from
+    // the program directory.
     QString exitTarget(const QString& bf, const QDate& day, bool* fallback) const;
     // backup/ and the weekday name followed by ".bak".
     QString weekdayTarget(const QDate& day) const;

@@ -1,6 +1,7 @@
 #include "core/login_dialog.h"
 
 #include "core/app_info.h"
+#include "core/background_picture.h"
 #include "core/builtin_pictures.h"
 #include "core/data_module.h"
 #include "jet/jet_import_offer.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,9 +99,8 @@ void Tdl::prepare()
         stopped_ = true;
         return;
     }
-    QImageReader reader(dm_.dir().file("log.jpg"));
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    // Within the same size limits as the background.
+    const QImage image = BackgroundPicture::read(dm_.dir().file("log.jpg"));
     if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
 
     const LoginService::Defaults d = service_.prepare();
@@ -180,6 +179,11 @@ void Tdl::logIn()
         break;
     case LoginService::Outcome::WrongPassword:
         prompts.info(this, QStringLiteral("“登录密码”有误,请重新填写!"));
+        password_->setFocus();
+        password_->selectAll();
+        break;
+    case LoginService::Outcome::Waiting:
+        prompts.info(this, LoginService::waitText(r.waitSeconds));
         password_->setFocus();
         password_->selectAll();
         break;

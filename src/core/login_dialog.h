@@ -22,6 +22,8 @@ public:
     // Prepares and shows the dialog modally; true when a login was accepted.
     bool run();
     int failures() const { return service_.failures(); }
+    // The clock of the wait after repeated wrong passwords (tests).
+    void setClock(LoginService::Clock clock) { service_.setClock(std::move(clock)); }
 
     QLineEdit* loginNameEdit() const { return name_; }
     QLineEdit* passwordEdit() const { return password_; }

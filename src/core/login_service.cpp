@@ -1,13 +1,20 @@
 #include "core/login_service.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include "core/data_module.h"
 #include "core/password_hash.h"
 
+#include <algorithm>
 #include <limits>
 
-LoginService::LoginService(TDataModule2& dm) : dm_(dm) {}
+LoginService::LoginService(TDataModule2& dm, Clock clock) : dm_(dm) { setClock(std::move(clock)); }
+
+void LoginService::setClock(Clock clock)
+{
+    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentSecsSinceEpoch(); });
+}
 
 LoginService::Defaults LoginService::prepare()
 {
@@ -65,7 +72,12 @@ QString LoginService::writeWarning() const
     return QStringLiteral("数据库不能写入：%1\n原因：%2\n现在可以查看数据，但保存都会失败。").arg(dm_.db().path(), problem);
 }
 
-bool LoginService::firstRun() const { return dm_.settings().readInteger("dl", "cs", 0) == 0; }
+bool LoginService::firstRun() const
+{
+    if (dm_.settings().readInteger("dl", "cs", 0) != 0) return false;
+    // A counter joining a server database another counter set up: its passwords are no longer ours to tell.
+    return !dm_.isServer() || dm_.createdServerDatabase();
+}
 
 LoginService::Result LoginService::attempt(const QString& loginName, const QString& password)
 {
@@ -74,22 +86,91 @@ LoginService::Result LoginService::attempt(const QString& loginName, const QStri
         const QString error = openDatabase();
         if (!error.isEmpty()) return {Outcome::DatabaseError, error};
     }
-    QString code, name, stored;
+    QString code, name, login;
+    Value stored;
+    qint64 rowid = 0;
     try {
-        Query q = dm_.db().query("SELECT BM, MC, MM FROM bm_yg WHERE DLMC = ? ORDER BY rowid LIMIT 1", {loginName});
+        Query q = dm_.db().query("SELECT rowid, BM, MC, MM, DLMC FROM bm_yg WHERE DLMC = ? ORDER BY rowid LIMIT 1", {loginName});
         if (!q.next()) return {Outcome::NotFound, {}};
-        code = q.text(0);
-        name = q.text(1);
-        stored = q.text(2);
+        rowid = q.integer(0);
+        code = q.text(1);
+        name = q.text(2);
+        stored = q.value(3);
+        login = q.text(4);
     } catch (const DbError& e) {
         return {Outcome::DatabaseError, e.message()};
     }
-    if (!PasswordHash::check(password, stored)) {
+    if (const int wait = secondsToWait(login); wait > 0) return {Outcome::Waiting, {}, wait};
+    if (!PasswordHash::check(password, stored.toText())) {
         ++failures_;
+        recordFailure(login);
         return {failures_ >= kMaxFailures ? Outcome::TooManyFailures : Outcome::WrongPassword, {}};
     }
+    clearFailures(login);
+    if (!PasswordHash::isHashForm(stored.toText())) hashClearPassword(rowid, stored.isNull() ? QString() : stored.toText(), password);
     dm_.currentOperator() = CurrentOperator{code, name, loginName};
     return {Outcome::Accepted, {}};
+}
+
+QString LoginService::waitText(int seconds)
+{
+    return QStringLiteral("这个登录名称连续输错密码%1次，请%2秒后再试！").arg(kFailuresBeforeWait).arg(seconds);
+}
+
+// The failures live in the database, so that neither a restart nor another counter starts them
+// afresh. A database that cannot keep them (read only, an old layout not yet upgraded) only loses
+// the wait, never the login.
+int LoginService::secondsToWait(const QString& login)
+{
+    try {
+        Query q = dm_.db().query("SELECT CS, SJ FROM gg_dlsb WHERE DLMC = ? ORDER BY rowid LIMIT 1", {login});
+        if (!q.next() || q.integer(0) < kFailuresBeforeWait) return 0;
+        // A clock set back waits no longer than the wait itself.
+        const qint64 left = q.integer(1) + kWaitSeconds - clock_();
+        return int(std::clamp<qint64>(left, 0, kWaitSeconds));
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+void LoginService::recordFailure(const QString& login)
+{
+    Database& db = dm_.db();
+    const qint64 now = clock_();
+    for (int round = 0; round < 2; ++round) {
+        try {
+            Transaction tx(db);
+            if (db.exec("UPDATE gg_dlsb SET CS = coalesce(CS, 0) + 1, SJ = ? WHERE DLMC = ?", {now, login}) == 0)
+                db.exec("INSERT INTO gg_dlsb (DLMC, CS, SJ) VALUES (?, 1, ?)", {login, now});
+            tx.commit();
+            return;
+        } catch (const DbError&) {
+            // Another counter inserted the same name meanwhile: the update takes it the second time.
+        }
+    }
+}
+
+void LoginService::clearFailures(const QString& login)
+{
+    try {
+        dm_.db().exec("DELETE FROM gg_dlsb WHERE DLMC = ?", {login});
+    } catch (const DbError&) {
+    }
+}
+
+void LoginService::hashClearPassword(qint64 rowid, const QString& stored, const QString& password)
+{
+    const QString hash = PasswordHash::make(password);
+    if (hash.isEmpty()) return;
+    try {
+        // Only while the row still holds the clear text just checked (another counter may have changed it).
+        if (stored.isEmpty())
+            dm_.db().exec("UPDATE bm_yg SET MM = ? WHERE rowid = ? AND (MM IS NULL OR MM = '')", {hash, rowid});
+        else
+            dm_.db().exec("UPDATE bm_yg SET MM = ? WHERE rowid = ? AND MM = ?", {hash, rowid, stored});
+    } catch (const DbError&) {
+        // A database that takes no writes keeps the clear text; the login goes on.
+    }
 }
 
 void LoginService::recordSuccess(const QString& loginName, const QString& password, bool remember, bool birthdayReminder)

@@ -1,7 +1,9 @@
 #include "core/main_window.h"
 
 #include "core/app_info.h"
+#include "core/background_picture.h"
 #include "core/builtin_pictures.h"
+#include "core/company_info_screen.h"
 #include "core/data_module.h"
 #include "core/login_dialog.h"
 #include "core/weekday_names.h"
@@ -16,7 +18,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -253,7 +254,8 @@ void TForm1::loadCompany()
     } catch (const DbError&) {
         // start-up goes on without company details
     }
-    setBackgroundPicture(picture.isEmpty() ? QString() : dm_.dir().file(QString(picture).replace('\\', '/')));
+    // No picture chosen: the one shipped with the program. A name outside the program folder shows none.
+    setBackgroundPicture(BackgroundPicture::path(dm_.dir(), picture.trimmed().isEmpty() ? BackgroundPicture::defaultName() : picture));
     // The name is shown also when the picture is missing.
     setBannerText(name);
 }
@@ -263,6 +265,17 @@ void TForm1::applyRestrictedRole()
     if (!dm_.restrictedRole()) return;
     menus_[u8("系统设置")]->menuAction()->setVisible(false);
     for (const char* e : {"商品（尺寸）设置", "套系类别", "销售汇总表"}) entries_[u8(e)]->setVisible(false);
+    // Hidden is not enough: what the role may not use is refused however it is asked for.
+    for (const QString& e : refusedInRestrictedRole())
+        if (QAction* a = menuEntry(e)) a->setEnabled(false);
+}
+
+QStringList TForm1::refusedInRestrictedRole()
+{
+    // The system menu but the backup (the button stays), the screen saver and the calculator; the
+    // SQL tool (Ctrl+F12 in 公司信息) and the upgrade script would undo every other limit.
+    return {u8("初始化"), u8("软件升级"), u8("账套升级"), u8("账套恢复"), u8("数据库密码"), u8("商品（尺寸）设置"),
+            u8("套系类别"), u8("销售汇总表"), TBM_GSXX::sqlToolEntry()};
 }
 
 QString TForm1::bannerText() const { return companyName_->text(); }
@@ -271,12 +284,7 @@ void TForm1::setBannerText(const QString& text) { companyName_->setText(text); }
 
 bool TForm1::setBackgroundPicture(const QString& file)
 {
-    QImage image;
-    if (!file.isEmpty()) {
-        QImageReader reader(file);
-        reader.setDecideFormatFromContent(true);
-        image = reader.read();
-    }
+    const QImage image = BackgroundPicture::read(file);
     mdi_->picture = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     mdi_->viewport()->update();
     return !image.isNull();
@@ -304,6 +312,7 @@ QString TForm1::statusText(int panel) const
 
 void TForm1::trigger(const QString& entry)
 {
+    if (dm_.restrictedRole() && refusedInRestrictedRole().contains(entry)) return;
     if (auto it = actions_.find(entry); it != actions_.end()) {
         it->second();
         return;

@@ -51,7 +51,10 @@ public:
     // The open instance, or null.
     ChildScreen* openedScreen(const QString& entry) const;
     // Does what choosing the menu entry (or button key) does; "尚未提供" for entries without a screen.
+    // In the restricted role the entries below do nothing.
     void trigger(const QString& entry);
+    // Entries (and action keys) the restricted role may not use.
+    static QStringList refusedInRestrictedRole();
     // A window kept for the whole run, created on the first request, owned by the main window.
     QWidget* keptWindow(const QString& key, const std::function<QWidget*()>& create);
 
@@ -72,7 +75,8 @@ public:
     // Banner text and background picture (also refreshed by the company information window).
     QString bannerText() const;
     void setBannerText(const QString& text);
-    // Loads and stretches the picture; false (and no picture) when it cannot be loaded.
+    // Loads and stretches the picture (within BackgroundPicture's limits); false (and no picture)
+    // when it cannot be loaded.
     bool setBackgroundPicture(const QString& file);
     bool hasBackgroundPicture() const;
 

@@ -3,12 +3,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Database;
 
 namespace Schema {
 
-// The twelve tables, in creation order.
+// The studio's tables, in creation order (the twelve, then gg_dlsb of the login's wrong passwords).
 QStringList tableNames();
 // Tables a working database must hold (the package tables may be missing in old files).
 QStringList requiredTables();
@@ -19,7 +20,13 @@ QStringList requiredTables();
 inline constexpr int kLayoutVersion = 1;
 
 struct SeedOptions {
+    SeedOptions() = default;
+    SeedOptions(QString hash) : initialPasswordHash(std::move(hash)) {}  // one hash for both (test fixtures)
+    explicit SeedOptions(std::function<QString()> make) : makePasswordHash(std::move(make)) {}
+
     QString initialPasswordHash;  // stored form of the initial password of "sa" and "001"
+    // When set, called once for each of the two logins instead, so that each gets its own salt.
+    std::function<QString()> makePasswordHash;
 };
 
 // Creates every table and index and inserts the seed rows, in one transaction; on a server also the
@@ -33,7 +40,7 @@ void checkLayoutVersion(Database& db);
 // The layout version the database holds (0 when none is recorded), and writing it.
 qint64 layoutVersion(Database& db);
 void setLayoutVersion(Database& db, qint64 version);
-// Brings the indexes and rules of an older file up to date (bm_cc.BM unique, or guarded while
+// Brings the tables, indexes and rules of an older file up to date (gg_dlsb; bm_cc.BM unique, or guarded while
 // the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
 // indexes and when the orders have grown past twice their count at the last ANALYZE).
 // Throws DbError when the file cannot be written.

@@ -1,7 +1,6 @@
 #include "jet/jet_import.h"
 
 #include "core/data_module.h"
-#include "core/password_hash.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "jet/mdb_jet_source.h"
@@ -122,7 +121,7 @@ JetImportSummary JetImport::run(JetSource& source, const QString& target, const 
     Database db;
     try {
         db.open(partial, password, true);
-        Schema::create(db, {PasswordHash::make(TDataModule2::initialPassword())});
+        Schema::create(db, TDataModule2::newDatabaseSeed());
 
         QHash<QString, QString> ourNames;  // lower-case → our spelling
         for (const QString& t : Schema::tableNames()) ourNames.insert(t.toLower(), t);

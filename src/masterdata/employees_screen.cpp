@@ -1,8 +1,9 @@
 #include "masterdata/employees_screen.h"
 
+#include "core/data_module.h"
 #include "masterdata/code_list_screen.h"
 
-MasterDataSpec TBM_YG::screenSpec()
+MasterDataSpec TBM_YG::screenSpec(bool restrictedRole)
 {
     MasterDataSpec s = codeListSpec(
         QStringLiteral("员工资料"), QStringLiteral("bm_yg"), {}, QSize(800, 465),
@@ -11,7 +12,10 @@ MasterDataSpec TBM_YG::screenSpec()
          {"SRBZ", QStringLiteral("生日备注")}, {"BZ", QStringLiteral("备注")}});
     // MM (the password) is neither read nor written by this screen.
     for (const MasterDataColumn& c : std::as_const(s.columns)) s.readColumns << c.field;
+    if (restrictedRole)
+        for (MasterDataColumn& c : s.columns)
+            if (c.field == QLatin1String("DLMC")) c.lock();
     return s;
 }
 
-TBM_YG::TBM_YG(TDataModule2& dm, QWidget* parent) : MasterDataScreen(dm, screenSpec(), parent) {}
+TBM_YG::TBM_YG(TDataModule2& dm, QWidget* parent) : MasterDataScreen(dm, screenSpec(dm.restrictedRole()), parent) {}

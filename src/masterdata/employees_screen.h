@@ -6,7 +6,8 @@
 class TBM_YG : public MasterDataScreen {
     Q_OBJECT
 public:
-    static MasterDataSpec screenSpec();
+    // In the restricted role the login names cannot be changed (a renamed or new login would leave the role).
+    static MasterDataSpec screenSpec(bool restrictedRole = false);
 
     explicit TBM_YG(TDataModule2& dm, QWidget* parent = nullptr);
 };

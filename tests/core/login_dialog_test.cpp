@@ -7,6 +7,7 @@
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/read_only_path.h"
+#include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 
 #include <QApplication>
@@ -39,6 +40,23 @@ struct LoginRun {
         dialog.loginNameEdit()->setText(name);
         dialog.passwordEdit()->setText(password);
         QTest::mouseClick(dialog.loginButton(), Qt::LeftButton);
+    }
+    // As a clerk types: the name over the old one, Enter, the password, Enter to 记住密码, Enter to
+    // 登 录, Enter.
+    void logInByKeyboard(const QString& name, const QString& password)
+    {
+        dialog.activateWindow();
+        QLineEdit* n = dialog.loginNameEdit();
+        n->setFocus();
+        n->selectAll();
+        typeText(n, name);
+        QTest::keyClick(n, Qt::Key_Return);
+        dialog.passwordEdit()->selectAll();
+        QTest::keyClick(dialog.passwordEdit(), Qt::Key_Delete);
+        typeText(dialog.passwordEdit(), password);
+        QTest::keyClick(dialog.passwordEdit(), Qt::Key_Return);
+        QTest::keyClick(dialog.rememberBox(), Qt::Key_Return);
+        QTest::keyClick(dialog.loginButton(), Qt::Key_Return);
     }
     bool accepted() const { return dialog.result() == QDialog::Accepted && !dialog.isVisible(); }
     bool cancelled() const { return dialog.result() == QDialog::Rejected && !dialog.isVisible(); }
@@ -98,6 +116,20 @@ TEST(LoginDialog, PictureFromLogJpgOrTheBuiltInOne)
     LoginRun broken(p.dm());
     EXPECT_EQ(broken.dialog.picture()->pixmap().size(), QSize(155, 190));
     for (const auto& r : p.prompts.records) EXPECT_NE(r.title, "提示") << r.text.toStdString();
+
+    // A picture past the size limits is not read: the built-in one stays.
+    QImage huge(10001, 2, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    huge.save(p.file("log.jpg"), "PNG");
+    LoginRun tooWide(p.dm());
+    EXPECT_EQ(tooWide.dialog.picture()->pixmap().size(), QSize(155, 190));
+    red.save(p.file("log.jpg"), "PNG");
+    QFile big(p.file("log.jpg"));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(21 * 1024 * 1024));
+    big.close();
+    LoginRun tooLarge(p.dm());
+    EXPECT_EQ(tooLarge.dialog.picture()->pixmap().size(), QSize(155, 190));
 }
 
 TEST(LoginDialog, FocusOrderAndEnterAsNextControl)
@@ -236,6 +268,154 @@ TEST(LoginDialog, StoredFormsEmptyNullAndClearText)
         run.logIn(c.name, c.password);
         EXPECT_EQ(run.accepted(), c.accepted) << c.name << " '" << c.password << "'";
     }
+}
+
+TEST(LoginDialog, EachLoginOfANewDatabaseHasItsOwnSalt)
+{
+    QINGHE_FILE_DATABASE_ONLY();  // the server's seed rows: ServerStartUp
+    TempProgramDir p(false);
+    p.dm().settings().writeInteger("dl", "cs", 1);
+    {
+        LoginRun run(p.dm());  // the start-up makes the new database
+        run.logIn("001", "123");
+        EXPECT_TRUE(run.accepted());
+    }
+    const QStringList rows = SqlcipherShell::run(p.file("data/ZAzudo.mdb"), "SELECT DLMC, MM FROM bm_yg ORDER BY BM;")
+                                 .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+    const QString sa = rows[0].section('|', 1), restricted = rows[1].section('|', 1);
+    EXPECT_EQ(rows[0].section('|', 0, 0), "sa");
+    EXPECT_TRUE(PasswordHash::isHashForm(sa)) << sa.toStdString();
+    EXPECT_TRUE(PasswordHash::isHashForm(restricted)) << restricted.toStdString();
+    // "$argon2id$v=19$m=…,t=…,p=…$salt$hash": neither the salt nor the hash is shared.
+    EXPECT_NE(sa.section('$', 4, 4).toStdString(), restricted.section('$', 4, 4).toStdString());
+    EXPECT_NE(sa.section('$', 5, 5).toStdString(), restricted.section('$', 5, 5).toStdString());
+    for (const char* name : {"sa", "001"}) {
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.logIn(name, "123");
+        EXPECT_TRUE(run.accepted()) << name;
+    }
+}
+
+TEST(LoginDialog, APasswordStoredInClearIsReplacedByItsHashAtTheFirstSuccessfulLogin)
+{
+    TempProgramDir p;
+    p.dm().settings().writeInteger("dl", "cs", 1);
+    addEmployee(p.db(), "12", "旧版本", "old", QString("Old-Pw"));
+    addEmployee(p.db(), "10", "空密码", "empty", QString(""));
+    addEmployee(p.db(), "11", "无密码", "null", Value());
+    struct Case { const char* name; const char* password; };
+    for (const Case& c : {Case{"old", "Old-Pw"}, Case{"empty", ""}, Case{"null", ""}}) {
+        SCOPED_TRACE(c.name);
+        const QString mm = QStringLiteral("SELECT coalesce(MM, '<null>') FROM bm_yg WHERE DLMC = '%1';").arg(c.name);
+        const QString before = SqlcipherShell::run(p.databaseLocation(), mm).trimmed();
+        {
+            // A wrong password leaves the clear text as it is.
+            TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+            LoginRun run(dm);
+            run.logInByKeyboard(QString::fromUtf8(c.name), "wrong");
+            EXPECT_FALSE(run.accepted());
+            EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), mm).trimmed().toStdString(), before.toStdString());
+            run.logInByKeyboard(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+            EXPECT_TRUE(run.accepted());
+        }
+        const QString after = SqlcipherShell::run(p.databaseLocation(), mm).trimmed();
+        EXPECT_TRUE(after.startsWith("$argon2id$")) << after.toStdString();
+        EXPECT_TRUE(PasswordHash::isHashForm(after));
+        EXPECT_TRUE(PasswordHash::check(QString::fromUtf8(c.password), after));
+        // And the same password opens it again, now through the hash.
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun again(dm);
+        again.logInByKeyboard(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        EXPECT_TRUE(again.accepted());
+        EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), mm).trimmed().toStdString(), after.toStdString());
+    }
+}
+
+TEST(LoginDialog, FiveWrongPasswordsForOneNameWaitThirtySecondsAlsoAfterARestart)
+{
+    TempProgramDir p;
+    p.dm().settings().writeInteger("dl", "cs", 1);
+    qint64 now = 1'800'000'000;  // the injected clock: no test waits
+    const auto clock = [&now] { return now; };
+    const QString failures = QStringLiteral("SELECT DLMC || '|' || CS FROM gg_dlsb ORDER BY DLMC;");
+    // Each start is a new run: the run's own limit of three ends none of them.
+    struct Try { const char* name; const char* password; qint64 later; QString message; };
+    const QList<QList<Try>> starts = {
+        {{"sa", "w1", 0, kWrongPassword}, {"SA", "w2", 5, kWrongPassword}},
+        {{"sa", "w3", 5, kWrongPassword}, {"sa", "w4", 5, kWrongPassword}},
+        {{"Sa", "w5", 1, kWrongPassword},
+         // Now the name waits 30 s after its last wrong password, the right one too.
+         {"sa", "123", 0, "这个登录名称连续输错密码5次，请30秒后再试！"},
+         {"sa", "123", 10, "这个登录名称连续输错密码5次，请20秒后再试！"},
+         {"sa", "123", 19, "这个登录名称连续输错密码5次，请1秒后再试！"}},
+    };
+    for (int start = 0; start < starts.size(); ++start) {
+        SCOPED_TRACE(start);
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.dialog.setClock(clock);
+        for (const Try& t : starts[start]) {
+            now += t.later;
+            p.prompts.clear();
+            run.logInByKeyboard(QString::fromUtf8(t.name), QString::fromUtf8(t.password));
+            EXPECT_EQ(p.prompts.texts(), QStringList{t.message}) << t.password;
+            EXPECT_TRUE(run.dialog.isVisible());
+        }
+        QTest::mouseClick(run.dialog.exitButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), failures).trimmed(), "sa|5");
+    {
+        // Another login name does not wait.
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.dialog.setClock(clock);
+        p.prompts.clear();
+        run.logInByKeyboard("001", "123");
+        EXPECT_TRUE(run.accepted()) << p.prompts.texts().join('|').toStdString();
+    }
+    {
+        // 30 s after the last wrong one: the right password logs in and the count starts afresh.
+        now += 1;
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.dialog.setClock(clock);
+        p.prompts.clear();
+        run.logInByKeyboard("sa", "123");
+        EXPECT_TRUE(run.accepted()) << p.prompts.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), failures).trimmed(), "");
+    {
+        // One wrong password after that is just wrong; a clock set back never makes the wait longer.
+        TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+        LoginRun run(dm);
+        run.dialog.setClock(clock);
+        for (int i = 0; i < 2; ++i) run.logInByKeyboard("sa", "wrong");
+        EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), failures).trimmed(), "sa|2");
+    }
+    p.db().exec("UPDATE gg_dlsb SET CS = 5, SJ = ?", {now + 3600});
+    TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+    LoginRun run(dm);
+    run.dialog.setClock(clock);
+    p.prompts.clear();
+    run.logInByKeyboard("sa", "123");
+    EXPECT_EQ(p.prompts.texts(), QStringList{"这个登录名称连续输错密码5次，请30秒后再试！"});
+}
+
+TEST(LoginDialog, AnOlderDatabaseGetsTheTableOfWrongPasswordsWhenItOpens)
+{
+    TempProgramDir p;
+    p.dm().settings().writeInteger("dl", "cs", 1);
+    p.db().exec("DROP TABLE gg_dlsb");
+    p.db().close();
+    TDataModule2 dm(ProgramDir(p.path()), p.prompts, p.credentials);
+    LoginRun run(dm);  // the start-up opens and upgrades it
+    EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), "SELECT count(*) FROM gg_dlsb;").trimmed(), "0");
+    run.logInByKeyboard("sa", "wrong");
+    EXPECT_EQ(SqlcipherShell::run(p.databaseLocation(), "SELECT DLMC || '|' || CS FROM gg_dlsb;").trimmed(), "sa|1");
+    run.logInByKeyboard("sa", "123");
+    EXPECT_TRUE(run.accepted());
 }
 
 TEST(LoginDialog, FirstOfTwoEmployeesWithTheSameLoginName)

@@ -158,6 +158,42 @@ TEST(ServerStartUp, AnEmptyServerDatabaseIsSetUpWhenConfirmedAndTheLoginOpensIt)
     EXPECT_EQ(server.psql("SELECT count(*) FROM bm_yg WHERE DLMC = 'sa'"), "1");
 }
 
+TEST(ServerStartUp, OnlyTheCounterThatSetTheDatabaseUpIsWelcomedAndEachLoginHasItsOwnSalt)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    const QString user = QUrl(server.uri()).userName();
+    struct Counter { const char* what; const char* login; bool welcome; };
+    for (const Counter& c : {Counter{"the counter that sets it up", "sa", true}, Counter{"a second counter", "001", false}}) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir p(false);
+        p.writeFile("Default.ini", serverSection(server, user).replace("cs=5", "cs=0"));  // each counter's first run
+        if (c.welcome) p.prompts.answer(Prompts::Yes);  // set up the empty database
+        RecordingDesktopServices desktop;
+        TForm1 window(p.dm(), desktop);
+        std::function<void()> logIn = [&] {
+            auto* d = qobject_cast<Tdl*>(QApplication::activeModalWidget());
+            if (!d) { QTimer::singleShot(10, &window, logIn); return; }
+            QCoreApplication::processEvents();  // the first-run notice comes right after showing
+            d->loginNameEdit()->setText(QString::fromLatin1(c.login));
+            d->passwordEdit()->setText(TDataModule2::initialPassword());
+            d->loginButton()->click();
+            if (d->isVisible()) d->reject();
+        };
+        QTimer::singleShot(10, &window, logIn);
+        ASSERT_TRUE(window.start());
+        QStringList titles;
+        for (const PromptRecord& r : p.prompts.records) titles << r.title;
+        EXPECT_EQ(titles.count("温馨提示"), c.welcome ? 1 : 0) << p.prompts.texts().join('\n').toStdString();
+        EXPECT_EQ(desktop.shortcuts.size(), c.welcome ? 1 : 0);
+        EXPECT_EQ(p.dm().currentOperator().loginName, QString::fromLatin1(c.login));
+    }
+    const QStringList stored = server.psql("SELECT MM FROM bm_yg ORDER BY BM").split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_NE(stored[0].toStdString(), stored[1].toStdString());
+    EXPECT_NE(stored[0].section('$', 4, 4).toStdString(), stored[1].section('$', 4, 4).toStdString()) << "salt";
+}
+
 TEST(ServerStartUp, TheServerSectionNamesTheServerAndAnUnreachableOneIsTold)
 {
     QINGHE_REQUIRE_TEST_SERVER();

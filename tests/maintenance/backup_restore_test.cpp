@@ -80,7 +80,7 @@ TEST(ExitBackups, TwoExitsOnOneDayLeaveOneDatedCopyFromTheLater)
     EXPECT_EQ(filesIn(run.p.file("backup")), (QStringList{today() + ".bak", weekdayFile()}));
     EXPECT_EQ(shell(run.p.file("backup/" + today() + ".bak"), {}, "SELECT KHMC FROM xsd_zb ORDER BY ID;"),
               (QStringList{"张三", "李四"}));
-    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, kQuestion, kFallback}));
+    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kQuestion}));  // no place set: backup/, no warning
 }
 
 TEST(ExitBackups, BackupFolderSettingDecidesWhereTheDatedCopyGoes)
@@ -95,12 +95,15 @@ TEST(ExitBackups, BackupFolderSettingDecidesWhereTheDatedCopyGoes)
         {"folder with separator", "safe/", "safe/" + today() + ".bak", false},
         {"folder without separator: its name prefixes the file", "safe", "safe" + today() + ".bak", false},
         {"missing folder", "nowhere/", "backup/" + today() + ".bak", true},
-        {"empty", "", "backup/" + today() + ".bak", true},
-        {"null", "<none>", "backup/" + today() + ".bak", true},
+        {"a file, not a folder", "safe/note.txt", "backup/" + today() + ".bak", true},
+        // No place set (a new database): backup/ without a warning.
+        {"empty", "", "backup/" + today() + ".bak", false},
+        {"null", "<none>", "backup/" + today() + ".bak", false},
     };
     for (const Case& c : cases) {
         AdminRun run;
         QDir(run.p.path()).mkpath("safe");
+        run.p.writeFile("safe/note.txt", "not a folder");
         run.startShown();
         const Value bf = c.bf == "<none>" ? Value() : Value(c.bf.isEmpty() ? QString() : run.p.file(c.bf));
         run.p.db().exec("UPDATE bm_gsxx SET BF = ?", {c.bf.isEmpty() ? Value(QString("")) : bf});
@@ -121,8 +124,9 @@ TEST(ExitBackups, CopyThatCannotBeWrittenIsReportedAndTheProgramStillCloses)
     run.p.prompts.answer(Prompts::Yes);
     run.window.close();
     EXPECT_FALSE(run.window.isVisible());
-    const QString why = "\n文件夹“" + run.p.file("backup") + "”不存在";
-    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, kFallback, "备份失败！" + why, "备份失败，请重试！" + why}));
+    const QString why = "
+文件夹“" + run.p.file("backup") + "”不存在";
+    EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, "备份失败！" + why, "备份失败，请重试！" + why}));
 }
 
 TEST(HandBackup, ChosenNameGetsBakAppendedFromTheMenuAndTheButton)

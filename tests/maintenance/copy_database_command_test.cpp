@@ -52,12 +52,14 @@ TEST(CopyDatabaseCommand, CopiesWithProgressAndASummaryAndTheCopyTakesTheSecondP
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, "");
     const QStringList lines = r.out.split('\n');
-    ASSERT_EQ(lines.size(), 12 + 1 + 12 + 2);
-    EXPECT_EQ(lines[0], "正在复制 1/12：bm_cc");
-    EXPECT_EQ(lines[11], "正在复制 12/12：yg_qd");
-    EXPECT_EQ(lines[12], QStringLiteral("数据库复制完成：%1 → %2").arg(dir.filePath("studio.db"), dir.filePath("copy.db")));
-    EXPECT_EQ(lines[21], "  xsd_zb：1 行");
-    EXPECT_EQ(lines[25], "共 8 行");
+    ASSERT_EQ(lines.size(), 13 + 1 + 13 + 2);
+    EXPECT_EQ(lines[0], "正在复制 1/13：bm_cc");
+    EXPECT_EQ(lines[11], "正在复制 12/13：yg_qd");
+    EXPECT_EQ(lines[12], "正在复制 13/13：gg_dlsb");
+    EXPECT_EQ(lines[13], QStringLiteral("数据库复制完成：%1 → %2").arg(dir.filePath("studio.db"), dir.filePath("copy.db")));
+    EXPECT_EQ(lines[22], "  xsd_zb：1 行");
+    EXPECT_EQ(lines[26], "  gg_dlsb：0 行");
+    EXPECT_EQ(lines[27], "共 8 行");
     EXPECT_EQ(SqlcipherShell::run(dir.filePath("copy.db"), "SELECT ID, KHMC, ZJE FROM xsd_zb;", "乙"), "2026122100001|张三|1433.5");
 }
 

@@ -55,6 +55,7 @@ const std::vector<ValueCase>& valueCases()
         {"bm_txlb", "MC", "'套系'", Value(QStringLiteral("套系"))},
         {"bm_yg", "MM", "'$argon2id$v=19$m=65536'", Value(QStringLiteral("$argon2id$v=19$m=65536"))},
         {"bm_zcdxm", "MC", "'房租'", Value(QStringLiteral("房租"))},
+        {"gg_dlsb", "SJ", "1800000000", Value(qint64(1800000000))},
     };
     return cases;
 }
@@ -145,7 +146,7 @@ TEST(DatabaseTransfer, FileToFileKeepsEveryValueRowidAndStorageClassAndTheSummar
               QStringLiteral("数据库复制完成：%1 → %2\n"
                              "  bm_cc：7 行\n  bm_kh：11 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
                              "  bm_zcdxm：1 行\n  bm_gsxx：2 行\n  gg_dj：4 行\n  xsd_zb：2 行\n  xsd_mx：3 行\n"
-                             "  zcd_zb：2 行\n  yg_qd：1 行\n共 37 行")
+                             "  zcd_zb：2 行\n  yg_qd：1 行\n  gg_dlsb：1 行\n共 38 行")
                   .arg(f.file("studio.db"), f.file("copy.db")));
     EXPECT_EQ(f.entries(), (QStringList{"copy.db", "studio.db"}));
 }

@@ -1,3 +1,4 @@
+#include "core/login_test_support.h"
 #include "masterdata/employees_screen.h"
 #include "orders/package_list_screen.h"
 #include "screen_test_support.h"
@@ -59,6 +60,28 @@ TEST_F(EmployeesScreenTest, NeverReadsThePasswordAndLeavesItAsItIs)
     EXPECT_EQ(passwords(), QStringList({"01:hash-01", "02:hash-02", "04:(none)", "05:(none)"}));
     EXPECT_TRUE(s->exit());
     EXPECT_TRUE(p.prompts.records.isEmpty());
+}
+
+TEST_F(EmployeesScreenTest, TheRestrictedRoleCannotMakeItselfAnotherLogin)
+{
+    ASSERT_TRUE(logInDirectly(p.dm(), "001", "hash-02"));
+    ASSERT_TRUE(p.dm().restrictedRole());
+    auto s = shown<TBM_YG>(p);
+    // Its own login name renamed, or a new employee with a login name and no password, would log in
+    // outside the role next time: the column takes no typing.
+    s->grid()->setCurrentCell(1, "DLMC");
+    s->grid()->view()->edit(s->grid()->view()->currentIndex());
+    EXPECT_EQ(s->grid()->editor(), nullptr);
+    QTest::keyClick(s->grid()->view(), Qt::Key_X);
+    press(s.get(), "navInsert");
+    typeInto(s->grid(), 3, "BM", "04");
+    s->grid()->setCurrentCell(3, "DLMC");
+    s->grid()->view()->edit(s->grid()->view()->currentIndex());
+    EXPECT_EQ(s->grid()->editor(), nullptr);
+    typeInto(s->grid(), 3, "MC", QStringLiteral("新员工"));
+    press(s.get(), "saveButton");
+    EXPECT_EQ(tableRows(p.db(), "SELECT BM || ':' || coalesce(DLMC, '(none)') FROM bm_yg ORDER BY BM"),
+              QStringList({"01:sa", "02:001", "03:zz", "04:(none)"}));
 }
 
 TEST_F(EmployeesScreenTest, DuplicateCodeIsRefusedWhereverTheRowIsWritten)

@@ -29,6 +29,8 @@ TempProgramDir::TempProgramDir(bool openDatabase) : credentials(true)
                                      .toUtf8());
     }
     dm_ = std::make_unique<TDataModule2>(ProgramDir(path_), prompts, credentials);
+    // The fresh server database is this counter's own, as if it had set it up.
+    if (server_) dm_->settings().writeString("server", "Created", dm_->serverUri());
     if (openDatabase) dm_->openDatabase();
 }
 
