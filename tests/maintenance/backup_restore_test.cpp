@@ -124,8 +124,7 @@ TEST(ExitBackups, CopyThatCannotBeWrittenIsReportedAndTheProgramStillCloses)
     run.p.prompts.answer(Prompts::Yes);
     run.window.close();
     EXPECT_FALSE(run.window.isVisible());
-    const QString why = "
-文件夹“" + run.p.file("backup") + "”不存在";
+    const QString why = "\n文件夹“" + run.p.file("backup") + "”不存在";
     EXPECT_EQ(run.p.prompts.texts(), (QStringList{kQuestion, "备份失败！" + why, "备份失败，请重试！" + why}));
 }
 
