@@ -88,7 +88,10 @@ QString DbError::reason() const
     case SQLITE_READONLY: return QStringLiteral("数据库只读");
     case SQLITE_CANTOPEN: return QStringLiteral("数据库只读（数据库所在的文件夹不能写入）");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("数据库被其他程序锁定");
+    case SQLITE_LOCKED:
+        // A busy text of our own (another counter holds the file for a maintenance command) stays.
+        if (!message_.contains(QLatin1String(sqlite3_errstr(code_ & 0xff)))) return message_;
+        return QStringLiteral("数据库被其他程序锁定");
     default:
         // A function (sqlcipher_export) reports a full disk as a plain error in the engine's words.
         if (message_.endsWith(QLatin1String(sqlite3_errstr(SQLITE_FULL)))) return QStringLiteral("磁盘已满");

@@ -274,7 +274,6 @@ TEST(LoginDialog, EachLoginOfANewDatabaseHasItsOwnSalt)
 {
     QINGHE_FILE_DATABASE_ONLY();  // the server's seed rows: ServerStartUp
     TempProgramDir p(false);
-    p.dm().settings().writeInteger("dl", "cs", 1);
     {
         LoginRun run(p.dm());  // the start-up makes the new database
         run.logIn("001", "123");

@@ -247,6 +247,7 @@ struct RestoreRun : AdminRun {
 TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
 {
     QINGHE_FILE_DATABASE_ONLY();
+    static int damagedPage = 0;  // the page the damaged case overwrites
     struct Case {
         const char* what;
         std::function<QString(RestoreRun&)> make;
@@ -289,10 +290,11 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
              r.p.db().exec("DELETE FROM xsd_zb WHERE ID LIKE '20261220%'");
              r.p.db().exec("DELETE FROM xsd_mx WHERE ID LIKE '20261220%'");
              QByteArray all = fileBytes(r.p.file("backup/full.bak"));
-             all.replace(all.size() / 2 / 4096 * 4096, 4096, QByteArray(4096, '\x5a'));
+             damagedPage = int(all.size() / 2 / 4096) + 1;
+             all.replace((damagedPage - 1) * 4096, 4096, QByteArray(4096, '\x5a'));
              r.p.writeFile("backup/damaged.bak", all);
              return r.p.file("backup/damaged.bak");
-         }, "备份文件已损坏（Page 24: btreeInitPage() returns error code 11）"},
+         }, "备份文件已损坏（Page {page}: btreeInitPage() returns error code 11）"},
         {"database of another program", [](RestoreRun& r) {
              Database other;
              other.open(r.p.file("backup/other.bak"), {}, true);
@@ -313,7 +315,8 @@ TEST(Restore, FileThatIsNoGoodBackupFailsAndLeavesTheWorkingDatabaseAsItWas)
         const QByteArray before = fileBytes(run.live);
         const QStringList backupsBefore = filesIn(run.p.file("backup"));
         run.restoreFrom(file);
-        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n" + c.reason}) << c.what;
+        const QString reason = QString(c.reason).replace("{page}", QString::number(damagedPage));
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{"恢复失败，请重试!\n" + reason}) << c.what;
         // Only a file that may be a backup under another password asks for one.
         int asked = 0;
         for (const PromptRecord& r : run.p.prompts.records) asked += r.kind == "password";
