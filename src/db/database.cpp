@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cctype>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -51,6 +52,25 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         else out += pattern[i++];
     }
     sqlite3_result_text(ctx, out.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+}
+
+// What may follow a statement: blanks, semicolons and comments (an open /* runs to the end).
+bool onlyBlanksAndComments(const char* p, const char* end)
+{
+    while (p < end) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (*p == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (*p == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) ++p;
+            p = std::min(p + 2, end);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void bindValue(sqlite3_stmt* st, int idx, const Value& v)
@@ -279,7 +299,12 @@ Query Database::query(const QString& sql, const QList<Value>& params)
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) raise();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) raise();
+    if (tail && !onlyBlanksAndComments(tail, text.constData() + text.size())) {
+        sqlite3_finalize(st);
+        throw DbError(DbError::severalStatementsText(), SQLITE_ERROR);
+    }
     if (sqlite3_bind_parameter_count(st) != params.size()) {
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));

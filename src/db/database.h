@@ -32,6 +32,8 @@ public:
     // A failure message with the reason on a second line: "保存失败！\n数据库只读".
     QString withReason(const QString& headline) const { return headline + '\n' + reason(); }
 
+    // A statement text that holds a second statement after the first (never run in part).
+    static QString severalStatementsText() { return QStringLiteral("一行只能有一条语句"); }
     // The text of a code that is already there (every code column's unique rule).
     static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
     // A Chinese text for a violated constraint, from the engine's text.
@@ -85,9 +87,11 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
-    // Runs a statement without result rows; returns the number of rows changed.
+    // Runs a statement without result rows; returns the number of rows changed. One statement:
+    // a text with another one after it (blanks, semicolons and comments may follow) is refused
+    // with DbError::severalStatementsText() before anything runs, on both engines.
     qint64 exec(const QString& sql, const QList<Value>& params = {});
-    // Runs a statement with result rows.
+    // Runs a statement with result rows; one statement, as exec.
     Query query(const QString& sql, const QList<Value>& params = {});
     // First column of the first row, or null.
     Value scalar(const QString& sql, const QList<Value>& params = {});

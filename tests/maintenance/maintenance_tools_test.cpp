@@ -176,6 +176,30 @@ TEST(DatabaseUpgrade, CtrlF12RevealsTheScriptWhichRunsAsTyped)
     });
 }
 
+// Two statements on a line: refused, its reason on the line; a bare create with no alter after it
+// makes the table with its key column. On either engine.
+TEST(DatabaseUpgrade, TwoStatementsOnALineAreRefusedAndABareCreateMakesItsTable)
+{
+    AdminRun run;
+    run.startShown();
+    fill(run);
+    QList<bool> marks;
+    QStringList tips;
+    whileShown<Tup>(run, "账套升级", [&](Tup* d) {
+        QTest::keyClick(d->findChild<QPushButton*>("btnStart"), Qt::Key_F12, Qt::ControlModifier);
+        d->scriptPane()->setPlainText("update bm_cc set CC = '9寸'; delete from xsd_zb\ncreate table bm_mark\n"
+                                      "insert into bm_mark (rowid) values (3)");
+        QTest::keyClick(d->findChild<QPushButton*>("btnStart"), Qt::Key_Space);
+        marks = marksOf(d);
+        for (int i = 0; i < d->resultList()->count(); ++i) tips << d->resultList()->item(i)->toolTip();
+    });
+    EXPECT_EQ(marks, (QList<bool>{false, true, true}));
+    EXPECT_EQ(tips, (QStringList{"一行只能有一条语句", "", ""}));
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"帐套升级成功！"});
+    EXPECT_EQ(counts(run), QStringList{"1 1 1 1 1 2"});
+    EXPECT_EQ(shell(run.p.databaseLocation(), {}, "SELECT CC FROM bm_cc; SELECT rowid FROM bm_mark;"), (QStringList{"8寸", "3"}));
+}
+
 TEST(DatabaseUpgrade, ColumnListsSplitOutsideParentheses)
 {
     EXPECT_EQ(DatabaseUpgrade::splitColumns("BM varchar(50) ,MC varchar(50) ,SL numeric, LB varchar(50)"),
