@@ -103,6 +103,34 @@ TEST(DataInitialization, FailureRollsTheWholeListBackAndIsReported)
     EXPECT_TRUE(run.p.prompts.texts().first().startsWith("初始化前的备份失败，数据未作改动："));
 }
 
+// Another counter in the middle of a save: the initialization waits for it (the busy time) and then
+// reports it, clearing nothing; once that save is committed, a second click clears it whole.
+TEST(DataInitialization, AnotherCountersSaveInProgressIsWaitedForNeverCutInTwo)
+{
+    AdminRun run;
+    run.startShown();
+    fill(run);
+    Database other;
+    other.open(run.p.databaseLocation(), run.p.onServer() ? QString() : run.p.dm().connectionPassword());
+    other.begin();
+    other.exec("INSERT INTO xsd_zb (ID, RQ) VALUES ('2026122100002', '2026-12-21')");
+    run.p.db().setBusyTimeout(300);
+    TCSH* w = whileShown<TCSH>(run, "初始化", [](TCSH* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("btnDocuments"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(w);
+    ASSERT_EQ(run.p.prompts.texts().size(), 1);
+    const QString busy = run.p.onServer() ? "数据库被其他收款台占用，请稍后再试" : "数据库被其他程序锁定";
+    EXPECT_EQ(run.p.prompts.texts().first(), "初始化失败，数据未作改动：" + busy);
+    other.exec("INSERT INTO xsd_mx (ID, BM) VALUES ('2026122100002001', '001')");
+    other.commit();
+    EXPECT_EQ(counts(run), QStringList{"2 2 1 1 1 2"});
+    run.p.prompts.clear();
+    whileShown<TCSH>(run, "初始化", [](TCSH* d) { QTest::mouseClick(d->findChild<QPushButton*>("btnDocuments"), Qt::LeftButton); });
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"帐套初始化成功！"});
+    EXPECT_EQ(counts(run), QStringList{"0 0 0 1 1 2"});
+}
+
 QStringList columnsOf(AdminRun& run, const char* table)
 {
     return shell(run.p.file("data/ZAzudo.mdb"), {}, QString("PRAGMA table_info(%1);").arg(table));
