@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database.h"
+#include "db/decimal_guard.h"
 #include "db/sql_dialect.h"
 
 #include <QHash>
@@ -296,6 +297,7 @@ void createInTransaction(Database& db, const SeedOptions& seed)
         db.execScript(QString::fromUtf8(kServerFormat));
     } else {
         db.execScript(QString::fromUtf8(kTables));
+        DecimalGuard::install(db);
     }
     setLayoutVersion(db, kLayoutVersion);
     const QString addEmployee = "INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES (?, ?, ?, ?)";
@@ -345,6 +347,7 @@ void upgrade(Database& db)
             db.exec(QString::fromLatin1(sql));
             added = true;
         }
+        DecimalGuard::install(db);
         tx.commit();
     }
     if (onServer(db)) {

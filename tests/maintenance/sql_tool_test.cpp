@@ -150,6 +150,37 @@ TEST(SqlTool, SecondStatementsAndWrongDatesAreRefusedAndDatesMatch)
               (QStringList{"1", "1", "10|10寸", "0"}));
 }
 
+// No tool stores in an amount column what the program would misread: text is refused, more decimals
+// than the column keeps are rounded at its scale; the program and the shell read the same price.
+TEST(SqlTool, AmountColumnsTakeOnlyNumbersRoundedToTheirScale)
+{
+    AdminRun run;
+    run.startShown();
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, SJ3, SJ4) VALUES ('001', '8寸', 12.5, 10)");
+    TSQL_YJ* tool = reachSqlTool(run);
+    ASSERT_TRUE(tool);
+    for (const char* statement : {"update bm_cc set sj3='abc'", "update bm_cc set sj4=25.123456", "select SJ3, SJ4 from bm_cc"}) {
+        run.p.prompts.clear();
+        typeStatement(tool, statement);
+        QTest::keyClick(tool->statementPane(), Qt::Key_Return);
+    }
+    const QStringList boxes = run.p.prompts.texts();
+    EXPECT_TRUE(boxes.isEmpty()) << "the select lists its row";
+    EXPECT_EQ(tool->resultPane()->toPlainText(), "SJ3" + blanks(18) + "SJ4" + blanks(18) + "\n" + QString(42, '=') + "\n12.500"
+                                                     + blanks(15) + "25.123" + blanks(15));
+    EXPECT_EQ(shell(run.p.databaseLocation(), {}, "SELECT SJ3, SJ4 FROM bm_cc;"), QStringList{"12.5|25.123"});
+    // The refusal, in the file's own words on a file (the server gives its own).
+    run.p.prompts.clear();
+    typeStatement(tool, "update bm_cc set sj3='abc'");
+    QTest::mouseClick(tool->findChild<QPushButton*>("btnExecute"), Qt::LeftButton);
+    ASSERT_EQ(run.p.prompts.texts().size(), 1);
+    if (run.p.onServer()) EXPECT_TRUE(run.p.prompts.texts().first().startsWith("命令有误！\n"));
+    else EXPECT_EQ(run.p.prompts.texts().first(), "命令有误！\n数值列 bm_cc.SJ3 只能存放数字");
+    // A price typed with the shell reads right in the program's own product screen.
+    shell(run.p.databaseLocation(), {}, "UPDATE bm_cc SET SJ2 = 33.3333;");
+    EXPECT_EQ(run.p.db().scalar("SELECT SJ2 FROM bm_cc").toDecimal().toString(4), "33.3330");
+}
+
 TEST(SqlTool, ResultsAccumulateUntilClearedAndTheButtonsAndKeysWork)
 {
     AdminRun run;
