@@ -1,6 +1,7 @@
 #include "maintenance/database_upgrade.h"
 
 #include "db/database.h"
+#include "db/decimal_guard.h"
 #include "db/sql_dialect.h"
 
 #include <QHash>
@@ -107,6 +108,14 @@ QList<bool> DatabaseUpgrade::run(Database& db, const QStringList& lines)
             reasons_.last() = e.message();
         }
         marks << ok;
+    }
+    // The decimal columns of tables made here guard themselves at once, not from the next opening.
+    try {
+        Transaction t(db);
+        DecimalGuard::install(db);
+        t.commit();
+    } catch (const DbError&) {
+        // The next opening tries again.
     }
     // A create line is done only when its table was made.
     for (const QString& table : pending_) {

@@ -171,6 +171,9 @@ TEST(DatabaseUpgrade, OldDatabaseGetsThePackageTablesAndASecondRunFailsOnEveryLi
     // Codes compare without letter case, as in every table of the program.
     EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), {}, "INSERT INTO bm_txlb VALUES ('Tx', '婚纱'); SELECT MC FROM bm_txlb WHERE BM = 'tX';"),
               QStringList{"婚纱"});
+    // The quantity column takes numbers only, from now on.
+    EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), {}, "INSERT INTO bm_tx (BM, SL) VALUES ('1', 'two');"),
+              QStringList{"Error: near line 1: 数值列 bm_tx.SL 只能存放数字"});
     // The package screens work on the new tables.
     run.window.menuEntry("套系类别")->trigger();
     EXPECT_NE(run.window.openedScreen("套系类别"), nullptr);
