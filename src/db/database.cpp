@@ -239,6 +239,7 @@ void Database::close()
 {
     pg_.reset();
     inTransaction_ = false;
+    finalizeStatements();
     if (!db_) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -278,14 +279,54 @@ void Database::rollback()
     if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
 }
 
+sqlite3_stmt* Database::prepare(const QString& sql)
+{
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) raise();
+    if (tail && !onlyBlanksAndComments(tail, text.constData() + text.size())) {
+        sqlite3_finalize(st);
+        throw DbError(DbError::severalStatementsText(), SQLITE_ERROR);
+    }
+    return st;
+}
+
+void Database::finalizeStatements()
+{
+    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+    statements_.clear();
+}
+
 qint64 Database::exec(const QString& sql, const QList<Value>& params)
 {
     if (pg_) {
         if (!inTransaction_) pg_->reconnectIfLost();
         return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
     }
-    Query q = query(sql, params);
-    while (q.next()) {}
+    // Preparing is most of a small write's time (and a table's triggers are compiled with it).
+    sqlite3_stmt* st = statements_.value(sql);
+    if (!st) {
+        st = prepare(sql);
+        if (!st) return 0;
+        if (statements_.size() >= 64) finalizeStatements();
+        statements_.insert(sql, st);
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size())
+        throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+    for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_);
+        const QString engine = sqliteText(db_);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(engine) : engine, code, engine);
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return sqlite3_changes(db_);
 }
 
@@ -296,19 +337,12 @@ Query Database::query(const QString& sql, const QList<Value>& params)
         if (!inTransaction_) pg_->reconnectIfLost();
         return Query(this, PgResult::stream(*pg_, sql, params));
     }
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) raise();
-    if (tail && !onlyBlanksAndComments(tail, text.constData() + text.size())) {
-        sqlite3_finalize(st);
-        throw DbError(DbError::severalStatementsText(), SQLITE_ERROR);
-    }
-    if (sqlite3_bind_parameter_count(st) != params.size()) {
+    sqlite3_stmt* st = prepare(sql);
+    if (st && sqlite3_bind_parameter_count(st) != params.size()) {
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     }
+    if (!st && !params.isEmpty()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
     return Query(this, st);
 }

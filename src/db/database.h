@@ -4,6 +4,7 @@
 
 #include "db/value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -89,7 +90,8 @@ public:
 
     // Runs a statement without result rows; returns the number of rows changed. One statement:
     // a text with another one after it (blanks, semicolons and comments may follow) is refused
-    // with DbError::severalStatementsText() before anything runs, on both engines.
+    // with DbError::severalStatementsText() before anything runs, on both engines. On SQLite the
+    // prepared statement is kept for the next exec of the same text (bulk inserts, saves).
     qint64 exec(const QString& sql, const QList<Value>& params = {});
     // Runs a statement with result rows; one statement, as exec.
     Query query(const QString& sql, const QList<Value>& params = {});
@@ -111,7 +113,12 @@ public:
     [[noreturn]] void raise(const QString& context = {}) const;
 
 private:
+    // Prepares one statement (nullptr for a text without any); refuses a second one after it.
+    sqlite3_stmt* prepare(const QString& sql);
+    void finalizeStatements();
+
     sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> statements_;  // kept by exec, reset between runs
     std::unique_ptr<PgConnection> pg_;
     QString path_;
     bool inTransaction_ = false;
