@@ -124,7 +124,9 @@ TEST_P(EngineMaintenance, ASecondStatementOnTheTextIsRefusedBeforeAnythingRuns)
         } else {
             EXPECT_NO_THROW(db.exec(sql)) << c.sql;
             EXPECT_EQ(db.scalar("SELECT SJ2 FROM bm_cc").toInteger(), 99) << c.sql;
-            if (c.bz) EXPECT_EQ(db.scalar("SELECT BZ FROM bm_cc").toText(), QString::fromUtf8(c.bz)) << c.sql;
+            if (c.bz) {
+                EXPECT_EQ(db.scalar("SELECT BZ FROM bm_cc").toText(), QString::fromUtf8(c.bz)) << c.sql;
+            }
         }
         EXPECT_EQ(db.scalar("SELECT count(*) FROM xsd_zb").toInteger(), 1) << c.sql;
     }

@@ -174,8 +174,11 @@ TEST(SqlTool, AmountColumnsTakeOnlyNumbersRoundedToTheirScale)
     typeStatement(tool, "update bm_cc set sj3='abc'");
     QTest::mouseClick(tool->findChild<QPushButton*>("btnExecute"), Qt::LeftButton);
     ASSERT_EQ(run.p.prompts.texts().size(), 1);
-    if (run.p.onServer()) EXPECT_TRUE(run.p.prompts.texts().first().startsWith("命令有误！\n"));
-    else EXPECT_EQ(run.p.prompts.texts().first(), "命令有误！\n数值列 bm_cc.SJ3 只能存放数字");
+    if (run.p.onServer()) {
+        EXPECT_TRUE(run.p.prompts.texts().first().startsWith("命令有误！\n"));
+    } else {
+        EXPECT_EQ(run.p.prompts.texts().first(), "命令有误！\n数值列 bm_cc.SJ3 只能存放数字");
+    }
     // A price typed with the shell reads right in the program's own product screen.
     shell(run.p.databaseLocation(), {}, "UPDATE bm_cc SET SJ2 = 33.3333;");
     EXPECT_EQ(run.p.db().scalar("SELECT SJ2 FROM bm_cc").toDecimal().toString(4), "33.3330");
