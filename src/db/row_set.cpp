@@ -520,6 +520,18 @@ Decimal RowSet::sum(int field) const
     return total;
 }
 
+std::pair<Decimal, Decimal> RowSet::range(int field) const
+{
+    if (field < 0 || field >= fieldCount() || d->visible.empty()) return {};
+    Decimal low = d->rows[d->visible.front()].values.value(field).toDecimal(), high = low;
+    for (int i : d->visible) {
+        const Decimal v = d->rows[i].values.value(field).toDecimal();
+        if (v < low) low = v;
+        else if (high < v) high = v;
+    }
+    return {low, high};
+}
+
 int RowSet::currentRow() const { return d->current; }
 
 void RowSet::setCurrentRow(int row)

@@ -85,6 +85,8 @@ public:
     QString displayText(int row, int field) const;
     // Sum of a decimal or integer field over the rows shown.
     Decimal sum(int field) const;
+    // The least and the greatest value of a decimal or integer field over the rows shown (0, 0 when none).
+    std::pair<Decimal, Decimal> range(int field) const;
 
     // Current row (-1 when there is none).
     int currentRow() const;

@@ -122,6 +122,8 @@ private:
     void applyColumnSettings();
     void saveColumnSettings();
     int defaultWidth(int column) const;
+    int neededWidth(int column) const;
+    void widenFor(int firstRow, int lastRow);
     QList<int> frozenSet() const;
     int frozenWidth() const;
     bool frozenShown() const;
@@ -144,7 +146,9 @@ private:
     mutable bool footerDirty_ = true;
     QHash<QString, QStringList> pickLists_;
     QHash<QString, int> widths_;      // set by the screen or the user
-    QHash<QString, int> savedWidths_;
+    QHash<QString, int> savedWidths_;   // given by the user
+    QHash<QString, int> appliedWidths_; // last set by the grid itself
+    bool applyingWidths_ = false;
     class DataGridFrozen* frozen_;
     int frozenCount_ = -1;
     QSet<QString> ellipsis_;
