@@ -1030,7 +1030,7 @@ void DataGrid::emitEllipsis(const QModelIndex& index)
 bool DataGrid::canAppend() const
 {
     RowSet* rs = rowSet();
-    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && isEnabled();
+    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && appending_ && isEnabled();
 }
 
 void DataGrid::appendRow()

@@ -56,6 +56,8 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // Cells stay editable, but the grid adds and deletes no rows (Insert, Ctrl+Del, past the last row).
     void setRowsFixed(bool fixed) { rowsFixed_ = fixed; }
+    // Cells stay editable and rows may be deleted, but the grid adds none (Insert, past the last row).
+    void setAppending(bool on) { appending_ = on; }
 
     // One footer row under the columns: a fixed text or the sum of the rows shown, in the
     // column's display format. Hidden columns may carry sums too (read them with footerText).
@@ -155,6 +157,7 @@ private:
     QSet<QString> hidden_;
     bool readOnly_ = false;
     bool rowsFixed_ = false;
+    bool appending_ = true;
     bool following_ = false;   // the grid moves because the row set moved
     bool moving_ = false;      // the row set moves because the grid moved
     bool inMessage_ = false;
