@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -106,7 +107,13 @@ public:
     QString writeProblem();
     [[noreturn]] void raise(const QString& context = {}) const;
 
+    // Tests: a commit lost with the connection, before it reaches the database (nothing stored) or
+    // on its answer's way back (stored, and the caller is told it failed); asked at every commit.
+    enum class CommitLoss { None, Request, Answer };
+    void setCommitLoss(std::function<CommitLoss()> decide) { commitLoss_ = std::move(decide); }
+
 private:
+    std::function<CommitLoss()> commitLoss_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<PgConnection> pg_;
     QString path_;
