@@ -1,6 +1,8 @@
 // load_worker: one counter of the load test — saves orders of five lines as fast as it can
 // through the order's own save path, and prints the sequence of each order once it is stored.
-// Usage: load_worker LOCATION COUNTER ORDERS
+// With LOSE every LOSE-th commit's answer is lost after the commit reached the database (the
+// connection drops on the way back); the clerk presses 保存 again.
+// Usage: load_worker LOCATION COUNTER ORDERS [LOSE]
 #include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
@@ -14,17 +16,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS\n");
+    if (args.size() != 4 && args.size() != 5) {
+        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [LOSE]\n");
         return 1;
     }
     const QString counter = args[2];
     const int orders = args[3].toInt();
+    const int lose = args.size() == 5 ? args[4].toInt() : 0;
+    int commits = 0, lost = 0;
     const char* const products[] = {"A6", "B8", "C1", "D2", "E3"};
     try {
         Database db;
         db.open(args[1], QString(), false);
         db.setBusyTimeout(120000);  // four writers on one file wait for each other
+        if (lose > 0)
+            db.setCommitLoss([&] {
+                if (++commits % lose != 0) return Database::CommitLoss::None;
+                ++lost;
+                return Database::CommitLoss::Answer;
+            });
         SalesOrderDocument doc(db);
         for (int i = 0; i < orders; ++i) {
             // New, as the order form does it: proposed again while another counter's order is
@@ -56,11 +66,15 @@ int main(int argc, char** argv)
                     if (attempt == 3) throw;
                     std::fprintf(stderr, "load_worker %s: order %d refused once: %s\n", qPrintable(counter), i,
                                  qPrintable(e.message()));
+                } catch (const DbError& e) {
+                    // "保存失败！" after a lost answer: 保存 again.
+                    if (lose == 0 || attempt == 10) throw;
                 }
             }
             std::printf("%d\n", i);
             std::fflush(stdout);
         }
+        if (lose > 0) std::fprintf(stderr, "load_worker %s: %d commit answers lost\n", qPrintable(counter), lost);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "load_worker %s: %s\n", qPrintable(counter), e.what());
         return 2;
