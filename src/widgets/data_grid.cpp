@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
@@ -530,12 +531,14 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::invalidateFooter);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::invalidateFooter);
     // A changed row or footer may need more room than the column has.
+    // (once for a burst of changes, before the next paint)
     connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-        widenFor(from.row(), to.row());
+        widenLater(from.row(), to.row());
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int from, int to) {
-        widenFor(from, to);
+        widenLater(from, to);
     });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { widenFirst_ = -1; });
 }
 
 DataGrid::~DataGrid()
@@ -905,11 +908,13 @@ int DataGrid::neededWidth(int column) const
     const QString name = f.name.toLower();
     const int button = ellipsis_.contains(name) ? kButtonWidth : 0;
     const QString title = model_->headerData(column, Qt::Horizontal).toString();
-    int pixels = view_->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16;
+    int pixels = (view_->horizontalHeader()->font() == view_->font() ? textWidth(fm, title)
+                                                                      : view_->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                 + 16;
     auto shown = [&f](const Value& v) {
         return f.displayText ? f.displayText(v) : DisplayFormat::text(v, f.type, f.displayFormat);
     };
-    auto fit = [&](const QString& text) { pixels = std::max(pixels, fm.horizontalAdvance(text) + 12 + button); };
+    auto fit = [&](const QString& text) { pixels = std::max(pixels, textWidth(fm, text) + 12 + button); };
     switch (f.type) {
     case FieldType::Decimal:
     case FieldType::Integer: {
@@ -927,9 +932,52 @@ int DataGrid::neededWidth(int column) const
     }
     if (footers_.contains(name)) {
         const QString text = footerText(f.name);
-        if (!text.isEmpty()) pixels = std::max(pixels, footer_->fontMetrics().horizontalAdvance(text) + 12);
+        if (!text.isEmpty())
+            pixels = std::max(pixels, (footer_->font() == view_->font() ? textWidth(fm, text)
+                                                                        : footer_->fontMetrics().horizontalAdvance(text))
+                                          + 12);
     }
     return pixels;
+}
+
+void DataGrid::widenLater(int firstRow, int lastRow)
+{
+    if (firstRow < 0) return;
+    const bool scheduled = widenFirst_ >= 0;
+    widenFirst_ = scheduled ? std::min(widenFirst_, firstRow) : firstRow;
+    widenLast_ = scheduled ? std::max(widenLast_, lastRow) : lastRow;
+    if (scheduled) return;
+    QTimer::singleShot(0, this, [this] {
+        const int first = widenFirst_, last = widenLast_;
+        widenFirst_ = -1;
+        widenFor(first, last);
+    });
+}
+
+// The width of a cell's text; figures (digits, point, comma, sign, colon) as that many of the
+// widest of them, which is what tabular figures are.
+// Titles and other words are measured once per font.
+int DataGrid::textWidth(const QFontMetrics& fm, const QString& text) const
+{
+    static const QString figures = QStringLiteral("0123456789.,-+: ");
+    const QFont font = view_->font();
+    if (figureWidth_ == 0 || figureFont_ != font) {
+        figureFont_ = font;
+        figureWidth_ = 0;
+        for (QChar c : figures) figureWidth_ = std::max(figureWidth_, fm.horizontalAdvance(c));
+        wordWidths_.clear();
+    }
+    bool allFigures = true;
+    for (QChar c : text)
+        if (!figures.contains(c)) {
+            allFigures = false;
+            break;
+        }
+    if (allFigures) return int(text.size()) * figureWidth_;
+    if (const auto it = wordWidths_.constFind(text); it != wordWidths_.cend()) return *it;
+    const int w = fm.horizontalAdvance(text);
+    if (text.size() <= 16 && wordWidths_.size() < 512) wordWidths_.insert(text, w);
+    return w;
 }
 
 void DataGrid::widenFor(int firstRow, int lastRow)
@@ -947,7 +995,7 @@ void DataGrid::widenFor(int firstRow, int lastRow)
         int pixels = view_->columnWidth(c);
         if (figures)
             for (int r = firstRow; r <= lastRow && r < rs->rowCount(); ++r)
-                pixels = std::max(pixels, fm.horizontalAdvance(rs->displayText(r, fi)) + 12
+                pixels = std::max(pixels, textWidth(fm, rs->displayText(r, fi)) + 12
                                               + (ellipsis_.contains(f.name.toLower()) ? kButtonWidth : 0));
         const QString footer = footerText(f.name);
         if (!footer.isEmpty()) pixels = std::max(pixels, footer_->fontMetrics().horizontalAdvance(footer) + 12);

@@ -3,6 +3,7 @@
 
 #include "db/decimal.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 class GridFindDialog;
+class QFontMetrics;
 class Prompts;
 class QScrollBar;
 class QTableView;
@@ -125,7 +127,9 @@ private:
     void saveColumnSettings();
     int defaultWidth(int column) const;
     int neededWidth(int column) const;
+    void widenLater(int firstRow, int lastRow);
     void widenFor(int firstRow, int lastRow);
+    int textWidth(const QFontMetrics& fm, const QString& text) const;
     QList<int> frozenSet() const;
     int frozenWidth() const;
     bool frozenShown() const;
@@ -151,6 +155,10 @@ private:
     QHash<QString, int> savedWidths_;   // given by the user
     QHash<QString, int> appliedWidths_; // last set by the grid itself
     bool applyingWidths_ = false;
+    int widenFirst_ = -1, widenLast_ = -1;  // rows changed since the last widening
+    mutable QFont figureFont_;
+    mutable int figureWidth_ = 0;
+    mutable QHash<QString, int> wordWidths_;
     class DataGridFrozen* frozen_;
     int frozenCount_ = -1;
     QSet<QString> ellipsis_;

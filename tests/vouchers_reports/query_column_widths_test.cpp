@@ -135,6 +135,7 @@ TEST(QueryColumnWidths, AnAmountTypedInTheVoucherGridWidensItsColumnAndTheFooter
     const int narrow = w->grid()->columnWidth("JE");
     typeInto(w->grid(), 0, "JE", QStringLiteral("-999999999.99"));
     w->grid()->commitAndPost();
+    QApplication::processEvents();
     EXPECT_GT(w->grid()->columnWidth("JE"), narrow);
     EXPECT_EQ(w->grid()->footerText("JE"), QStringLiteral("-999999990.99"));
     EXPECT_EQ(cutOff(w->grid()), QStringList());
