@@ -300,6 +300,12 @@ void Database::begin()
 void Database::commit()
 {
     if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
+    const CommitLoss loss = commitLoss_ ? commitLoss_() : CommitLoss::None;
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    if (loss == CommitLoss::Request) {
+        rollback();
+        throw DbError(lost);
+    }
     if (pg_) {
         try {
             pg_->commit();
@@ -312,6 +318,7 @@ void Database::commit()
         exec(QStringLiteral("COMMIT"));
     }
     inTransaction_ = false;
+    if (loss == CommitLoss::Answer) throw DbError(lost);
 }
 
 void Database::rollback()

@@ -119,6 +119,11 @@ public:
     // same path and password are opened again. It may throw; the connection then stays closed.
     void setReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 
+    // Tests: a commit lost with the connection, before it reaches the database (nothing stored) or
+    // on its answer's way back (stored, and the caller is told it failed); asked at every commit.
+    enum class CommitLoss { None, Request, Answer };
+    void setCommitLoss(std::function<CommitLoss()> decide) { commitLoss_ = std::move(decide); }
+
 private:
     friend class Query;
     // After a failed statement: when the file was replaced, opens it again and throws fileReplacedText.
@@ -130,6 +135,7 @@ private:
     sqlite3_stmt* prepare(const QString& sql);
     void finalizeStatements();
 
+    std::function<CommitLoss()> commitLoss_;
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> statements_;  // kept by exec, reset between runs
     std::unique_ptr<PgConnection> pg_;
