@@ -1,6 +1,6 @@
 #include "studio_generator.h"
 
-#include "core/password_hash.h"
+#include "services/password_hash.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "db/stored_decimal.h"

@@ -1,6 +1,6 @@
 #include "db/row_set.h"
 
-#include "core/number_input.h"
+#include "db/number_input.h"
 #include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"

@@ -1,6 +1,6 @@
 #include "masterdata/price_generation.h"
 
-#include "core/number_input.h"
+#include "db/number_input.h"
 #include "db/database.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "orders/order_pricing.h"
 
-#include "core/number_input.h"
+#include "db/number_input.h"
 #include "db/database.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "orders/print_options.h"
 
-#include "core/ini_file.h"
+#include "services/ini_file.h"
 #include "platform/receipt_port.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "orders/receipt_document.h"
 
-#include "core/ini_file.h"
-#include "core/text_codec.h"
+#include "services/ini_file.h"
+#include "services/text_codec.h"
 #include "orders/receipt_expansion.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "orders/receipt_test_page.h"
 
-#include "core/text_codec.h"
+#include "services/text_codec.h"
 #include "orders/receipt_document.h"
 #include "platform/receipt_port.h"
 

@@ -2,7 +2,7 @@
 
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/compound_file.h"
-#include "core/system_reason.h"
+#include "db/system_reason.h"
 
 #include <QDir>
 #include <QFileInfo>

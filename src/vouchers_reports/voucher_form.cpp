@@ -1,6 +1,6 @@
 #include "vouchers_reports/voucher_form.h"
 
-#include "core/data_module.h"
+#include "services/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "db/sql_dialect.h"
@@ -9,7 +9,7 @@
 #include "orders/order_pricing.h"
 #include "vouchers_reports/item_chooser.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QDateEdit>

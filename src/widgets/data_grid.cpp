@@ -3,7 +3,7 @@
 #include "db/display_format.h"
 #include "db/row_set.h"
 #include "widgets/grid_find_dialog.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 #include "widgets/row_set_model.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "db/row_set.h"
 #include "widgets/data_grid.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "core/login_service.h"
+#include "services/login_service.h"
 #include "login_test_support.h"
 #include "support/temp_program_dir.h"
 

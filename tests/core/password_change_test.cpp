@@ -1,5 +1,5 @@
-#include "core/password_change.h"
-#include "core/password_hash.h"
+#include "services/password_change.h"
+#include "services/password_hash.h"
 #include "login_test_support.h"
 #include "support/temp_program_dir.h"
 

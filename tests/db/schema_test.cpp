@@ -1,4 +1,4 @@
-#include "core/password_hash.h"
+#include "services/password_hash.h"
 #include "db/schema.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"

@@ -1,5 +1,5 @@
 // Copies of a studio's data between files and a server: values, rowids, refusals, what is left after a failure.
-#include "core/database_transfer.h"
+#include "services/database_transfer.h"
 #include "db/schema.h"
 #include "support/sqlcipher_shell.h"
 #include "support/test_server.h"

@@ -1,4 +1,4 @@
-#include "masterdata/customer_code_proposal.h"
+#include "orders/customer_code_proposal.h"
 #include "masterdata/customers_screen.h"
 #include "screen_test_support.h"
 #include "spreadsheet/xls_reader.h"

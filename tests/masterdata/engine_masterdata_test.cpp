@@ -1,7 +1,7 @@
 // The master-data rules' statements on both engines: price generation, the next customer code, attendance.
 
 #include "masterdata/attendance.h"
-#include "masterdata/customer_code_proposal.h"
+#include "orders/customer_code_proposal.h"
 #include "masterdata/price_generation.h"
 #include "support/engine_database.h"
 

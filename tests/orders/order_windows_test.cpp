@@ -1,6 +1,6 @@
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
+#include "shell/main_window.h"
 #include "masterdata/customers_screen.h"
 #include "db/row_set.h"
 #include "order_test_support.h"

@@ -2,8 +2,8 @@
 // first 收款确认 of a new installation on a computer without printers.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
-#include "core/text_codec.h"
+#include "shell/main_window.h"
+#include "services/text_codec.h"
 #include "db/row_set.h"
 #include "orders/receipt_printer_dialog.h"
 #include "orders/receipt_test_page.h"

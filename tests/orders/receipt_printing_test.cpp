@@ -1,5 +1,5 @@
 // Receipt printing: format file, expansion and the bytes that reach the printer device.
-#include "core/text_codec.h"
+#include "services/text_codec.h"
 #include "orders/receipt_printing.h"
 #include "support/temp_program_dir.h"
 

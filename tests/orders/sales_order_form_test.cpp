@@ -1,4 +1,4 @@
-#include "core/text_codec.h"
+#include "services/text_codec.h"
 #include "db/row_set.h"
 #include "order_test_support.h"
 #include "orders/customer_picker.h"

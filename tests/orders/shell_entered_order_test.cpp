@@ -1,7 +1,7 @@
 // Products, packages and orders typed with the sqlcipher shell in natural units, as the order form shows them.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
+#include "shell/main_window.h"
 #include "db/row_set.h"
 #include "orders/order_windows.h"
 #include "orders/sales_order_form.h"

@@ -1,6 +1,6 @@
 #include "support/engine_database.h"
 
-#include "core/password_hash.h"
+#include "services/password_hash.h"
 #include "db/schema.h"
 
 std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info)

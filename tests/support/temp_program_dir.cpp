@@ -1,6 +1,6 @@
 #include "support/temp_program_dir.h"
 
-#include "core/password_hash.h"
+#include "services/password_hash.h"
 #include "db/schema.h"
 
 #include <QDir>

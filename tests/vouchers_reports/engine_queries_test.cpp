@@ -3,7 +3,7 @@
 #include "db/row_set.h"
 #include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/order_query.h"
-#include "vouchers_reports/print_format_registry.h"
+#include "printing/print_format_registry.h"
 #include "vouchers_reports/sales_reports.h"
 #include "support/engine_database.h"
 

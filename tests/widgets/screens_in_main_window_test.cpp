@@ -2,7 +2,7 @@
 // focus goes, which keys work.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
+#include "shell/main_window.h"
 #include "db/database.h"
 #include "db/row_set.h"
 #include "masterdata/screen_test_support.h"
