@@ -1,9 +1,9 @@
 #include "app/query_windows.h"
 
-#include "shell/main_window.h"
 #include "masterdata/attendance_report.h"
 #include "masterdata/attendance_screen.h"
 #include "orders/order_windows.h"
+#include "shell/main_window.h"
 #include "vouchers_reports/birthday_reminder.h"
 #include "vouchers_reports/item_chooser.h"
 #include "vouchers_reports/order_query_screen.h"

@@ -1,13 +1,7 @@
 // Registrations of the screens with the main window; each new screen adds its line here.
 #include "app/screens.h"
 
-#include "shell/about_box.h"
-#include "shell/backup_actions.h"
-#include "shell/company_info_screen.h"
-#include "services/data_module.h"
-#include "shell/database_password_dialog.h"
-#include "shell/main_window.h"
-#include "shell/password_change_dialog.h"
+#include "app/query_windows.h"
 #include "maintenance/data_initialization_dialog.h"
 #include "maintenance/database_upgrade_dialog.h"
 #include "maintenance/sql_tool_window.h"
@@ -21,8 +15,14 @@
 #include "orders/sales_order_form.h"
 #include "printing/order_printing.h"
 #include "printing/report_module.h"
+#include "services/data_module.h"
+#include "shell/about_box.h"
+#include "shell/backup_actions.h"
+#include "shell/company_info_screen.h"
+#include "shell/database_password_dialog.h"
+#include "shell/main_window.h"
+#include "shell/password_change_dialog.h"
 #include "vouchers_reports/voucher_items_screen.h"
-#include "app/query_windows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "maintenance/data_initialization_dialog.h"
 
-#include "services/data_module.h"
 #include "maintenance/data_initialization.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "maintenance/database_upgrade_dialog.h"
 
-#include "services/data_module.h"
 #include "maintenance/database_upgrade.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "masterdata/attendance_report.h"
 
-#include "services/data_module.h"
 #include "masterdata/attendance.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "masterdata/attendance_screen.h"
 
-#include "services/data_module.h"
 #include "masterdata/attendance.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 #include "widgets/window_keys.h"
 

@@ -1,11 +1,11 @@
 #include "masterdata/customers_screen.h"
 
 #include "services/data_module.h"
-#include "widgets/code_list_screen.h"
-#include "widgets/export_to_excel.h"
-#include "widgets/data_grid.h"
-#include "widgets/filter_box.h"
 #include "services/prompts.h"
+#include "widgets/code_list_screen.h"
+#include "widgets/data_grid.h"
+#include "widgets/export_to_excel.h"
+#include "widgets/filter_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

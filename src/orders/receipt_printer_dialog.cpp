@@ -1,8 +1,8 @@
 #include "orders/receipt_printer_dialog.h"
 
-#include "services/data_module.h"
 #include "orders/receipt_test_page.h"
 #include "platform/receipt_port.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "orders/receipt_printing.h"
 
-#include "services/data_module.h"
 #include "orders/receipt_document.h"
 #include "platform/receipt_port.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "platform/receipt_port.h"
 
-#include "services/ini_file.h"
 #include "db/system_reason.h"
 #include "platform/cups_queue.h"
+#include "services/ini_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>

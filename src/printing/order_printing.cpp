@@ -1,15 +1,15 @@
 // Printing the sales order through its template.
 #include "printing/order_printing.h"
 
-#include "services/data_module.h"
-#include "shell/main_window.h"
 #include "db/row_set.h"
 #include "db/schema.h"
 #include "orders/sales_order_form.h"
+#include "printing/print_format_screen.h"
 #include "printing/report_module.h"
 #include "printing/template_printing.h"
-#include "printing/print_format_screen.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
+#include "shell/main_window.h"
 
 namespace OrderPrinting {
 

@@ -1,12 +1,12 @@
 // The print format registry screen.
 #include "printing/print_format_screen.h"
 
-#include "services/data_module.h"
 #include "db/row_set.h"
 #include "printing/print_format_registry.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/master_data_screen.h"
-#include "services/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>

@@ -1,17 +1,17 @@
 // The report module's hooks and its kept registry window.
 #include "printing/report_module.h"
 
-#include "services/data_module.h"
-#include "shell/main_window.h"
 #include "db/row_set.h"
+#include "printing/print_format_screen.h"
+#include "printing/template_printing.h"
+#include "report/table_print.h"
 #include "report_ui/report_designer.h"
 #include "report_ui/report_preview.h"
 #include "report_ui/report_running.h"
 #include "report_ui/table_page_setup_dialog.h"
-#include "report/table_print.h"
-#include "printing/template_printing.h"
-#include "printing/print_format_screen.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
+#include "shell/main_window.h"
 
 namespace ReportModule {
 

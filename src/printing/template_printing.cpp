@@ -1,15 +1,15 @@
 // Template printing through the print format registry.
 #include "printing/template_printing.h"
 
-#include "services/data_module.h"
 #include "db/schema.h"
+#include "printing/print_format_registry.h"
 #include "report/query_data_set.h"
 #include "report/report_preparer.h"
-#include "report_ui/report_printing.h"
-#include "report_ui/report_running.h"
 #include "report/row_set_data_set.h"
 #include "report/template_file.h"
-#include "printing/print_format_registry.h"
+#include "report_ui/report_printing.h"
+#include "report_ui/report_running.h"
+#include "services/data_module.h"
 #include "services/prompts.h"
 
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // The designer's page.
 #include "report_ui/designer_canvas.h"
 
-#include "report_ui/designer_commands.h"
 #include "report/line_object.h"
 #include "report/report_expression.h"
 #include "report/report_object_kinds.h"
 #include "report/report_template.h"
 #include "report/text_object.h"
+#include "report_ui/designer_commands.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>

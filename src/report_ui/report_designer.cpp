@@ -1,15 +1,15 @@
 // The template designer.
 #include "report_ui/report_designer.h"
 
-#include "report_ui/designer_canvas.h"
-#include "report_ui/designer_commands.h"
-#include "report_ui/designer_property_panel.h"
 #include "report/report_expression.h"
 #include "report/report_object_kinds.h"
-#include "report_ui/report_running.h"
 #include "report/report_template.h"
 #include "report/template_file.h"
 #include "report/text_object.h"
+#include "report_ui/designer_canvas.h"
+#include "report_ui/designer_commands.h"
+#include "report_ui/designer_property_panel.h"
+#include "report_ui/report_running.h"
 #include "services/prompts.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "db/database.h"
 #include "report/report_preparation.h"
 #include "report/report_preparer.h"
-#include "report_ui/report_preview.h"
 #include "report/report_template.h"
+#include "report_ui/report_preview.h"
 #include "services/prompts.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "services/data_module.h"
 
-#include "services/password_hash.h"
+#include "db/schema.h"
+#include "db/system_reason.h"
+#include "jet/jet_conversion_files.h"
 #include "services/database_copy.h"
 #include "services/database_password.h"
-#include "db/system_reason.h"
-#include "db/schema.h"
-#include "jet/jet_conversion_files.h"
+#include "services/password_hash.h"
 #include "services/prompts.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #pragma once
 // TDataModule2: the shared data services of one run — connection, settings, operator, prompts, stores.
 
-#include "services/credential_store.h"
-#include "services/ini_file.h"
-#include "report/print_hooks.h"
-#include "services/program_dir.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "report/print_hooks.h"
+#include "services/credential_store.h"
+#include "services/ini_file.h"
+#include "services/program_dir.h"
 
 class Prompts;
 

@@ -1,12 +1,12 @@
 #include "services/database_backup.h"
 
+#include "db/schema.h"
+#include "db/system_reason.h"
+#include "jet/jet_file.h"
 #include "services/data_module.h"
 #include "services/database_transfer.h"
 #include "services/partial_file.h"
-#include "db/system_reason.h"
 #include "services/weekday_names.h"
-#include "db/schema.h"
-#include "jet/jet_file.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "services/database_copy.h"
 
-#include "services/partial_file.h"
-#include "db/system_reason.h"
 #include "db/schema.h"
+#include "db/system_reason.h"
+#include "services/partial_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "services/database_copy_command.h"
 
+#include "db/database.h"
 #include "services/data_module.h"
 #include "services/database_transfer.h"
-#include "db/database.h"
 
 #include <QTextStream>
 #include <QUrl>

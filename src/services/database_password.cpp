@@ -1,9 +1,9 @@
 #include "services/database_password.h"
 
+#include "db/system_reason.h"
 #include "services/data_module.h"
 #include "services/database_copy.h"
 #include "services/partial_file.h"
-#include "db/system_reason.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "services/database_transfer.h"
 
-#include "services/database_copy.h"
-#include "db/system_reason.h"
 #include "db/schema.h"
 #include "db/sql_dialect.h"
+#include "db/system_reason.h"
+#include "services/database_copy.h"
 
 #include <QDir>
 #include <QFile>

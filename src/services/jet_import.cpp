@@ -1,9 +1,9 @@
 #include "services/jet_import.h"
 
-#include "services/data_module.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "jet/mdb_jet_source.h"
+#include "services/data_module.h"
 
 #include <QDateTime>
 #include <QFile>

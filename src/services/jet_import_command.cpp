@@ -1,9 +1,9 @@
 #include "services/jet_import_command.h"
 
 #include "db/database.h"
-#include "services/jet_import.h"
 #include "jet/libmdb_output.h"
 #include "jet/mdb_jet_source.h"
+#include "services/jet_import.h"
 
 #include <QTextStream>
 #include <cstdio>

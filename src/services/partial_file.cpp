@@ -1,7 +1,7 @@
 #include "services/partial_file.h"
 
-#include "db/system_reason.h"
 #include "db/database.h"
+#include "db/system_reason.h"
 
 #include <QDateTime>
 #include <QDir>

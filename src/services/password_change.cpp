@@ -1,7 +1,7 @@
 #include "services/password_change.h"
 
-#include "services/password_hash.h"
 #include "db/database.h"
+#include "services/password_hash.h"
 
 PasswordChange::Outcome PasswordChange::change(Database& db, const QString& operatorCode, const QString& oldPassword,
                                                const QString& newPassword, const QString& repeated)

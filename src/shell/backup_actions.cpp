@@ -1,10 +1,10 @@
 #include "shell/backup_actions.h"
 
+#include "db/system_reason.h"
 #include "services/data_module.h"
 #include "services/database_backup.h"
-#include "shell/main_window.h"
-#include "db/system_reason.h"
 #include "services/prompts.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QDate>

@@ -2,8 +2,8 @@
 
 #include "services/background_picture.h"
 #include "services/data_module.h"
-#include "shell/main_window.h"
 #include "services/prompts.h"
+#include "shell/main_window.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>

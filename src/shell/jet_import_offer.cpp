@@ -1,8 +1,8 @@
 #include "shell/jet_import_offer.h"
 
-#include "services/data_module.h"
 #include "jet/jet_conversion_files.h"
 #include "jet/jet_file.h"
+#include "services/data_module.h"
 #include "services/jet_import_command.h"
 #include "services/prompts.h"
 

@@ -1,12 +1,12 @@
 #include "shell/login_dialog.h"
 
+#include "platform/desktop_services.h"
 #include "services/app_info.h"
 #include "services/background_picture.h"
-#include "shell/builtin_pictures.h"
 #include "services/data_module.h"
-#include "shell/jet_import_offer.h"
-#include "platform/desktop_services.h"
 #include "services/prompts.h"
+#include "shell/builtin_pictures.h"
+#include "shell/jet_import_offer.h"
 #include "widgets/window_keys.h"
 
 #include <QCheckBox>

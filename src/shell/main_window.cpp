@@ -1,15 +1,15 @@
 #include "shell/main_window.h"
 
+#include "platform/desktop_services.h"
 #include "services/app_info.h"
 #include "services/background_picture.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
+#include "services/weekday_names.h"
 #include "shell/builtin_pictures.h"
 #include "shell/company_info_screen.h"
-#include "services/data_module.h"
 #include "shell/login_dialog.h"
-#include "services/weekday_names.h"
-#include "platform/desktop_services.h"
 #include "widgets/child_screen.h"
-#include "services/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QApplication>

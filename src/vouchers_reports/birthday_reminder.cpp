@@ -1,10 +1,10 @@
 #include "vouchers_reports/birthday_reminder.h"
 
-#include "services/data_module.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/birthday_range.h"
 #include "widgets/data_grid.h"
-#include "services/prompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

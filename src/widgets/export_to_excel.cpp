@@ -1,10 +1,10 @@
 #include "widgets/export_to_excel.h"
 
-#include "services/data_module.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "spreadsheet/cov_excel.h"
 #include "spreadsheet/xls_error.h"
-#include "services/prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "admin_test_support.h"
 #include "services/database_backup.h"
 #include "services/database_password.h"
-#include "shell/database_password_dialog.h"
 #include "services/partial_file.h"
+#include "shell/database_password_dialog.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "services/text_codec.h"
 #include "db/row_set.h"
 #include "orders/sales_order_form.h"
+#include "printing/print_format_screen.h"
 #include "printing/report_module.h"
 #include "report_windows_support.h"
+#include "services/text_codec.h"
 #include "support/hang_watchdog.h"
 #include "support/key_input.h"
-#include "printing/print_format_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 

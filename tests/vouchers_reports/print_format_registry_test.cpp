@@ -1,5 +1,5 @@
-#include "support/temp_program_dir.h"
 #include "printing/print_format_registry.h"
+#include "support/temp_program_dir.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
