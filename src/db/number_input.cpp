@@ -39,4 +39,12 @@ std::optional<Decimal> parse(const QString& text, const QString& label, QString*
     return std::nullopt;
 }
 
+std::optional<int> wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int n = normalized(text).trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
 }  // namespace NumberInput

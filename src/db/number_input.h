@@ -21,4 +21,8 @@ QString message(const QString& label, const QString& text);
 // Empty text is refused unless `emptyAllowed` (then it gives nullopt with no message).
 std::optional<Decimal> parse(const QString& text, const QString& label, QString* error, bool emptyAllowed = false);
 
+// The whole number the typed text holds, normalized first and blanks around it ignored; nullopt
+// when it holds none (empty, a fraction, letters, past the range of int).
+std::optional<int> wholeNumber(const QString& text);
+
 }  // namespace NumberInput

@@ -1,5 +1,6 @@
 #include "shell/company_info_screen.h"
 
+#include "db/number_input.h"
 #include "services/background_picture.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
@@ -136,9 +137,9 @@ void TBM_GSXX::checkPickupDays()
 {
     if (checking_ || readOnly_) return;
     checking_ = true;
-    bool whole = false;
-    const int days = days_->text().trimmed().toInt(&whole);
-    if (!whole) {
+    const std::optional<int> typed = NumberInput::wholeNumber(days_->text());
+    const int days = typed.value_or(0);
+    if (!typed) {
         dm().prompts().plain(this, QStringLiteral("请输入0至300之间的整数！"));
         days_->setText(QStringLiteral("1"));
     } else if (days < 0 || days > 300) {
@@ -154,9 +155,8 @@ void TBM_GSXX::save()
 {
     if (readOnly_) return;
     if (!acceptablePlaces()) return;
-    bool whole = false;
-    const int days = days_->text().trimmed().toInt(&whole);
-    const Value qxts = whole ? Value(qint64(days)) : Value();
+    const std::optional<int> days = NumberInput::wholeNumber(days_->text());
+    const Value qxts = days ? Value(qint64(*days)) : Value();
     const QList<Value> values = {name_->text(), address_->text(), phone_->text(), qxts,
                                  time_->text(), picture_->text(), folder_->text()};
     try {

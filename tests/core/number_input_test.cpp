@@ -42,3 +42,14 @@ TEST(NumberInput, OneMessageForEachKindOfBadNumber)
     EXPECT_EQ(NumberInput::parse(QStringLiteral("－０．５"), QStringLiteral("单价"), &error), Decimal::of("-0.5"));
     EXPECT_FALSE(NumberInput::parse("", QStringLiteral("单价"), &error, true));
 }
+
+TEST(NumberInput, WholeNumbersInEitherWidth)
+{
+    struct Case { QString typed; std::optional<int> n; };
+    const Case cases[] = {
+        {"15", 15},   {QStringLiteral("１５"), 15}, {QStringLiteral("　１００ "), 100}, {QStringLiteral("－１"), -1},
+        {"0", 0},     {"", std::nullopt},          {"1.5", std::nullopt},            {QStringLiteral("１．５"), std::nullopt},
+        {"x", std::nullopt}, {QStringLiteral("１天"), std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberInput::wholeNumber(c.typed), c.n) << c.typed.toStdString();
+}
