@@ -1,9 +1,9 @@
 #include "db/row_set.h"
 
-#include "core/number_input.h"
 #include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/number_input.h"
 #include "db/sql_dialect.h"
 #include "db/stored_decimal.h"
 

@@ -1,7 +1,7 @@
 #include "maintenance/data_initialization.h"
 
-#include "core/data_module.h"
-#include "core/database_backup.h"
+#include "services/data_module.h"
+#include "services/database_backup.h"
 
 #include "db/sql_dialect.h"
 

@@ -1,8 +1,8 @@
 #include "maintenance/database_upgrade_dialog.h"
 
-#include "core/data_module.h"
 #include "maintenance/database_upgrade.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QApplication>
 #include <QGuiApplication>

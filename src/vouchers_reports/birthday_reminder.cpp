@@ -1,11 +1,11 @@
 #include "vouchers_reports/birthday_reminder.h"
 
-#include "core/data_module.h"
-#include "core/number_input.h"
+#include "db/number_input.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/birthday_range.h"
 #include "widgets/data_grid.h"
-#include "widgets/prompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

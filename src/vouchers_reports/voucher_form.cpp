@@ -1,15 +1,15 @@
 #include "vouchers_reports/voucher_form.h"
 
-#include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "db/sql_dialect.h"
 #include "orders/document_number.h"
 #include "orders/number_proposal.h"
 #include "orders/order_pricing.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/item_chooser.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QDateEdit>

@@ -2,8 +2,8 @@
 
 #include "db/display_format.h"
 #include "db/row_set.h"
+#include "services/prompts.h"
 #include "widgets/grid_find_dialog.h"
-#include "widgets/prompts.h"
 #include "widgets/row_set_model.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/number_input.h"
+#include "db/number_input.h"
 
 #include <gtest/gtest.h>
 

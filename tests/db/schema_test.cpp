@@ -1,5 +1,5 @@
-#include "core/password_hash.h"
 #include "db/schema.h"
+#include "services/password_hash.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 

@@ -1,10 +1,10 @@
 // The company information window inside the main window: fields, pickup days, choosers, save, closing.
 #include "admin_test_support.h"
-#include "core/company_info_screen.h"
-#include "core/login_dialog.h"
 #include "maintenance/data_initialization_dialog.h"
 #include "maintenance/database_upgrade_dialog.h"
 #include "maintenance/sql_tool_window.h"
+#include "shell/company_info_screen.h"
+#include "shell/login_dialog.h"
 #include "support/key_input.h"
 
 #include <QApplication>

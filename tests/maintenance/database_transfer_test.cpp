@@ -1,6 +1,6 @@
 // Copies of a studio's data between files and a server: values, rowids, refusals, what is left after a failure.
-#include "core/database_transfer.h"
 #include "db/schema.h"
+#include "services/database_transfer.h"
 #include "support/sqlcipher_shell.h"
 #include "support/test_server.h"
 

@@ -1,8 +1,8 @@
 // The SQL tool, reached by Ctrl+F12 in the company information window, typed into and run by keyboard and mouse.
 #include "admin_test_support.h"
-#include "core/company_info_screen.h"
 #include "maintenance/sql_tool_runner.h"
 #include "maintenance/sql_tool_window.h"
+#include "shell/company_info_screen.h"
 #include "support/key_input.h"
 
 #include <QDialog>
