@@ -17,6 +17,21 @@
 
 namespace {
 
+// Writes the whole buffer; a failure names the system's reason (a short write counts as a full disk).
+void writeAll(int fd, const char* data, qint64 size)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t w = ::write(fd, data + written, size_t(size - written));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            const int error = w < 0 ? errno : ENOSPC;
+            throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(error)),
+                          error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+        }
+        written += w;
+    }
+}
+
 // Same key: the file's bytes as they are under one read lock. Writers of other counters wait for it
 // (at most as long as the copy of the bytes takes, not the check) and never restart it.
 void copyPages(Database& source, int fd, const DatabaseCopy::Progress& progress)
@@ -40,16 +55,7 @@ void copyPages(Database& source, int fd, const DatabaseCopy::Progress& progress)
             const int n = int(std::min(chunk, size - at));
             if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK)
                 throw DbError(QStringLiteral("无法备份数据库：无法读取数据库文件"));
-            for (int written = 0; written < n;) {
-                const ssize_t w = ::write(fd, buffer.constData() + written, size_t(n - written));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    const int error = w < 0 ? errno : ENOSPC;
-                    throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(error)),
-                                  error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
-                }
-                written += int(w);
-            }
+            writeAll(fd, buffer.constData(), n);
             if (progress) progress(int(at / chunk) + 1, total);
         }
     } catch (...) {
@@ -76,16 +82,7 @@ void copyBytes(int from, int to, const QString& target)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw DbError(QStringLiteral("无法读取文件：%1（%2）").arg(target, SystemReason::of(errno)));
         if (n == 0) return;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(to, buffer.constData() + written, size_t(n - written));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                const int error = w < 0 ? errno : ENOSPC;
-                throw DbError(QStringLiteral("无法写入备份文件：%1").arg(SystemReason::of(error)),
-                              error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE);
-            }
-            written += w;
-        }
+        writeAll(to, buffer.constData(), n);
         at += n;
     }
 }
