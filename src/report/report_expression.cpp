@@ -362,7 +362,11 @@ public:
             return n.literal;
         case Node::Field: {
             const Ref r = resolve(n, ctx_.dataSets, ctx_.masterDataSet);
-            if (!r.set || r.field < 0) return {};
+            if (!r.set || r.field < 0) {
+                // Also inside an aggregate: a misspelt name never sums to a believable 0.
+                error = QStringLiteral("未知的名称：%1").arg(n.set.isEmpty() ? n.name : n.set + '.' + n.name);
+                return {};
+            }
             const int row = r.set == overSet ? overRow : ctx_.rows.value(r.set->name().toLower(), 0);
             if (row < 0 || row >= r.set->rowCount()) return {};
             return r.set->value(row, r.field);
@@ -654,7 +658,7 @@ QString expand(const QString& text, const Context& ctx)
     return out;
 }
 
-QStringList unknownNames(const QString& text, const ReportDataSets& sets)
+QStringList unknownNames(const QString& text, const ReportDataSets& sets, bool withUnparsed)
 {
     QStringList out;
     int i = 0;
@@ -663,14 +667,14 @@ QStringList unknownNames(const QString& text, const ReportDataSets& sets)
         if (open < 0) break;
         const int close = closingBracket(text, open);
         if (close < 0) {
-            out << text.mid(open);
+            if (withUnparsed) out << text.mid(open);
             break;
         }
         QString expr, format, error;
         splitFormat(text.mid(open + 1, close - open - 1), &expr, &format);
         const NodePtr n = parseExpression(expr, &error);
         if (!n) {
-            if (!out.contains(expr)) out << expr;
+            if (withUnparsed && !out.contains(expr)) out << expr;
         } else {
             collectUnknown(*n, sets, &out);
         }

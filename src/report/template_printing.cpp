@@ -8,6 +8,7 @@
 #include "report/report_printing.h"
 #include "report/report_running.h"
 #include "report/row_set_data_set.h"
+#include "report/template_check.h"
 #include "report/template_file.h"
 #include "vouchers_reports/print_format_registry.h"
 #include "widgets/prompts.h"
@@ -93,6 +94,12 @@ bool printFile(Prompts& prompts, QWidget* parent, const QString& path, const QSt
         return false;
     }
     const QString title = name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+    // Names the rows do not hold print empty: printed only when the clerk agrees.
+    if (const QStringList unknown = TemplateCheck::unknownNames(*t, view(sets)); !unknown.isEmpty()) {
+        if (prompts.ask(parent, TemplateCheck::printQuestion(title, unknown), QStringLiteral("提示"),
+                        Prompts::Yes | Prompts::No, Prompts::Question) != Prompts::Yes)
+            return false;
+    }
     if (mode == PrintMode::Direct) {
         std::optional<PreparedReport> report = ReportRunning::prepare(prompts, parent, *t, view(sets), baseDir);
         if (!report) return false;  // cancelled by the user, or failed (said)

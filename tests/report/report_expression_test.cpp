@@ -81,7 +81,10 @@ TEST_F(ReportExpressionTest, ExpandsFieldsAggregatesArithmeticAndFormats)
 
 TEST_F(ReportExpressionTest, UnknownNamesPrintEmptyAndAreListed)
 {
-    EXPECT_EQ(expand(QStringLiteral("[header.XYZ]|[nosuch.KHMC]|[FOO]|[SUM(lines.NOPE)]")), "|||0");
+    // Inside an aggregate or a sum too: never a believable 0.
+    EXPECT_EQ(expand(QStringLiteral("[header.XYZ]|[nosuch.KHMC]|[FOO]|[SUM(lines.NOPE)]|[SUM(lines.ZJEE):0.00]|"
+                                    "[COUNT(lines.NOPE)]|[header.XYZ + 1]|[RMB(SUM(ZJEE))]|[SUM(lines.JE):0.00]")),
+              "||||||||100.29");
     EXPECT_EQ(ReportExpression::unknownNames(QStringLiteral("[header.XYZ] [header.KHMC] [FOO] [SUM(lines.NOPE)] [1 +]"),
                                              ctx.dataSets),
               QStringList({"header.XYZ", "FOO", "lines.NOPE", "1 +"}));

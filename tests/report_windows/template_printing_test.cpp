@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -128,6 +129,43 @@ TEST_F(TemplatePrintingTest, NothingIsPrintedAndNoSuccessIsShownWhenTheTemplateC
     }
     EXPECT_EQ(closer.shown, 0);
     EXPECT_EQ(printer.used, 0);
+}
+
+// A template naming what the rows do not hold asks first: 否 prints nothing and says no success,
+// 是 prints with those names empty.
+TEST_F(TemplatePrintingTest, UnknownNamesAreAskedAboutBeforePrinting)
+{
+    writeTemplate(run.p.file("PrintFormat/收支单.frf"), QStringLiteral("合计[SUM(ZJEE):0.00]|[NOSUCH]|[SUM(rows.ZJEE):0.00]"),
+                  "rows", QStringLiteral("[rows.MC][ZJEE]"));
+    registerFile("zcd", QStringLiteral("收支单.frf"));
+    const QString question = QStringLiteral("打印格式“收支单”中有未知的名称：ZJEE、NOSUCH、rows.ZJEE，是否继续打印？");
+    for (PrintMode mode : {PrintMode::Preview, PrintMode::Direct}) {
+        const QString pdf = run.p.file(mode == PrintMode::Direct ? "direct.pdf" : "preview.pdf");
+        PdfPrinter printer(pdf);
+        QStringList printed;
+        PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0); });
+        run.p.prompts.clear();
+        run.p.prompts.answer(Prompts::No);
+        EXPECT_FALSE(print("zcd", mode));
+        EXPECT_EQ(messages(), QStringList{question});
+        EXPECT_EQ(run.p.prompts.last()->icon, Prompts::Question);
+        EXPECT_EQ(run.p.prompts.last()->buttons, Prompts::Yes | Prompts::No);
+        EXPECT_EQ(closer.shown, 0);
+        EXPECT_EQ(printer.used, 0);
+
+        run.p.prompts.clear();
+        run.p.prompts.answer(Prompts::Yes);
+        EXPECT_TRUE(print("zcd", mode));
+        EXPECT_EQ(messages(), QStringList({question, QStringLiteral("打印成功")}));
+        if (mode == PrintMode::Direct) {
+            EXPECT_EQ(printer.used, 1);
+            EXPECT_EQ(pdfWords(pdf).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts),
+                      QStringList({QStringLiteral("合计||"), QStringLiteral("房租"), QStringLiteral("水电")}));
+        } else {
+            EXPECT_EQ(closer.shown, 1);
+            EXPECT_EQ(printed, QStringList({QStringLiteral("合计||"), QStringLiteral("房租"), QStringLiteral("水电")}));
+        }
+    }
 }
 
 TEST_F(TemplatePrintingTest, ATemplateWithoutPagesShowsNoPreview)
