@@ -18,6 +18,10 @@ struct ReportSource {
 
 enum class PrintMode { Preview, Direct };
 
+// What a template print came to: printed (the preview shown, or sent), stopped (cancelled, declined
+// or failed, said), or no template to print with (said; a list may print itself as a table instead).
+enum class PrintOutcome { Printed, Stopped, NoTemplate };
+
 // The arguments of the table print, in the order the list screens name them.
 struct TablePrintOptions {
     QString title;
@@ -30,8 +34,8 @@ struct TablePrintOptions {
 };
 
 struct PrintHooks {
-    // Prints through the template registered under the code; false (message shown) when nothing printed.
-    std::function<bool(QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)>
+    // Prints through the template registered under the code (a message said when nothing printed).
+    std::function<PrintOutcome(QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)>
         printByFormat;
     // Opens the print format registry on the code's row.
     std::function<void(QWidget* parent, const QString& code, bool modal, const QList<ReportSource>& sources)>

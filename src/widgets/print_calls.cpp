@@ -8,11 +8,11 @@ namespace {
 void notProvided(QWidget* parent, TDataModule2& dm) { dm.prompts().plain(parent, QStringLiteral("尚未提供")); }
 }  // namespace
 
-bool PrintByFormat(QWidget* parent, TDataModule2& dm, const QString& code, PrintMode mode,
-                   const QList<ReportSource>& sources) {
+PrintOutcome PrintByFormat(QWidget* parent, TDataModule2& dm, const QString& code, PrintMode mode,
+                           const QList<ReportSource>& sources) {
     if (!dm.printHooks().printByFormat) {
         notProvided(parent, dm);
-        return false;
+        return PrintOutcome::Stopped;
     }
     return dm.printHooks().printByFormat(parent, code, mode, sources);
 }

@@ -5,7 +5,7 @@
 
 class TDataModule2;
 
-bool PrintByFormat(QWidget* parent, TDataModule2& dm, const QString& code, PrintMode mode,
+PrintOutcome PrintByFormat(QWidget* parent, TDataModule2& dm, const QString& code, PrintMode mode,
                    const QList<ReportSource>& sources);
 void ShowFormatSetup(QWidget* parent, TDataModule2& dm, const QString& code, bool modal,
                      const QList<ReportSource>& sources);

@@ -2,6 +2,7 @@
 #include "report/report_designer.h"
 #include "report/report_module.h"
 #include "report_windows_support.h"
+#include "vouchers_reports/order_query_screen.h"
 #include "vouchers_reports/print_format_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/print_calls.h"
@@ -32,7 +33,7 @@ protected:
     }
     bool print(const char* code, PrintMode mode = PrintMode::Preview)
     {
-        return PrintByFormat(&run.window, run.p.dm(), code, mode, {{QStringLiteral("rows"), &items}});
+        return PrintByFormat(&run.window, run.p.dm(), code, mode, {{QStringLiteral("rows"), &items}}) == PrintOutcome::Printed;
     }
     QStringList messages() const { return run.p.prompts.texts(); }
 
@@ -166,6 +167,45 @@ TEST_F(TemplatePrintingTest, UnknownNamesAreAskedAboutBeforePrinting)
             EXPECT_EQ(printed, QStringList({QStringLiteral("合计||"), QStringLiteral("房租"), QStringLiteral("水电")}));
         }
     }
+}
+
+// 取消 in the order list's preview, or 否 to its question, ends the print: no table preview follows.
+TEST_F(TemplatePrintingTest, ACancelledOrDeclinedOrderListPrintEndsThePrint)
+{
+    {
+        Transaction tx(run.p.db());
+        for (int i = 1; i <= 3000; ++i)
+            run.p.db().exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE) VALUES (?, ?, ?, ?)",
+                            {QStringLiteral("20240615%1").arg(i, 5, 10, QChar('0')), QStringLiteral("客户%1").arg(i),
+                             QDate::currentDate(), Decimal(i)});
+        tx.commit();
+    }
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("[rows.ID] [rows.KHMC]"));
+    registerFile("bb_xsd", QStringLiteral("销售单列表.frf"));
+    run.window.trigger(QStringLiteral("销售单查找"));
+    auto* list = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    ASSERT_EQ(list->rows().rowCount(), 3000);
+    auto* print = list->findChild<QPushButton*>("printButton");
+    {
+        QStringList titles;
+        PreviewCloser closer([&](ReportPreview& preview) {
+            titles << preview.windowTitle();
+            ASSERT_TRUE(preview.preparing());
+            QTest::mouseClick(preview.findChild<QPushButton*>("cancelPrepare"), Qt::LeftButton);
+        });
+        QTest::mouseClick(print, Qt::LeftButton);
+        EXPECT_EQ(closer.shown, 1);
+        EXPECT_EQ(titles, QStringList{QStringLiteral("预览 - 销售单查询")});
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    }
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("[rows.ID] [rows.NOSUCH]"));
+    PreviewCloser closer;
+    run.p.prompts.answer(Prompts::No);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(closer.shown, 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印格式“销售单查询”中有未知的名称：rows.NOSUCH，是否继续打印？")});
 }
 
 TEST_F(TemplatePrintingTest, ATemplateWithoutPagesShowsNoPreview)

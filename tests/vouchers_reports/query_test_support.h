@@ -88,7 +88,7 @@ struct PrintRecorder {
         QStringList firstColumn;  // first visible field of the first source (or the table) per row
     };
     QList<Call> calls;
-    bool templateResult = true;
+    PrintOutcome templateResult = PrintOutcome::Printed;
 
     static QStringList column(RowSet* rows, const QString& field)
     {
