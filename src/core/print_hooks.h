@@ -16,6 +16,9 @@ struct ReportSource {
     RowSet* rows = nullptr;
 };
 
+// The data sets a window offers, asked for at every use (a query run again has new rows).
+using ReportSourcesOf = std::function<QList<ReportSource>()>;
+
 enum class PrintMode { Preview, Direct };
 
 // What a template print came to: printed (the preview shown, or sent), stopped (cancelled, declined
@@ -38,7 +41,7 @@ struct PrintHooks {
     std::function<PrintOutcome(QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)>
         printByFormat;
     // Opens the print format registry on the code's row.
-    std::function<void(QWidget* parent, const QString& code, bool modal, const QList<ReportSource>& sources)>
+    std::function<void(QWidget* parent, const QString& code, bool modal, const ReportSourcesOf& sources)>
         showFormatSetup;
     // Prints the row set's visible fields as a ruled table in the preview.
     std::function<void(QWidget* parent, RowSet& rows, const TablePrintOptions& options)> printAsTable;

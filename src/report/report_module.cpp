@@ -24,7 +24,7 @@ void install(TForm1& main)
         if (outcome == PrintOutcome::Printed) dm.prompts().plain(parent, QStringLiteral("打印成功"));
         return outcome;
     };
-    hooks.showFormatSetup = [&main](QWidget*, const QString& code, bool modal, const QList<ReportSource>& sources) {
+    hooks.showFormatSetup = [&main](QWidget*, const QString& code, bool modal, const ReportSourcesOf& sources) {
         registry(main)->showFor(code, modal, sources);
     };
     hooks.printAsTable = [&dm](QWidget* parent, RowSet& rows, const TablePrintOptions& options) {

@@ -144,5 +144,6 @@ void Tbbxsd::print()
 
 void Tbbxsd::design()
 {
-    ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false, {{QStringLiteral("rows"), &rows()}});
+    ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false,
+                    ReportSourcesOf([this] { return QList<ReportSource>{{QStringLiteral("rows"), &rows()}}; }));
 }

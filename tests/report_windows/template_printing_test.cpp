@@ -252,6 +252,49 @@ TEST_F(TemplatePrintingTest, AFileChosenAndSavedInTheRegistryServesTheVeryNextPr
     EXPECT_EQ(printed, QStringList({QStringLiteral("旧格式"), QStringLiteral("新格式")}));
 }
 
+// The registry opened from the order list asks the list for its rows at every 设计: after the query
+// is run again the designer works on the new rows.
+TEST_F(TemplatePrintingTest, TheDesignerGetsTheOrderListsRowsOfItsLatestRun)
+{
+    const auto addOrder = [&](const char* id) {
+        run.p.db().exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE) VALUES (?, ?, ?, 1)",
+                        {QString::fromLatin1(id), QStringLiteral("客户"), QDate::currentDate()});
+    };
+    addOrder("2024061500001");
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("单[rows.ID]"));
+    registerFile("bb_xsd", QStringLiteral("销售单列表.frf"));
+    run.window.trigger(QStringLiteral("销售单查找"));
+    auto* list = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    QTest::mouseClick(list->findChild<QPushButton*>("designButton"), Qt::LeftButton);
+    TGG_DJ* registry = ReportModule::registry(run.window);
+    ASSERT_TRUE(registry->isVisible());
+    const auto designed = [&] {
+        QStringList printed;
+        QTimer::singleShot(0, [&] {
+            auto* designer = qobject_cast<ReportDesigner*>(QApplication::activeModalWidget());
+            if (!designer) return ADD_FAILURE() << "no designer";
+            PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0); });
+            designer->preview();
+            designer->close();
+        });
+        QTest::mouseClick(registry->designButton(), Qt::LeftButton);
+        return printed;
+    };
+    EXPECT_EQ(designed(), QStringList({QStringLiteral("销售单"), QStringLiteral("单2024061500001")}));
+    addOrder("2024061500002");
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    ASSERT_EQ(list->rows().rowCount(), 2);
+    EXPECT_EQ(designed(), QStringList({QStringLiteral("销售单"), QStringLiteral("单2024061500001"), QStringLiteral("单2024061500002")}));
+    // The list closed: nothing of it offered any more.
+    list->close();
+    QApplication::processEvents();
+    EXPECT_EQ(designed(), QStringList{QStringLiteral("销售单")});
+    registry->close();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
 // "设计" on a row whose file does not exist opens a blank template, also right after another
 // document's template was designed in the same run.
 TEST_F(TemplatePrintingTest, DesignOnAMissingFileOpensABlankTemplateEvenAfterAnotherDesign)

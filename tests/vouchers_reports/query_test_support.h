@@ -114,8 +114,8 @@ struct PrintRecorder {
             return templateResult;
         };
         dm.printHooks().showFormatSetup = [this, describe](QWidget*, const QString& code, bool modal,
-                                                           const QList<ReportSource>& sources) {
-            calls << Call{QStringLiteral("setup"), code, modal, describe(sources), {}, {}};
+                                                           const ReportSourcesOf& sources) {
+            calls << Call{QStringLiteral("setup"), code, modal, describe(sources()), {}, {}};
         };
         dm.printHooks().printAsTable = [this, field](QWidget*, RowSet& rows, const TablePrintOptions& o) {
             calls << Call{QStringLiteral("table"), {}, false, {}, o, column(&rows, field)};
