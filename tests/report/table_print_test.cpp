@@ -129,6 +129,8 @@ TEST_F(TablePrintTest, FooterTextAndAlignments)
     EXPECT_EQ(std::get<PreparedText>(items.at(0)).font, (PreparedFont{QStringLiteral("黑体"), 15, true}));
     o.pageFooter.clear();
     EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("第1页"));
+    o.pageFooter = QStringLiteral("青禾影楼[[东门店]");
+    EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("青禾影楼[东门店]    第1页"));
 }
 
 // Sliced, the table hands out each page once the next one opens, footer included; a footer that
