@@ -546,7 +546,8 @@ int closingBracket(const QString& text, int open)
 bool numericFormat(const QString& f)
 {
     static const QRegularExpression pattern("^[^0#]*[0#][0#.,]*[^0#]*$");
-    return !f.isEmpty() && f.contains(pattern);
+    const QString positive = f.section(';', 0, 0);  // "positive;negative;zero"
+    return !positive.isEmpty() && positive.contains(pattern);
 }
 
 QString formatted(const Value& v, const QString& format)

@@ -169,6 +169,20 @@ TEST_F(ReportExpressionTest, LiteralBracketsPrintAsWritten)
     EXPECT_EQ(ReportExpression::unknownNames(QStringLiteral("[[元] [元]"), ctx.dataSets), QStringList{QStringLiteral("元")});
 }
 
+// Formats give what they ask for: six places of a third, the negative section in brackets.
+TEST_F(ReportExpressionTest, FormatsGiveThePlacesAndSectionsTheyAskFor)
+{
+    const Case cases[] = {
+        {"[1/3:0.000000]", 0, "0.333300"},
+        {"[2/3:0.00]", 0, "0.67"},
+        {"[0 - header.ZJE:#,##0.00;(#,##0.00)]", 0, "(123.45)"},
+        {"[header.ZJE:#,##0.00;(#,##0.00)]", 0, "123.45"},
+        {"[header.ZJE - header.ZJE:0.00;(0.00);—]", 0, "—"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.line), QString::fromUtf8(c.expected)) << c.text;
+}
+
 TEST_F(ReportExpressionTest, EvaluatesToTypedValues)
 {
     ctx.rows.insert("lines", 0);
