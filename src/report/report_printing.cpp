@@ -74,13 +74,16 @@ bool print(const PreparedReport& report, QPrinter& printer, QString* error)
 
 bool printDirect(const PreparedReport& report, const QString& title, QString* error)
 {
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     printer.setPrintRange(QPrinter::AllPages);
     applyPrinterSetup(printer);
-    if (printer.outputFormat() == QPrinter::NativeFormat && QPrinterInfo::defaultPrinter().isNull()) {
+    // Without a printer Qt falls back to PDF output to no file: that is no printer either.
+    if (printer.outputFileName().isEmpty() &&
+        (defaultPrinter.isNull() || printer.outputFormat() != QPrinter::NativeFormat)) {
         if (error) *error = QStringLiteral("没有默认打印机，无法直接打印。");
         return false;
     }

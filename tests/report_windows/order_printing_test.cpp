@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -184,6 +185,28 @@ TEST_F(OrderPrintingTest, DirectPrintAndTheReceiptOptionChooseTheWay)
     ASSERT_TRUE(port.open(QIODevice::ReadOnly));
     const QByteArray sent = port.readAll();
     EXPECT_TRUE(sent.contains(TextCodec::toGbk(QStringLiteral("小票") + todaysNumber(1)))) << sent.toHex().toStdString();
+}
+
+// No printer at all (no print server to ask): direct print says so, and a confirmation that prints
+// first says what to do; the payment stays unconfirmed.
+TEST_F(OrderPrintingTest, DirectPrintWithoutAnyPrinterSaysSoAndTheConfirmationSaysWhatToDo)
+{
+    qputenv("CUPS_SERVER", run.p.file("no-print-server").toLocal8Bit());
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+    enterOrder(QStringLiteral("钱七"), {"A6"});
+    child<QCheckBox>("checkDirect")->setChecked(true);
+    PreviewCloser closer;
+    click("btnPrint");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("没有默认打印机，无法直接打印。")});
+    EXPECT_EQ(run.p.prompts.last()->icon, Prompts::Critical);
+
+    run.p.prompts.clear();
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(true);
+    click("btnConfirmPayment");
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("没有默认打印机，无法直接打印。"),
+                                       QStringLiteral("打印没有完成，收款未确认。可在销售单中取消“收款确认后打印”后再收款确认。")}));
+    EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "F");
+    EXPECT_EQ(closer.shown, 0);
 }
 
 TEST_F(OrderPrintingTest, AMissingTemplateIsReportedAndPaymentIsNotConfirmed)
