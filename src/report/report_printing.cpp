@@ -1,7 +1,7 @@
 // Printing prepared reports on Qt printers.
 #include "report/report_printing.h"
 
-#include "report/cups_queue.h"
+#include "platform/cups_queue.h"
 #include "report/report_painter.h"
 
 #include <QPageLayout>
@@ -57,8 +57,11 @@ bool printPdf(const PreparedReport& report, QPrinter& printer, QString* error)
         if (error && error->isEmpty()) *error = QStringLiteral("无法准备打印文件。");
         return false;
     }
-    return CupsQueue::submit(printer.printerName(), file, printer.docName(), printer.copyCount(), printer.collateCopies(),
-                             error);
+    QString why;
+    if (CupsQueue::sendPdf(printer.printerName(), file, printer.docName(), printer.copyCount(), printer.collateCopies(), &why))
+        return true;
+    if (error) *error = why;
+    return false;
 }
 }  // namespace
 
