@@ -4,13 +4,17 @@
 
 namespace DisplayFormat {
 
-QString number(Decimal d, const QString& fullPattern)
+namespace {
+
+// One section of a pattern; zero tells whether the figure shown is zero.
+QString section(Decimal d, const QString& pattern, bool* zero)
 {
-    const QString pattern = fullPattern.section(';', 0, 0);
-    if (pattern.isEmpty()) return d.toShortString();
     static const QRegularExpression digitChars("[0#.,]");
     const int firstDigit = int(pattern.indexOf(digitChars));
-    if (firstDigit < 0) return pattern;
+    if (firstDigit < 0) {
+        *zero = d.isZero();
+        return pattern;
+    }
     int lastDigit = firstDigit;
     for (int i = firstDigit; i < pattern.size(); ++i)
         if (QStringLiteral("0#.,").contains(pattern[i])) lastDigit = i;
@@ -23,15 +27,18 @@ QString number(Decimal d, const QString& fullPattern)
     const int minInt = int(intPart.count('0'));
     const bool grouping = intPart.contains(',');
     const int minFrac = int(fracPart.count('0'));
+    // A decimal has four fraction digits: places asked beyond them are zeros.
     const int maxFrac = std::min<int>(Decimal::kScale, int(fracPart.count('0') + fracPart.count('#')));
 
     const Decimal r = d.rounded(maxFrac);
+    *zero = r.isZero();
     QString digits = r.toString(maxFrac);
     const bool negative = digits.startsWith('-');
     if (negative) digits.remove(0, 1);
     QString whole = digits.section('.', 0, 0);
     QString frac = maxFrac > 0 ? digits.section('.', 1, 1) : QString();
     while (frac.size() > minFrac && frac.endsWith('0')) frac.chop(1);
+    while (frac.size() < minFrac) frac.append('0');
     if (whole == QLatin1String("0") && minInt == 0) whole.clear();
     while (whole.size() < minInt) whole.prepend('0');
     if (grouping)
@@ -40,6 +47,25 @@ QString number(Decimal d, const QString& fullPattern)
     if (!frac.isEmpty()) out += '.' + frac;
     if (out.isEmpty()) out = QStringLiteral("0");
     return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
+}  // namespace
+
+QString number(Decimal d, const QString& fullPattern)
+{
+    // "positive;negative;zero": the negative section shows the figure without its sign.
+    const QString positive = fullPattern.section(';', 0, 0);
+    if (positive.isEmpty()) return d.toShortString();
+    const QString negative = fullPattern.section(';', 1, 1), zeroPattern = fullPattern.section(';', 2, 2);
+    bool zero = false;
+    if (d < Decimal() && !negative.isEmpty()) {
+        const QString text = section(-d, negative, &zero);
+        if (!zero) return text;
+        d = Decimal();  // rounded to nothing: shown as zero
+    }
+    const QString text = section(d, positive, &zero);
+    if (zero && !zeroPattern.isEmpty()) return section(Decimal(), zeroPattern, &zero);
+    return text;
 }
 
 QString text(const Value& v, FieldType type, const QString& pattern)

@@ -838,7 +838,8 @@ void TXSD::confirmPayment()
             const PrintOutcome printed = printOrder();
             if (printed == PrintOutcome::NoName || printed == PrintOutcome::NotSaved) return;
             if (printed == PrintOutcome::Failed) {
-                dm().prompts().info(this, QStringLiteral("收款失败！"));
+                // Why was said by the print; here what to do.
+                dm().prompts().info(this, QStringLiteral("打印没有完成，收款未确认。可在销售单中取消“收款确认后打印”后再收款确认。"));
                 return;
             }
         }

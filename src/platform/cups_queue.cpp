@@ -91,4 +91,47 @@ bool send(const QString& queue, const QByteArray& bytes, const QString& title, Q
     return true;
 }
 
+bool takesPdf(const QString& queue)
+{
+    if (queue.isEmpty()) return false;
+    Http http = connectServer(1000, nullptr);
+    if (!http) return false;
+    const QByteArray name = queue.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    if (!dest) return false;
+    bool pdf = false;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(http.get(), dest)) {
+        pdf = cupsCheckDestSupported(http.get(), dest, info, "document-format", CUPS_FORMAT_PDF) != 0;
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return pdf;
+}
+
+bool sendPdf(const QString& queue, const QString& pdfFile, const QString& title, int copies, bool collate,
+             QString* error)
+{
+    QString why;
+    Http http = connectServer(3000, &why);
+    if (!http) {
+        *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, why);
+        return false;
+    }
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (copies > 1) {
+        count = cupsAddOption("copies", QByteArray::number(copies).constData(), count, &options);
+        count = cupsAddOption("multiple-document-handling",
+                              collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
+                              count, &options);
+    }
+    count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
+    const int job = cupsPrintFile2(http.get(), queue.toUtf8().constData(), pdfFile.toLocal8Bit().constData(),
+                                   title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job > 0) return true;
+    *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, lastError());
+    return false;
+}
+
 }  // namespace CupsQueue

@@ -24,4 +24,10 @@ Queues find();
 // Sends the bytes as one raw job titled `title`. On failure *error holds the server's reason.
 bool send(const QString& queue, const QByteArray& bytes, const QString& title, QString* error);
 
+// Whether the server has the queue and it takes PDF documents (false when no server answers).
+bool takesPdf(const QString& queue);
+// Sends a PDF file as one job of `copies` copies. On failure *error holds the server's reason.
+bool sendPdf(const QString& queue, const QString& pdfFile, const QString& title, int copies, bool collate,
+             QString* error);
+
 }  // namespace CupsQueue

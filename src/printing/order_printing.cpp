@@ -41,7 +41,8 @@ void attach(TXSD& form, TForm1& main)
         }
         f.lines().first();
         const bool printed = TemplatePrinting::print(f.dm(), &f, QStringLiteral("xsd"),
-                                                     direct ? PrintMode::Direct : PrintMode::Preview, sources(f, *header));
+                                                     direct ? PrintMode::Direct : PrintMode::Preview,
+                                                     sources(f, *header)) == PrintOutcome::Printed;
         f.lines().first();
         return printed;
     };

@@ -7,6 +7,7 @@
 #include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/master_data_screen.h"
+#include "widgets/print_calls.h"
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
@@ -110,14 +111,19 @@ QPushButton* TGG_DJ::exitButton() const { return list_->exitButton(); }
 
 void TGG_DJ::showFor(const QString& code, bool modal, const QList<ReportSource>& sources)
 {
+    // Not modal, the screen that offered a set may close first: a set gone is no longer offered.
+    showFor(code, modal, HeldSources(sources));
+}
+
+void TGG_DJ::showFor(const QString& code, bool modal, const ReportSourcesOf& sources)
+{
     if (isVisible() && !list_->queryClose()) {
         raise();
         activateWindow();
         return;
     }
     code_ = code;
-    sources_.clear();
-    for (const ReportSource& source : sources) sources_.append({source.name, QPointer<RowSet>(source.rows)});
+    sources_ = sources;
     buildList();
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -161,10 +167,7 @@ void TGG_DJ::design()
         dm_.prompts().plain(this, QStringLiteral("尚未提供"));
         return;
     }
-    QList<ReportSource> offered;
-    for (const auto& [name, rows] : std::as_const(sources_))
-        if (rows) offered << ReportSource{name, rows.data()};
-    designer(this, path, offered);
+    designer(this, path, sources_ ? sources_() : QList<ReportSource>{});
 }
 
 void TGG_DJ::closeEvent(QCloseEvent* event)

@@ -5,7 +5,6 @@
 #include "report/print_hooks.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 
 class DataGrid;
@@ -23,6 +22,8 @@ public:
     // ShowFormatSetup: selects the rows whose DM equals the code and shows the window, modally
     // (returns when it is closed) or not; the data sets are offered to the designer.
     void showFor(const QString& code, bool modal, const QList<ReportSource>& sources = {});
+    // The same with the sets asked for at every design (the offering window's current rows).
+    void showFor(const QString& code, bool modal, const ReportSourcesOf& sources);
 
     // "保存": the save sequence with "保存成功！" / "保存失败！".
     bool save();
@@ -56,6 +57,6 @@ private:
     MasterDataScreen* list_ = nullptr;
     QPushButton* design_ = nullptr;
     QString code_;
-    // Not modal, the screen that offered a set may close first: a set gone is no longer offered.
-    QList<std::pair<QString, QPointer<RowSet>>> sources_;
+    // Asked at every design: the offering screen may have run its query again, or closed.
+    ReportSourcesOf sources_;
 };

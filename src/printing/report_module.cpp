@@ -20,11 +20,11 @@ void install(TForm1& main)
     TDataModule2& dm = main.dm();
     PrintHooks& hooks = dm.printHooks();
     hooks.printByFormat = [&dm](QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources) {
-        if (!TemplatePrinting::print(dm, parent, code, mode, sources)) return false;
-        dm.prompts().plain(parent, QStringLiteral("打印成功"));
-        return true;
+        const PrintOutcome outcome = TemplatePrinting::print(dm, parent, code, mode, sources);
+        if (outcome == PrintOutcome::Printed) dm.prompts().plain(parent, QStringLiteral("打印成功"));
+        return outcome;
     };
-    hooks.showFormatSetup = [&main](QWidget*, const QString& code, bool modal, const QList<ReportSource>& sources) {
+    hooks.showFormatSetup = [&main](QWidget*, const QString& code, bool modal, const ReportSourcesOf& sources) {
         registry(main)->showFor(code, modal, sources);
     };
     hooks.printAsTable = [&dm](QWidget* parent, RowSet& rows, const TablePrintOptions& options) {

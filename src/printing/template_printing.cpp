@@ -6,6 +6,7 @@
 #include "report/query_data_set.h"
 #include "report/report_preparer.h"
 #include "report/row_set_data_set.h"
+#include "report/template_check.h"
 #include "report/template_file.h"
 #include "report_ui/report_printing.h"
 #include "report_ui/report_running.h"
@@ -40,11 +41,11 @@ ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets)
 }
 
 namespace {
-bool printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
-               const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir);
+PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
+                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir);
 }
 
-bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)
+PrintOutcome print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)
 {
     Prompts& prompts = dm.prompts();
     std::optional<PrintFormatEntry> entry;
@@ -54,68 +55,74 @@ bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mod
         sets = dataSets(dm, sources);
     } catch (const DbError& e) {
         prompts.error(parent, e.message());
-        return false;
+        return PrintOutcome::Stopped;
     }
     if (!entry) {
         prompts.error(parent, QStringLiteral("没有单据“%1”的打印格式设置，无法打印！").arg(code));
-        return false;
+        return PrintOutcome::NoTemplate;
     }
     if (entry->file.trimmed().isEmpty()) {
         prompts.error(parent, QStringLiteral("“%1”尚未选择打印格式文件，无法打印！").arg(entry->name.isEmpty() ? code : entry->name));
-        return false;
+        return PrintOutcome::NoTemplate;
     }
     const QString path = PrintFormatRegistry::templatePath(dm.dir(), entry->file);
     if (path.isEmpty()) {
         prompts.error(parent, PrintFormatRegistry::unusableNameText(entry->file));
-        return false;
+        return PrintOutcome::NoTemplate;
     }
     if (!QFileInfo(path).isFile()) {
         prompts.warn(parent, PrintFormatRegistry::missingFileText(path));
-        return false;
+        return PrintOutcome::NoTemplate;
     }
     // Whatever the template or the rows throw ends this print with its reason, never the program.
     try {
         return printFile(prompts, parent, path, entry->name, mode, sets, dm.dir().root());
     } catch (const std::exception& e) {
         prompts.error(parent, ReportRunning::failureText(e));
-        return false;
+        return PrintOutcome::Stopped;
     }
 }
 
 namespace {
-bool printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
-               const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir)
+PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
+                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir)
 {
     QString error;
     std::unique_ptr<ReportTemplate> t = TemplateFile::load(path, &error);
     if (!t) {
         prompts.error(parent, error);
-        return false;
+        return PrintOutcome::NoTemplate;
     }
     const QString title = name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+    // Names the rows do not hold print empty: printed only when the clerk agrees.
+    if (const QStringList unknown = TemplateCheck::unknownNames(*t, view(sets)); !unknown.isEmpty()) {
+        if (prompts.ask(parent, TemplateCheck::printQuestion(title, unknown), QStringLiteral("提示"),
+                        Prompts::Yes | Prompts::No, Prompts::Question) != Prompts::Yes)
+            return PrintOutcome::Stopped;
+    }
     if (mode == PrintMode::Direct) {
         std::optional<PreparedReport> report = ReportRunning::prepare(prompts, parent, *t, view(sets), baseDir);
-        if (!report) return false;  // cancelled by the user, or failed (said)
+        if (!report) return PrintOutcome::Stopped;  // cancelled by the user, or failed (said)
         if (report->isEmpty()) {
             prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
-            return false;
+            return PrintOutcome::Stopped;
         }
         if (!ReportPrinting::printDirect(*report, title, &error)) {
             prompts.error(parent, error);
-            return false;
+            return PrintOutcome::Stopped;
         }
-        return true;
+        return PrintOutcome::Printed;
     }
     PrepareOptions options;
     options.baseDir = baseDir;
     switch (ReportRunning::preview(prompts, parent, preparation(*t, view(sets), options), title)) {
-    case ReportRunning::PreviewOutcome::Shown: return true;
+    case ReportRunning::PreviewOutcome::Shown: return PrintOutcome::Printed;
     case ReportRunning::PreviewOutcome::Cancelled:
-    case ReportRunning::PreviewOutcome::Failed: return false;
+    case ReportRunning::PreviewOutcome::Failed: return PrintOutcome::Stopped;
     case ReportRunning::PreviewOutcome::Empty: break;
     }
     prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
-    return false;
+    return PrintOutcome::Stopped;
 }
 }  // namespace
 

@@ -18,8 +18,9 @@ std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QLi
 ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets);
 
 // Reads the code's row (at every print), loads its template, and previews or prints it directly.
-// True when the preview was shown (printed from or not) or the print was sent; false after a
-// message when nothing was printed. Shows no "打印成功": PrintByFormat adds it.
-bool print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources);
+// Printed when the preview was shown (printed from or not) or the print was sent; NoTemplate when
+// the code has no usable template, Stopped when cancelled, declined or failed (said). Shows no
+// "打印成功": PrintByFormat adds it.
+PrintOutcome print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources);
 
 }  // namespace TemplatePrinting

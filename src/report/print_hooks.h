@@ -16,7 +16,14 @@ struct ReportSource {
     RowSet* rows = nullptr;
 };
 
+// The data sets a window offers, asked for at every use (a query run again has new rows).
+using ReportSourcesOf = std::function<QList<ReportSource>()>;
+
 enum class PrintMode { Preview, Direct };
+
+// What a template print came to: printed (the preview shown, or sent), stopped (cancelled, declined
+// or failed, said), or no template to print with (said; a list may print itself as a table instead).
+enum class PrintOutcome { Printed, Stopped, NoTemplate };
 
 // The arguments of the table print, in the order the list screens name them.
 struct TablePrintOptions {
@@ -30,11 +37,11 @@ struct TablePrintOptions {
 };
 
 struct PrintHooks {
-    // Prints through the template registered under the code; false (message shown) when nothing printed.
-    std::function<bool(QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)>
+    // Prints through the template registered under the code (a message said when nothing printed).
+    std::function<PrintOutcome(QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)>
         printByFormat;
     // Opens the print format registry on the code's row.
-    std::function<void(QWidget* parent, const QString& code, bool modal, const QList<ReportSource>& sources)>
+    std::function<void(QWidget* parent, const QString& code, bool modal, const ReportSourcesOf& sources)>
         showFormatSetup;
     // Prints the row set's visible fields as a ruled table in the preview.
     std::function<void(QWidget* parent, RowSet& rows, const TablePrintOptions& options)> printAsTable;

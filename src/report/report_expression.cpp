@@ -87,12 +87,13 @@ class Parser {
 public:
     Parser(const QString& src, std::vector<Token> tokens) : src_(src), t_(std::move(tokens)) {}
 
-    NodePtr parse(QString* error)
+    NodePtr parse(QString* error, bool* asWritten)
     {
         NodePtr n = expr(0);
         if (n && t_[pos_].kind != Token::End) fail(QStringLiteral("表达式后面多了“%1”").arg(t_[pos_].text));
         if (!error_.isEmpty()) {
             *error = error_;
+            if (asWritten) *asWritten = !beyond_;
             return nullptr;
         }
         return n;
@@ -103,10 +104,16 @@ private:
     {
         if (error_.isEmpty()) error_ = e;
     }
+    // An expression that is one but breaks a rule (nesting, number range, arguments): printed empty.
+    void refuse(const QString& e)
+    {
+        if (error_.isEmpty()) beyond_ = true;
+        fail(e);
+    }
     bool deep(int depth)
     {
         if (depth <= kMaxDepth) return false;
-        fail(QStringLiteral("表达式嵌套过深"));
+        refuse(QStringLiteral("表达式嵌套过深"));
         return true;
     }
     const Token& peek() const { return t_[pos_]; }
@@ -169,7 +176,7 @@ private:
         case Token::Number: {
             const std::optional<Decimal> d = tok.text.size() <= 20 ? Decimal::parse(tok.text) : std::nullopt;
             if (!d) {
-                fail(QStringLiteral("数字“%1”有误").arg(tok.text));
+                refuse(QStringLiteral("数字“%1”有误").arg(tok.text));
                 return nullptr;
             }
             n->literal = *d;
@@ -213,7 +220,7 @@ private:
             }
             // Only COUNT() counts without an argument (the rows of the master set).
             if (n->args.empty() && n->name != "COUNT") {
-                fail(QStringLiteral("%1 需要一个参数").arg(n->name));
+                refuse(QStringLiteral("%1 需要一个参数").arg(n->name));
                 return nullptr;
             }
             QStringList parts;
@@ -247,17 +254,24 @@ private:
     std::vector<Token> t_;
     size_t pos_ = 0;
     QString error_;
+    bool beyond_ = false;
 };
 
-NodePtr parseExpression(const QString& text, QString* error)
+// Null when the text is no expression; asWritten then tells whether it prints as it stands (not an
+// expression at all) or empty (an expression beyond the limits or with the wrong arguments).
+NodePtr parseExpression(const QString& text, QString* error, bool* asWritten = nullptr)
 {
+    if (asWritten) *asWritten = false;
     if (text.size() > kMaxLength) {
         *error = QStringLiteral("表达式过长");
         return nullptr;
     }
     std::vector<Token> tokens;
-    if (!tokenize(text, &tokens, error)) return nullptr;
-    return Parser(text, std::move(tokens)).parse(error);
+    if (!tokenize(text, &tokens, error)) {
+        if (asWritten) *asWritten = true;
+        return nullptr;
+    }
+    return Parser(text, std::move(tokens)).parse(error, asWritten);
 }
 
 // Where a field reference points: the set and the field index (field < 0 when unknown).
@@ -362,7 +376,11 @@ public:
             return n.literal;
         case Node::Field: {
             const Ref r = resolve(n, ctx_.dataSets, ctx_.masterDataSet);
-            if (!r.set || r.field < 0) return {};
+            if (!r.set || r.field < 0) {
+                // Also inside an aggregate: a misspelt name never sums to a believable 0.
+                error = QStringLiteral("未知的名称：%1").arg(n.set.isEmpty() ? n.name : n.set + '.' + n.name);
+                return {};
+            }
             const int row = r.set == overSet ? overRow : ctx_.rows.value(r.set->name().toLower(), 0);
             if (row < 0 || row >= r.set->rowCount()) return {};
             return r.set->value(row, r.field);
@@ -528,7 +546,8 @@ int closingBracket(const QString& text, int open)
 bool numericFormat(const QString& f)
 {
     static const QRegularExpression pattern("^[^0#]*[0#][0#.,]*[^0#]*$");
-    return !f.isEmpty() && f.contains(pattern);
+    const QString positive = f.section(';', 0, 0);  // "positive;negative;zero"
+    return !positive.isEmpty() && positive.contains(pattern);
 }
 
 QString formatted(const Value& v, const QString& format)
@@ -556,6 +575,7 @@ thread_local QHash<QString, Value>* tCache = nullptr;
 struct Parsed {
     std::shared_ptr<const Node> node;  // null when the expression does not parse
     QString format;
+    bool asWritten = false;            // no expression: "[" text "]" prints as it stands
 };
 
 Parsed parsedOf(const QString& inner)
@@ -567,7 +587,7 @@ Parsed parsedOf(const QString& inner)
     Parsed p;
     QString expr, error;
     splitFormat(inner, &expr, &p.format);
-    p.node = parseExpression(expr, &error);
+    p.node = parseExpression(expr, &error, &p.asWritten);
     cache.insert(inner, p);
     return p;
 }
@@ -577,7 +597,7 @@ QString expandOne(const QString& inner, const Context& ctx)
     const Parsed parsed = parsedOf(inner);
     const Node* n = parsed.node.get();
     const QString& format = parsed.format;
-    if (!n) return {};
+    if (!n) return parsed.asWritten ? QLatin1Char('[') + inner + QLatin1Char(']') : QString();
     if (format.isEmpty() && n->kind == Node::Field) {
         // A field alone prints as the screen shows it.
         const Ref r = resolve(*n, ctx.dataSets, ctx.masterDataSet);
@@ -642,6 +662,12 @@ QString expand(const QString& text, const Context& ctx)
             break;
         }
         out += QStringView(text).mid(i, open - i);
+        if (open + 1 < text.size() && text[open + 1] == '[') {
+            // "[[" is a bracket of the text.
+            out += QLatin1Char('[');
+            i = open + 2;
+            continue;
+        }
         const int close = closingBracket(text, open);
         if (close < 0) {
             // No closing bracket: the rest is printed as it stands.
@@ -654,23 +680,27 @@ QString expand(const QString& text, const Context& ctx)
     return out;
 }
 
-QStringList unknownNames(const QString& text, const ReportDataSets& sets)
+QStringList unknownNames(const QString& text, const ReportDataSets& sets, bool withUnparsed)
 {
     QStringList out;
     int i = 0;
     while (true) {
         const int open = int(text.indexOf('[', i));
         if (open < 0) break;
+        if (open + 1 < text.size() && text[open + 1] == '[') {
+            i = open + 2;
+            continue;
+        }
         const int close = closingBracket(text, open);
         if (close < 0) {
-            out << text.mid(open);
+            if (withUnparsed) out << text.mid(open);
             break;
         }
         QString expr, format, error;
         splitFormat(text.mid(open + 1, close - open - 1), &expr, &format);
         const NodePtr n = parseExpression(expr, &error);
         if (!n) {
-            if (!out.contains(expr)) out << expr;
+            if (withUnparsed && !out.contains(expr)) out << expr;
         } else {
             collectUnknown(*n, sets, &out);
         }

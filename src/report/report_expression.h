@@ -28,8 +28,8 @@ Value evaluate(const QString& expression, const Context& ctx, QString* error = n
 // The text with every "[expression]" or "[expression:format]" replaced by its display text.
 QString expand(const QString& text, const Context& ctx);
 // Names in the text's expressions that no data set or built-in knows ("header.XYZ", "FOO"),
-// and expressions that do not parse.
-QStringList unknownNames(const QString& text, const ReportDataSets& sets);
+// and (unless told otherwise) expressions that do not parse.
+QStringList unknownNames(const QString& text, const ReportDataSets& sets, bool withUnparsed = true);
 // True when the text uses [TOTALPAGES].
 bool usesTotalPages(const QString& text);
 

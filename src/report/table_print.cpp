@@ -6,14 +6,21 @@
 #include "report/text_object.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace TablePrint {
 namespace {
 
 constexpr double kPixel = 25.4 / 96;  // mm of one screen pixel, the unit the section fonts are given in
 constexpr double kAllowance = 1.2;    // a table up to 20 % too wide is shrunk instead of turned
-constexpr double kPadX = 1.0;
-constexpr double kPadY = 0.6;
+constexpr double kPadXEm = 0.27;     // cell padding as a share of the font's size: 1 mm at the full size
+constexpr double kPadYEm = 0.16;
+constexpr double kMinPoints = 7;     // the table shrinks no further; long texts wrap instead
+constexpr double kSlack = 0.1;       // mm a column keeps beside its widest text
+constexpr int kMinWrapChars = 4;     // a wrapped column keeps room for this many wide characters
 
 double pointsOfPixels(double px)
 {
@@ -40,15 +47,48 @@ double lineHeight(const PreparedFont& f)
     return QFontMetricsF(ReportFonts::font(f)).height() / ReportFonts::kUnitsPerMm;
 }
 
+// The font at a whole pixel size, so that measuring and drawing use the same size.
+PreparedFont atPixels(PreparedFont f, int units)
+{
+    f.pointSize = units * 72.0 / (25.4 * ReportFonts::kUnitsPerMm);
+    return f;
+}
+
+// The text broken into lines no wider than width (mm) in the font: at word boundaries, else anywhere.
+QStringList wrapLines(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width * ReportFonts::kUnitsPerMm);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 struct Layout {
     PageSettings page;
     Sections fonts;
+    double padX = 1.0, padY = 0.6;      // mm inside each cell
     std::vector<double> widths;         // mm per column
     std::vector<int> alignments;        // Qt flags per column
-    QStringList labels;
-    std::vector<QStringList> cells;     // trimmed display texts per row
+    std::vector<bool> wraps;            // column narrowed below its widest text: texts wrap
+    QStringList labels;                 // with line breaks where a narrowed column's label wraps
+    std::vector<QStringList> cells;     // trimmed display texts per row, line breaks where they wrap
+    std::vector<double> rowHeights;     // mm per row
     double rowHeight = 0, headerHeight = 0, titleHeight = 0, pageHeaderHeight = 0, footerHeight = 0;
 };
+
+// Only texts that are not figures, dates or flags may wrap.
+bool mayWrap(const ReportField& f)
+{
+    return f.type == FieldType::Text && !(f.alignment & (Qt::AlignRight | Qt::AlignHCenter));
+}
 
 Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
 {
@@ -60,12 +100,17 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
     const int n = rows.fieldCount();
     const QFontMetricsF headerMetrics(ReportFonts::font(l.fonts.header));
     const QFontMetricsF bodyMetrics(ReportFonts::font(l.fonts.body));
-    std::vector<double> widest(size_t(n), 0.0);
+    // Per column the widest label and text at the full size, and the text that is widest.
+    std::vector<double> widest(size_t(n), 0.0), widestLabel(size_t(n), 0.0);
+    QStringList widestText;
+    std::vector<bool> wrappable;
     for (int c = 0; c < n; ++c) {
         const ReportField f = rows.field(c);
         l.labels << f.label;
         l.alignments.push_back(int(f.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        widest[size_t(c)] = headerMetrics.horizontalAdvance(f.label);
+        wrappable.push_back(mayWrap(f));
+        widestLabel[size_t(c)] = headerMetrics.horizontalAdvance(f.label);
+        widestText << QString();
     }
     const int count = rows.rowCount();
     l.cells.reserve(size_t(count));
@@ -77,40 +122,121 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
             const QString text = rows.displayText(r, c).trimmed();
             auto it = advance.constFind(text);
             if (it == advance.cend()) it = advance.insert(text, bodyMetrics.horizontalAdvance(text));
-            widest[size_t(c)] = qMax(widest[size_t(c)], *it);
+            if (*it > widest[size_t(c)]) {
+                widest[size_t(c)] = *it;
+                widestText[c] = text;
+            }
             line << text;
         }
         l.cells.push_back(std::move(line));
     }
-    double total = 0;
-    for (double w : widest) {
-        l.widths.push_back(w / ReportFonts::kUnitsPerMm + 2 * kPadX);
-        total += l.widths.back();
-    }
 
-    // Too wide for portrait: landscape; within the allowance, or still too wide, everything shrinks to fit.
+    // Column widths at a body size of `units` (1/10 mm): the widest label and text measured again at
+    // that size (never less than their full-size width scaled down), padding in proportion.
+    const int fullUnits = ReportFonts::font(l.fonts.body).pixelSize();
+    auto widthsAt = [&](int units, double* pad) {
+        const PreparedFont header = atPixels(l.fonts.header, units), body = atPixels(l.fonts.body, units);
+        const QFontMetricsF hm(ReportFonts::font(header)), bm(ReportFonts::font(body));
+        const double scale = double(units) / fullUnits;
+        *pad = kPadXEm * units / ReportFonts::kUnitsPerMm;
+        std::vector<double> w;
+        for (int c = 0; c < n; ++c) {
+            const double label = qMax(hm.horizontalAdvance(l.labels.at(c)), widestLabel[size_t(c)] * scale);
+            const double text = qMax(bm.horizontalAdvance(widestText.at(c)), widest[size_t(c)] * scale);
+            w.push_back(qMax(label, text) / ReportFonts::kUnitsPerMm + 2 * *pad + kSlack);
+        }
+        return w;
+    };
+    auto sum = [](const std::vector<double>& w) {
+        double total = 0;
+        for (double x : w) total += x;
+        return total;
+    };
+
+    // Too wide for portrait: landscape; within the allowance, or still too wide, everything shrinks to
+    // fit, down to 7 pt; still too wide there, the long text columns are narrowed and wrap.
+    double pad = 0;
+    l.widths = widthsAt(fullUnits, &pad);
     double available = l.page.printableSize().width();
-    if (!l.page.landscape && total > available * kAllowance) {
+    if (!l.page.landscape && sum(l.widths) > available * kAllowance) {
         l.page.landscape = true;
         available = l.page.printableSize().width();
     }
-    if (total > available) {
-        const double s = available / total;
-        for (double& w : l.widths) w *= s;
-        for (PreparedFont* f : {&l.fonts.header, &l.fonts.body}) f->pointSize *= s;
+    int units = fullUnits;
+    l.wraps.assign(size_t(n), false);
+    if (sum(l.widths) > available) {
+        const int minUnits = int(std::ceil(kMinPoints * 25.4 / 72.0 * ReportFonts::kUnitsPerMm - 1e-9));
+        units = qBound(minUnits, int(fullUnits * available / sum(l.widths)), fullUnits);
+        l.widths = widthsAt(units, &pad);
+        while (units > minUnits && sum(l.widths) > available) l.widths = widthsAt(--units, &pad);
+        const double total = sum(l.widths);
+        if (total > available) {
+            // Water level: wrappable columns wider than it are cut down to it, so that the table fits.
+            const double floorWidth = kMinWrapChars * units / ReportFonts::kUnitsPerMm + 2 * pad + kSlack;
+            double fixed = 0;
+            std::vector<double> open;
+            for (int c = 0; c < n; ++c) {
+                if (wrappable[size_t(c)] && l.widths[size_t(c)] > floorWidth) open.push_back(l.widths[size_t(c)]);
+                else fixed += l.widths[size_t(c)];
+            }
+            std::sort(open.begin(), open.end());
+            double level = floorWidth, rest = available - fixed;
+            for (size_t i = 0; i < open.size(); ++i) {
+                const double even = rest / double(open.size() - i);
+                if (open[i] >= even) {
+                    level = qMax(floorWidth, even);
+                    break;
+                }
+                rest -= open[i];
+            }
+            for (int c = 0; c < n; ++c) {
+                if (wrappable[size_t(c)] && l.widths[size_t(c)] > level) {
+                    l.widths[size_t(c)] = level;
+                    l.wraps[size_t(c)] = true;
+                }
+            }
+        } else {
+            for (double& w : l.widths) w *= available / total;  // the table fills the width
+        }
+        l.fonts.header = atPixels(l.fonts.header, units);
+        l.fonts.body = atPixels(l.fonts.body, units);
     }
-    l.rowHeight = lineHeight(l.fonts.body) + 2 * kPadY;
-    l.headerHeight = lineHeight(l.fonts.header) + 2 * kPadY;
+    l.padX = pad;
+    l.padY = kPadYEm * units / ReportFonts::kUnitsPerMm;
+
+    // Narrowed columns: texts broken into lines, rows as tall as their most lines.
+    const QFont body = ReportFonts::font(l.fonts.body), header = ReportFonts::font(l.fonts.header);
+    const QFontMetricsF bm(body), hm(header);
+    auto height = [&](const QFontMetricsF& m, qsizetype lines) {
+        return (m.height() + double(lines - 1) * m.lineSpacing()) / ReportFonts::kUnitsPerMm + 2 * l.padY;
+    };
+    l.rowHeight = height(bm, 1);
+    l.headerHeight = height(hm, 1);
+    l.rowHeights.assign(l.cells.size(), l.rowHeight);
+    for (int c = 0; c < n; ++c) {
+        if (!l.wraps[size_t(c)]) continue;
+        const double inner = l.widths[size_t(c)] - 2 * l.padX - kSlack;
+        const QStringList label = wrapLines(l.labels.at(c), header, inner);
+        l.labels[c] = label.join('\n');
+        l.headerHeight = qMax(l.headerHeight, height(hm, label.size()));
+        for (size_t r = 0; r < l.cells.size(); ++r) {
+            QString& text = l.cells[r][c];
+            if (bm.horizontalAdvance(text) <= inner * ReportFonts::kUnitsPerMm) continue;
+            const QStringList lines = wrapLines(text, body, inner);
+            text = lines.join('\n');
+            l.rowHeights[r] = qMax(l.rowHeights[r], height(bm, lines.size()));
+        }
+    }
     l.titleHeight = o.title.isEmpty() ? 0 : lineHeight(l.fonts.title) + 4;
     l.pageHeaderHeight = o.pageHeader.isEmpty() ? 0 : lineHeight(l.fonts.pageHeader) + 2;
     l.footerHeight = lineHeight(l.fonts.pageFooter) + 3;
     return l;
 }
 
-void addCell(PreparedPage& p, const QRectF& r, const QString& text, const PreparedFont& font, int align)
+void addCell(PreparedPage& p, const QRectF& r, double pad, const QString& text, const PreparedFont& font, int align)
 {
     if (!text.isEmpty())
-        p.items.push_back(PreparedText{r.adjusted(kPadX, 0, -kPadX, 0), text, font, align, false, Qt::black});
+        p.items.push_back(PreparedText{r.adjusted(pad, 0, -pad, 0), text, font, align, false, Qt::black});
 }
 
 // The frames of all cells between top and bottom: one line per row and column border.
@@ -153,15 +279,17 @@ public:
         if (done_) return true;
         if (out_.pages.empty()) open();
         for (; rows > 0 && row_ < l_.cells.size(); --rows, ++row_) {
-            if (y_ + l_.rowHeight > bottom_ + 1e-6) open();
+            const double height = l_.rowHeights[row_];
+            if (y_ + height > bottom_ + 1e-6 && borders_.size() > 2) open();
             PreparedPage& p = out_.pages.back();
             const QStringList& line = l_.cells[row_];
             double x = 0;
             for (size_t c = 0; c < l_.widths.size(); ++c) {
-                addCell(p, QRectF(x, y_, l_.widths[c], l_.rowHeight), line.at(qsizetype(c)), l_.fonts.body, l_.alignments[c]);
+                addCell(p, QRectF(x, y_, l_.widths[c], height), l_.padX, line.at(qsizetype(c)), l_.fonts.body,
+                        l_.alignments[c]);
                 x += l_.widths[c];
             }
-            y_ += l_.rowHeight;
+            y_ += height;
             borders_.push_back(y_);
         }
         if (row_ < l_.cells.size()) return false;
@@ -196,7 +324,7 @@ private:
     {
         double x = 0;
         for (size_t c = 0; c < l_.widths.size(); ++c) {
-            addCell(p, QRectF(x, y_, l_.widths[c], l_.headerHeight), l_.labels.at(qsizetype(c)), l_.fonts.header,
+            addCell(p, QRectF(x, y_, l_.widths[c], l_.headerHeight), l_.padX, l_.labels.at(qsizetype(c)), l_.fonts.header,
                     Qt::AlignCenter);
             x += l_.widths[c];
         }
@@ -210,7 +338,7 @@ private:
         ReportExpression::Context ctx;
         ctx.totalPages = out_.pageCount();
         ctx.page = i + 1;
-        out_.pages[size_t(i)].items.push_back(PreparedText{QRectF(kPadX, bottom_, width_ - 2 * kPadX, l_.footerHeight),
+        out_.pages[size_t(i)].items.push_back(PreparedText{QRectF(l_.padX, bottom_, width_ - 2 * l_.padX, l_.footerHeight),
                                                            ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter,
                                                            Qt::AlignCenter, false, Qt::black});
     }
@@ -228,12 +356,12 @@ private:
         PreparedPage& p = out_.pages.back();
         y_ = 0;
         if (out_.pageCount() == 1 && l_.titleHeight > 0) {
-            p.items.push_back(PreparedText{QRectF(kPadX, y_, width_ - 2 * kPadX, l_.titleHeight), o_.title, l_.fonts.title,
+            p.items.push_back(PreparedText{QRectF(l_.padX, y_, width_ - 2 * l_.padX, l_.titleHeight), o_.title, l_.fonts.title,
                                            hAlign(o_.titleAlignment) | Qt::AlignVCenter, false, Qt::black});
             y_ += l_.titleHeight;
         }
         if (l_.pageHeaderHeight > 0) {
-            p.items.push_back(PreparedText{QRectF(kPadX, y_, width_ - 2 * kPadX, l_.pageHeaderHeight), o_.pageHeader,
+            p.items.push_back(PreparedText{QRectF(l_.padX, y_, width_ - 2 * l_.padX, l_.pageHeaderHeight), o_.pageHeader,
                                            l_.fonts.pageHeader, hAlign(o_.pageHeaderAlignment) | Qt::AlignVCenter, false,
                                            Qt::black});
             y_ += l_.pageHeaderHeight;
@@ -284,7 +412,7 @@ std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const T
     t->page = l.page;
     const double width = l.page.printableSize().width();
     auto text = [](ReportBand* band, const QRectF& r, const QString& s, const PreparedFont& f, ReportStyle::HAlign h,
-                   int frame) {
+                   int frame, bool wrap = false) {
         auto o = std::make_unique<TextObject>();
         o->setGeometry(r);
         o->text = s;
@@ -296,6 +424,7 @@ std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const T
         o->frameWidth = kPixel;
         o->padding = 0;
         o->trimmed = true;
+        o->wordWrap = o->autoHeight = wrap;
         band->add(std::move(o));
     };
     auto hOf = [](int option) {
@@ -308,12 +437,12 @@ std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const T
     if (l.titleHeight > 0) {
         ReportBand* b = t->ensureBand(ReportBand::Type::ReportTitle);
         b->height = l.titleHeight;
-        text(b, QRectF(kPadX, 0, width - 2 * kPadX, l.titleHeight), o.title, l.fonts.title, hOf(o.titleAlignment), 0);
+        text(b, QRectF(l.padX, 0, width - 2 * l.padX, l.titleHeight), o.title, l.fonts.title, hOf(o.titleAlignment), 0);
     }
     if (l.pageHeaderHeight > 0) {
         ReportBand* b = t->ensureBand(ReportBand::Type::PageHeader);
         b->height = l.pageHeaderHeight;
-        text(b, QRectF(kPadX, 0, width - 2 * kPadX, l.pageHeaderHeight), o.pageHeader, l.fonts.pageHeader,
+        text(b, QRectF(l.padX, 0, width - 2 * l.padX, l.pageHeaderHeight), o.pageHeader, l.fonts.pageHeader,
              hOf(o.pageHeaderAlignment), 0);
     }
     ReportBand* head = t->ensureBand(ReportBand::Type::ColumnHeader);
@@ -323,16 +452,16 @@ std::unique_ptr<ReportTemplate> buildTemplate(const ReportDataSet& rows, const T
     data->dataSet = rows.name();
     double x = 0;
     for (size_t c = 0; c < l.widths.size(); ++c) {
-        text(head, QRectF(x, 0, l.widths[c], l.headerHeight), l.labels.at(qsizetype(c)), l.fonts.header,
-             ReportStyle::HAlign::Center, ReportStyle::AllSides);
+        text(head, QRectF(x, 0, l.widths[c], l.headerHeight), rows.field(int(c)).label, l.fonts.header,
+             ReportStyle::HAlign::Center, ReportStyle::AllSides, l.wraps[c]);
         const QString field = rows.field(int(c)).name;
         text(data, QRectF(x, 0, l.widths[c], l.rowHeight), QStringLiteral("[%1.`%2`]").arg(rows.name(), field),
-             l.fonts.body, hOfFlags(l.alignments[c]), ReportStyle::AllSides);
+             l.fonts.body, hOfFlags(l.alignments[c]), ReportStyle::AllSides, l.wraps[c]);
         x += l.widths[c];
     }
     ReportBand* foot = t->ensureBand(ReportBand::Type::PageFooter);
     foot->height = l.footerHeight;
-    text(foot, QRectF(kPadX, 0, width - 2 * kPadX, l.footerHeight), footerText(o), l.fonts.pageFooter,
+    text(foot, QRectF(l.padX, 0, width - 2 * l.padX, l.footerHeight), footerText(o), l.fonts.pageFooter,
          ReportStyle::HAlign::Center, 0);
     return t;
 }

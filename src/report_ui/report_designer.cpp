@@ -4,6 +4,7 @@
 #include "report/report_expression.h"
 #include "report/report_object_kinds.h"
 #include "report/report_template.h"
+#include "report/template_check.h"
 #include "report/template_file.h"
 #include "report/text_object.h"
 #include "report_ui/designer_canvas.h"
@@ -96,6 +97,7 @@ void ReportDesigner::buildWindow()
     };
     connect(command(QStringLiteral("保存"), "saveTemplate", QKeySequence::Save), &QAction::triggered, this, &ReportDesigner::save);
     connect(command(QStringLiteral("预览"), "previewTemplate"), &QAction::triggered, this, &ReportDesigner::preview);
+    connect(command(QStringLiteral("检查"), "checkTemplate"), &QAction::triggered, this, &ReportDesigner::check);
     bar->addSeparator();
     QAction* undoAction = command(QStringLiteral("撤销"), "undo", QKeySequence::Undo);
     QAction* redoAction = command(QStringLiteral("重做"), "redo", QKeySequence::Redo);
@@ -345,6 +347,16 @@ void ReportDesigner::setProperty(const QString& name, const QVariant& value)
 }
 
 QString ReportDesigner::flaggedNames() const { return flagged_->text(); }
+
+QStringList ReportDesigner::check()
+{
+    const QStringList unknown = TemplateCheck::unknownNames(*t_, sets_, true);
+    if (unknown.isEmpty())
+        prompts_.info(this, QStringLiteral("打印格式中没有未知的名称。"));
+    else
+        prompts_.warn(this, QStringLiteral("打印格式中有未知的名称：%1").arg(unknown.join(QStringLiteral("、"))));
+    return unknown;
+}
 
 void ReportDesigner::showSelection()
 {

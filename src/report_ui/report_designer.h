@@ -5,6 +5,7 @@
 #include "report/report_data_set.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class DesignerCanvas;
@@ -33,6 +34,8 @@ public:
     // The commands, as the tool bar runs them.
     bool save();
     void preview();
+    // Lists the names of the template that the offered data sets do not hold (and gives them).
+    QStringList check();
     ReportBand* addBand(int type);  // ReportBand::Type
     void setTool(const QString& kind);  // "" = select
     void copy();

@@ -1,6 +1,7 @@
 // Printing prepared reports on Qt printers.
 #include "report_ui/report_printing.h"
 
+#include "platform/cups_queue.h"
 #include "report/report_painter.h"
 
 #include <QPageLayout>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 namespace ReportPrinting {
 
@@ -26,6 +28,41 @@ QPageLayout layoutFor(const PreparedPage& page)
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+// The pages of the printer's range.
+PreparedReport inRange(const PreparedReport& report, const QPrinter& printer)
+{
+    int from = 0, to = report.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qBound(0, printer.fromPage() - 1, to);
+        to = qBound(from, printer.toPage() - 1, to);
+    }
+    PreparedReport out;
+    out.pages.assign(report.pages.begin() + from, report.pages.begin() + to + 1);
+    return out;
+}
+
+bool printPdf(const PreparedReport& report, QPrinter& printer, QString* error)
+{
+    const PreparedReport pages = inRange(report, printer);
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty()) {
+            if (error) *error = QStringLiteral("没有默认打印机，无法直接打印。");
+            return false;
+        }
+        return ReportPainter::writePdf(pages, printer.outputFileName(), error);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("job.pdf"));
+    if (!dir.isValid() || !ReportPainter::writePdf(pages, file, error)) {
+        if (error && error->isEmpty()) *error = QStringLiteral("无法准备打印文件。");
+        return false;
+    }
+    QString why;
+    if (CupsQueue::sendPdf(printer.printerName(), file, printer.docName(), printer.copyCount(), printer.collateCopies(), &why))
+        return true;
+    if (error) *error = why;
+    return false;
+}
 }  // namespace
 
 void setPrinterSetup(std::function<void(QPrinter&)> setup) { setupHook() = std::move(setup); }
@@ -41,6 +78,10 @@ bool print(const PreparedReport& report, QPrinter& printer, QString* error)
         if (error) *error = QStringLiteral("报表没有可打印的页。");
         return false;
     }
+    // A PDF file or a queue that takes PDF gets the file the fixed writer makes (its text layer reads as
+    // drawn; Qt's own PDF names some ideographs by their radicals).
+    if (printer.outputFormat() == QPrinter::PdfFormat || CupsQueue::takesPdf(printer.printerName()))
+        return printPdf(report, printer, error);
     printer.setFullPage(true);
     printer.setPageLayout(layoutFor(report.pages.front()));
     QPainter painter;
@@ -74,13 +115,16 @@ bool print(const PreparedReport& report, QPrinter& printer, QString* error)
 
 bool printDirect(const PreparedReport& report, const QString& title, QString* error)
 {
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     printer.setPrintRange(QPrinter::AllPages);
     applyPrinterSetup(printer);
-    if (printer.outputFormat() == QPrinter::NativeFormat && QPrinterInfo::defaultPrinter().isNull()) {
+    // Without a printer Qt falls back to PDF output to no file: that is no printer either.
+    if (printer.outputFileName().isEmpty() &&
+        (defaultPrinter.isNull() || printer.outputFormat() != QPrinter::NativeFormat)) {
         if (error) *error = QStringLiteral("没有默认打印机，无法直接打印。");
         return false;
     }

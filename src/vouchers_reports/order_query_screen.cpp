@@ -135,13 +135,15 @@ void Tbbxsd::showPanelValue(QLineEdit* box, const QString& text, bool negative)
 void Tbbxsd::print()
 {
     if (!ensureOpen()) return;
-    if (PrintByFormat(this, dm(), QStringLiteral("bb_xsd"), PrintMode::Preview, {{QStringLiteral("rows"), &rows()}}))
-        return;
-    // The template could not be used: the rows as a table instead.
-    if (dm().printHooks().printAsTable) printTable(9);
+    // Without a usable template the rows print as a table instead; a cancelled or declined print ends here.
+    if (PrintByFormat(this, dm(), QStringLiteral("bb_xsd"), PrintMode::Preview, {{QStringLiteral("rows"), &rows()}}) ==
+            PrintOutcome::NoTemplate &&
+        dm().printHooks().printAsTable)
+        printTable(9);
 }
 
 void Tbbxsd::design()
 {
-    ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false, {{QStringLiteral("rows"), &rows()}});
+    ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false,
+                    ReportSourcesOf([this] { return QList<ReportSource>{{QStringLiteral("rows"), &rows()}}; }));
 }

@@ -1166,7 +1166,7 @@ TEST_F(SalesOrderFormTest, ReceiptPrintingThroughTheFormatFile)
     EXPECT_EQ(messages().first(), QStringLiteral("无法打开小票打印机“%1”：没有这个设备（打印机没有连接，或端口选错了）\n"
                                                  "请在 系统设置 → 小票打印机 中选择打印机，或在销售单中取消“使用小票打印格式”")
                                       .arg(QDir::toNativeSeparators(p.file("missing-printer"))));
-    EXPECT_EQ(messages().last(), QStringLiteral("收款失败！"));
+    EXPECT_EQ(messages().last(), QStringLiteral("打印没有完成，收款未确认。可在销售单中取消“收款确认后打印”后再收款确认。"));
     EXPECT_EQ(row("SELECT SH FROM xsd_zb"), "F");
     EXPECT_TRUE(enabled("btnConfirmPayment"));
 }

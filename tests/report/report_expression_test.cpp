@@ -81,7 +81,10 @@ TEST_F(ReportExpressionTest, ExpandsFieldsAggregatesArithmeticAndFormats)
 
 TEST_F(ReportExpressionTest, UnknownNamesPrintEmptyAndAreListed)
 {
-    EXPECT_EQ(expand(QStringLiteral("[header.XYZ]|[nosuch.KHMC]|[FOO]|[SUM(lines.NOPE)]")), "|||0");
+    // Inside an aggregate or a sum too: never a believable 0.
+    EXPECT_EQ(expand(QStringLiteral("[header.XYZ]|[nosuch.KHMC]|[FOO]|[SUM(lines.NOPE)]|[SUM(lines.ZJEE):0.00]|"
+                                    "[COUNT(lines.NOPE)]|[header.XYZ + 1]|[RMB(SUM(ZJEE))]|[SUM(lines.JE):0.00]")),
+              "||||||||100.29");
     EXPECT_EQ(ReportExpression::unknownNames(QStringLiteral("[header.XYZ] [header.KHMC] [FOO] [SUM(lines.NOPE)] [1 +]"),
                                              ctx.dataSets),
               QStringList({"header.XYZ", "FOO", "lines.NOPE", "1 +"}));
@@ -104,16 +107,13 @@ TEST_F(ReportExpressionTest, HostileExpressionsPrintEmptyWithoutCrashing)
         "[SUM(lines.JE * 99999999999999)]",
         "[99999999999999999999999999]",
         "[header.KHMC * 2]",
-        "[(1 + 2]",
-        "[1 2]",
-        "[)]",
         "[RMB()]",
         "[RMB(1, 2)]",
-        "[header.]",
-        "[@#!]",
-        "[]",
     };
     for (const QString& h : hostile) EXPECT_EQ(expand(h), QString()) << h.left(60).toStdString();
+    // What is no expression at all prints as written.
+    for (const char* written : {"[(1 + 2]", "[1 2]", "[)]", "[header.]", "[@#!]", "[]"})
+        EXPECT_EQ(expand(QString::fromLatin1(written)), QString::fromLatin1(written)) << written;
     // An opening bracket without its closing one prints as it stands.
     EXPECT_EQ(expand(QStringLiteral("金额[header.ZJE")), QStringLiteral("金额[header.ZJE"));
     EXPECT_EQ(expand(QStringLiteral("['unclosed]")), QStringLiteral("['unclosed]"));
@@ -147,6 +147,40 @@ TEST_F(ReportExpressionTest, AnAggregateWithoutArgumentIsATemplateErrorAndAnOver
     EXPECT_EQ(error, QStringLiteral("AVG 需要一个参数"));
     EXPECT_EQ(ReportExpression::evaluate("COUNT()", ctx, &error), Value(3));
     EXPECT_TRUE(error.isEmpty());
+}
+
+// "[[" prints a bracket; a text in brackets that is no expression prints as written, one that is an
+// expression with an unknown name prints empty (and is asked about before printing).
+TEST_F(ReportExpressionTest, LiteralBracketsPrintAsWritten)
+{
+    const Case cases[] = {
+        {"单价[[元]", 0, "单价[元]"},
+        {"单价[元]", 0, "单价"},
+        {"[[header.KHMC] [header.KHMC]", 0, "[header.KHMC] 王小丫"},
+        {"[[[header.KHMC]]", 0, "[王小丫]"},
+        {"[[[[", 0, "[["},
+        {"备注：[见背面!]", 0, "备注：[见背面!]"},
+        {"(1) [注 1)] 合计[SUM(lines.JE):0.00]", 0, "(1) [注 1)] 合计100.29"},
+        {"[[PAGE#]/[PAGE#]", 0, "[PAGE#]/2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.line), QString::fromUtf8(c.expected)) << c.text;
+    EXPECT_TRUE(ReportExpression::unknownNames(QStringLiteral("单价[[元] [[NOSUCH]"), ctx.dataSets).isEmpty());
+    EXPECT_EQ(ReportExpression::unknownNames(QStringLiteral("[[元] [元]"), ctx.dataSets), QStringList{QStringLiteral("元")});
+}
+
+// Formats give what they ask for: six places of a third, the negative section in brackets.
+TEST_F(ReportExpressionTest, FormatsGiveThePlacesAndSectionsTheyAskFor)
+{
+    const Case cases[] = {
+        {"[1/3:0.000000]", 0, "0.333300"},
+        {"[2/3:0.00]", 0, "0.67"},
+        {"[0 - header.ZJE:#,##0.00;(#,##0.00)]", 0, "(123.45)"},
+        {"[header.ZJE:#,##0.00;(#,##0.00)]", 0, "123.45"},
+        {"[header.ZJE - header.ZJE:0.00;(0.00);—]", 0, "—"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.text), c.line), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST_F(ReportExpressionTest, EvaluatesToTypedValues)

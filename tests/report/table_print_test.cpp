@@ -1,6 +1,7 @@
 #include "db/row_set.h"
 #include "db/schema.h"
 #include "report/memory_data_set.h"
+#include "report/report_fonts.h"
 #include "report/report_painter.h"
 #include "report/report_preparer.h"
 #include "report/row_set_data_set.h"
@@ -10,6 +11,7 @@
 #include "support/read_only_path.h"
 #include "support/small_disk.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <iostream>
@@ -127,6 +129,8 @@ TEST_F(TablePrintTest, FooterTextAndAlignments)
     EXPECT_EQ(std::get<PreparedText>(items.at(0)).font, (PreparedFont{QStringLiteral("黑体"), 15, true}));
     o.pageFooter.clear();
     EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("第1页"));
+    o.pageFooter = QStringLiteral("青禾影楼[[东门店]");
+    EXPECT_EQ(TablePrint::prepare(rows, o).texts(0).last(), QStringLiteral("青禾影楼[东门店]    第1页"));
 }
 
 // Sliced, the table hands out each page once the next one opens, footer included; a footer that
@@ -265,6 +269,106 @@ TEST_F(TablePrintTest, HiddenFieldsStayOutAndTheTemplateFormPrintsTheSameCells)
     const PreparedReport viaTemplate = prepare(*t, {&set});
     ASSERT_EQ(viaTemplate.pageCount(), 1);
     EXPECT_EQ(viaTemplate.texts(0), direct.texts(0));
+}
+
+// Every text of a table page inside its rectangle at the font it is drawn with (the painter cuts
+// what runs out); a text with line breaks is laid out line by line.
+void expectEveryTextFits(const PreparedReport& r)
+{
+    for (int p = 0; p < r.pageCount(); ++p) {
+        for (const PreparedItem& item : r.pages[size_t(p)].items) {
+            const auto* t = std::get_if<PreparedText>(&item);
+            if (!t || t->text.isEmpty()) continue;
+            const QFontMetricsF m(ReportFonts::font(t->font));
+            const QStringList lines = t->text.split('\n');
+            for (const QString& line : lines)
+                EXPECT_LE(m.horizontalAdvance(line), t->rect.width() * ReportFonts::kUnitsPerMm + 0.5)
+                    << p << " " << line.toStdString();
+            EXPECT_LE(m.height() + (lines.size() - 1) * m.lineSpacing(), t->rect.height() * ReportFonts::kUnitsPerMm + 0.5)
+                << p << " " << t->text.toStdString();
+        }
+    }
+}
+
+// The body font of a table page: the font of its most texts.
+double bodyPoints(const PreparedReport& r)
+{
+    QHash<double, int> count;
+    for (const PreparedItem& item : r.pages[0].items)
+        if (const auto* t = std::get_if<PreparedText>(&item)) ++count[t->font.pointSize];
+    double best = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (best == 0 || it.value() > count.value(best)) best = it.key();
+    return best;
+}
+
+// A shrunk table never cuts a figure: padding shrinks with the font, number columns stay as wide as
+// their widest figure, and below 7 pt long texts wrap in their cells instead.
+TEST_F(TablePrintTest, NoFigureIsCutAndLongTextsWrapBelowTheReadableSize)
+{
+    const QString longRemark = QString(QStringLiteral("客户要求加洗照片并装裱相框")).repeated(16).left(200);
+    struct Case {
+        const char* what;
+        std::function<void(MemoryDataSet&)> fill;
+        QStringList figures;  // read back whole by pdftotext
+        QString wrapped;      // a long text read back whole with its line breaks removed
+    };
+    const ReportField date{"RQ", QStringLiteral("日期"), FieldType::Date};
+    const ReportField amount{"JE", QStringLiteral("金额"), FieldType::Decimal, Qt::AlignRight | Qt::AlignVCenter};
+    const ReportField unpaid{"WF", QStringLiteral("未付"), FieldType::Decimal, Qt::AlignRight | Qt::AlignVCenter};
+    const ReportField remark{"BZ", QStringLiteral("备注"), FieldType::Text};
+    const Case cases[] = {
+        {"vouchers, one long remark", [&](MemoryDataSet& s) {
+             s.addField(date), s.addField(amount), s.addField(remark);
+             s.addRow({QDate::currentDate(), Decimal::of("-12345.67"), QStringLiteral("短")});
+             s.addRow({QDate::currentDate(), Decimal::of("-1.5"), longRemark});
+         }, {"-12345.67", "-1.5"}, longRemark},
+        {"orders, a 40-character remark", [&](MemoryDataSet& s) {
+             s.addField({"ID", QStringLiteral("单号")}), s.addField({"KHMC", QStringLiteral("客户姓名")});
+             s.addField(date), s.addField(amount), s.addField(unpaid), s.addField(remark);
+             s.addRow({"2024061500001", QStringLiteral("张三"), QDate(2024, 6, 15), Decimal::of("1288"), Decimal(0),
+                       longRemark.left(40)});
+             s.addRow({"2024061500002", QStringLiteral("李四"), QDate(2024, 6, 15), Decimal::of("-88.8"), Decimal::of("-88.8"),
+                       QStringLiteral("好")});
+         }, {"1288", "-88.8", "0"}, {}},
+        {"many columns of figures, slightly too wide", [&](MemoryDataSet& s) {
+             QList<Value> row;
+             for (int c = 0; c < 16; ++c) {
+                 s.addField({QStringLiteral("N%1").arg(c), QStringLiteral("数%1").arg(c), FieldType::Decimal, Qt::AlignRight});
+                 row << Decimal::of("-1234567.89");
+             }
+             s.addRow(row);
+         }, {"-1234567.89"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDataSet set("rows");
+        c.fill(set);
+        TablePrintOptions o;
+        o.portrait = false;
+        const PreparedReport r = TablePrint::prepare(set, o);
+        expectEveryTextFits(r);
+        EXPECT_GE(bodyPoints(r), 7.0);
+        EXPECT_LE(tableRight(r), 297 + 0.01);
+        const QString pdf = dir.filePath("table.pdf");
+        ASSERT_TRUE(ReportPainter::writePdf(r, pdf, nullptr));
+        const QString text = pdfText(pdf);
+        for (const QString& figure : c.figures) {
+            // As the data set shows a decimal; whole: no digit, point or sign cut before or after.
+            const QRegularExpression whole(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(figure)));
+            EXPECT_TRUE(text.contains(whole)) << figure.toStdString() << "\n" << text.toStdString();
+        }
+        if (!c.wrapped.isEmpty()) {
+            // Wrapped in its cell: the text broken into lines, each read back whole.
+            const PreparedText* cell = nullptr;
+            for (const PreparedItem& item : r.pages[0].items)
+                if (const auto* t = std::get_if<PreparedText>(&item); t && QString(t->text).remove('\n') == c.wrapped) cell = t;
+            ASSERT_TRUE(cell);
+            const QStringList lines = cell->text.split('\n');
+            EXPECT_GT(lines.size(), 1);
+            for (const QString& line : lines) EXPECT_TRUE(squeezed(text).contains(line)) << line.toStdString();
+        }
+    }
 }
 
 // A PDF that cannot be written says why in Chinese, not in Qt's words ("Unknown error").

@@ -12,6 +12,9 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -184,6 +187,124 @@ TEST_F(OrderPrintingTest, DirectPrintAndTheReceiptOptionChooseTheWay)
     ASSERT_TRUE(port.open(QIODevice::ReadOnly));
     const QByteArray sent = port.readAll();
     EXPECT_TRUE(sent.contains(TextCodec::toGbk(QStringLiteral("小票") + todaysNumber(1)))) << sent.toHex().toStdString();
+}
+
+// No printer at all (no print server to ask): direct print says so, and a confirmation that prints
+// first says what to do; the payment stays unconfirmed.
+TEST_F(OrderPrintingTest, DirectPrintWithoutAnyPrinterSaysSoAndTheConfirmationSaysWhatToDo)
+{
+    qputenv("CUPS_SERVER", run.p.file("no-print-server").toLocal8Bit());
+    ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
+    enterOrder(QStringLiteral("钱七"), {"A6"});
+    child<QCheckBox>("checkDirect")->setChecked(true);
+    PreviewCloser closer;
+    click("btnPrint");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("没有默认打印机，无法直接打印。")});
+    EXPECT_EQ(run.p.prompts.last()->icon, Prompts::Critical);
+
+    run.p.prompts.clear();
+    child<QCheckBox>("checkPrintOnConfirm")->setChecked(true);
+    click("btnConfirmPayment");
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("没有默认打印机，无法直接打印。"),
+                                       QStringLiteral("打印没有完成，收款未确认。可在销售单中取消“收款确认后打印”后再收款确认。")}));
+    EXPECT_EQ(run.p.db().scalar("SELECT SH FROM xsd_zb").toText(), "F");
+    EXPECT_EQ(closer.shown, 0);
+}
+
+// A private CUPS server (scripts/cups_test_server.sh) whose raw queues keep each job's bytes in
+// DIR/QUEUE.out; the first queue is the default printer.
+class CupsServer {
+public:
+    CupsServer(const QString& dir, const QStringList& queues) : dir_(dir)
+    {
+        QProcess p;
+        p.start(QStringLiteral(QINGHE_SOURCE_DIR "/scripts/cups_test_server.sh"), QStringList{"start", dir} + queues);
+        if (p.waitForFinished(30000) && p.exitCode() == 0) socket_ = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        else problem_ = QString::fromLocal8Bit(p.readAllStandardError());
+    }
+    ~CupsServer()
+    {
+        QProcess p;
+        p.start(QStringLiteral(QINGHE_SOURCE_DIR "/scripts/cups_test_server.sh"), {"stop", dir_});
+        p.waitForFinished(30000);
+    }
+    QString socket() const { return socket_; }
+    QString problem() const { return problem_; }
+    // The text of the queue's first job once it has arrived whole, as pdftotext reads it.
+    QString jobText(const QString& queue) const
+    {
+        const QString out = QDir(dir_).filePath(queue + ".out");
+        for (int i = 0; i < 400; ++i) {
+            QFile f(out);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().endsWith("%%EOF")) return ReportTest::pdfText(out);
+            QTest::qWait(50);
+        }
+        ADD_FAILURE() << "no job arrived on " << queue.toStdString();
+        return {};
+    }
+
+private:
+    QString dir_, socket_, problem_;
+};
+
+// Code points of the radicals Qt's own PDF writer puts for ideographs that share their glyphs.
+QString radicalsIn(const QString& text)
+{
+    QString found;
+    for (char32_t c : text.toUcs4())
+        if (c >= 0x2E80 && c <= 0x2FDF) found += QString::fromUcs4(&c, 1);
+    return found;
+}
+
+// Direct print and the print dialog's print on CUPS queues: the job is the PDF the fixed writer
+// makes, so its text reads as drawn (青禾, 客户, the capitals), never as radicals.
+TEST_F(OrderPrintingTest, JobsOnACupsQueueCarryTheTextAsDrawn)
+{
+    QTemporaryDir dir;
+    CupsServer server(dir.filePath("cups"), {"kasse", "dialog"});
+    ASSERT_FALSE(server.socket().isEmpty()) << server.problem().toStdString();
+    qputenv("CUPS_SERVER", server.socket().toLocal8Bit());
+    ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("kasse"));
+    enterOrder(QStringLiteral("林小姐"), {"B8", "A6"});
+    const QStringList parts = {QStringLiteral("青禾影楼"), QStringLiteral("电话0755-1234567"), QStringLiteral("单号") + todaysNumber(1),
+                               QStringLiteral("客户林小姐"), QStringLiteral("1|8寸水晶相框|48.00"), QStringLiteral("2|6寸相片|6.00"),
+                               QStringLiteral("合计54.00"), QStringLiteral("伍拾肆元整")};
+    child<QCheckBox>("checkDirect")->setChecked(true);
+    click("btnPrint");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印成功")});
+    const QString direct = server.jobText("kasse");
+    for (const QString& part : parts) EXPECT_TRUE(ReportTest::squeezed(direct).contains(part)) << part.toStdString() << "\n" << direct.toStdString();
+    EXPECT_TRUE(radicalsIn(direct).isEmpty()) << radicalsIn(direct).toStdString();
+
+    run.p.prompts.clear();
+    child<QCheckBox>("checkDirect")->setChecked(false);
+    PreviewCloser closer([](ReportPreview& preview) {
+        preview.choosePrinter = [](QPrinter& printer, QWidget*) {
+            printer.setPrinterName(QStringLiteral("dialog"));
+            return true;
+        };
+        EXPECT_TRUE(preview.printReport());
+    });
+    click("btnPrint");
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印成功")});
+    const QString dialog = server.jobText("dialog");
+    for (const QString& part : parts) EXPECT_TRUE(ReportTest::squeezed(dialog).contains(part)) << part.toStdString() << "\n" << dialog.toStdString();
+    EXPECT_TRUE(radicalsIn(dialog).isEmpty()) << radicalsIn(dialog).toStdString();
+
+    // The print dialog's "print to file".
+    const QString file = dir.filePath("to-file.pdf");
+    PreviewCloser toFile([&](ReportPreview& preview) {
+        preview.choosePrinter = [&](QPrinter& printer, QWidget*) {
+            printer.setOutputFileName(file);
+            return true;
+        };
+        EXPECT_TRUE(preview.printReport());
+    });
+    click("btnPrint");
+    const QString written = ReportTest::pdfText(file);
+    for (const QString& part : parts) EXPECT_TRUE(ReportTest::squeezed(written).contains(part)) << part.toStdString() << "\n" << written.toStdString();
+    EXPECT_TRUE(radicalsIn(written).isEmpty()) << radicalsIn(written).toStdString();
 }
 
 TEST_F(OrderPrintingTest, AMissingTemplateIsReportedAndPaymentIsNotConfirmed)

@@ -306,4 +306,23 @@ TEST_F(ReportDesignerTest, ClosingWithChangesAsksAndABadFileIsRefused)
     EXPECT_TRUE(p.prompts.texts().first().contains(QStringLiteral("坏.frf"))) << p.prompts.texts().first().toStdString();
 }
 
+// 检查 lists every name of the template the offered sets do not hold, and what does not parse.
+TEST_F(ReportDesignerTest, CheckListsTheUnknownNamesOfTheWholeTemplate)
+{
+    showDesigner("PrintFormat/四.frf");
+    ReportBand* title = designer->addBand(int(ReportBand::Type::ReportTitle));
+    addText(title, QStringLiteral("[header.ID] [SUM(lines.JE):0.00] [PAGE#]"), 0, 0, 100);
+    EXPECT_TRUE(designer->check().isEmpty());
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("打印格式中没有未知的名称。")});
+
+    p.prompts.clear();
+    addText(title, QStringLiteral("[SUM(lines.ZJEE):0.00]"), 0, 6, 100);
+    ReportBand* master = designer->addBand(int(ReportBand::Type::MasterData));
+    addText(master, QStringLiteral("[lines.MC] [NOSUCH] [1 +]"), 0, 0, 100);
+    addText(master, QStringLiteral("[SUM(lines.JE)] [lines.ZJEE]"), 0, 6, 100);
+    act("checkTemplate");
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("打印格式中有未知的名称：lines.ZJEE、NOSUCH、1 +")});
+    EXPECT_EQ(p.prompts.last()->icon, Prompts::Warning);
+}
+
 }  // namespace

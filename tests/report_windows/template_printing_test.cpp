@@ -3,12 +3,14 @@
 #include "printing/report_module.h"
 #include "report_ui/report_designer.h"
 #include "report_windows_support.h"
+#include "vouchers_reports/order_query_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/print_calls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -31,7 +33,7 @@ protected:
     }
     bool print(const char* code, PrintMode mode = PrintMode::Preview)
     {
-        return PrintByFormat(&run.window, run.p.dm(), code, mode, {{QStringLiteral("rows"), &items}});
+        return PrintByFormat(&run.window, run.p.dm(), code, mode, {{QStringLiteral("rows"), &items}}) == PrintOutcome::Printed;
     }
     QStringList messages() const { return run.p.prompts.texts(); }
 
@@ -130,6 +132,82 @@ TEST_F(TemplatePrintingTest, NothingIsPrintedAndNoSuccessIsShownWhenTheTemplateC
     EXPECT_EQ(printer.used, 0);
 }
 
+// A template naming what the rows do not hold asks first: 否 prints nothing and says no success,
+// 是 prints with those names empty.
+TEST_F(TemplatePrintingTest, UnknownNamesAreAskedAboutBeforePrinting)
+{
+    writeTemplate(run.p.file("PrintFormat/收支单.frf"), QStringLiteral("合计[SUM(ZJEE):0.00]|[NOSUCH]|[SUM(rows.ZJEE):0.00]"),
+                  "rows", QStringLiteral("[rows.MC][ZJEE]"));
+    registerFile("zcd", QStringLiteral("收支单.frf"));
+    const QString question = QStringLiteral("打印格式“收支单”中有未知的名称：ZJEE、NOSUCH、rows.ZJEE，是否继续打印？");
+    for (PrintMode mode : {PrintMode::Preview, PrintMode::Direct}) {
+        const QString pdf = run.p.file(mode == PrintMode::Direct ? "direct.pdf" : "preview.pdf");
+        PdfPrinter printer(pdf);
+        QStringList printed;
+        PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0); });
+        run.p.prompts.clear();
+        run.p.prompts.answer(Prompts::No);
+        EXPECT_FALSE(print("zcd", mode));
+        EXPECT_EQ(messages(), QStringList{question});
+        EXPECT_EQ(run.p.prompts.last()->icon, Prompts::Question);
+        EXPECT_EQ(run.p.prompts.last()->buttons, Prompts::Yes | Prompts::No);
+        EXPECT_EQ(closer.shown, 0);
+        EXPECT_EQ(printer.used, 0);
+
+        run.p.prompts.clear();
+        run.p.prompts.answer(Prompts::Yes);
+        EXPECT_TRUE(print("zcd", mode));
+        EXPECT_EQ(messages(), QStringList({question, QStringLiteral("打印成功")}));
+        if (mode == PrintMode::Direct) {
+            EXPECT_EQ(printer.used, 1);
+            EXPECT_EQ(pdfWords(pdf).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts),
+                      QStringList({QStringLiteral("合计||"), QStringLiteral("房租"), QStringLiteral("水电")}));
+        } else {
+            EXPECT_EQ(closer.shown, 1);
+            EXPECT_EQ(printed, QStringList({QStringLiteral("合计||"), QStringLiteral("房租"), QStringLiteral("水电")}));
+        }
+    }
+}
+
+// 取消 in the order list's preview, or 否 to its question, ends the print: no table preview follows.
+TEST_F(TemplatePrintingTest, ACancelledOrDeclinedOrderListPrintEndsThePrint)
+{
+    {
+        Transaction tx(run.p.db());
+        for (int i = 1; i <= 3000; ++i)
+            run.p.db().exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE) VALUES (?, ?, ?, ?)",
+                            {QStringLiteral("20240615%1").arg(i, 5, 10, QChar('0')), QStringLiteral("客户%1").arg(i),
+                             QDate::currentDate(), Decimal(i)});
+        tx.commit();
+    }
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("[rows.ID] [rows.KHMC]"));
+    registerFile("bb_xsd", QStringLiteral("销售单列表.frf"));
+    run.window.trigger(QStringLiteral("销售单查找"));
+    auto* list = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    ASSERT_EQ(list->rows().rowCount(), 3000);
+    auto* print = list->findChild<QPushButton*>("printButton");
+    {
+        QStringList titles;
+        PreviewCloser closer([&](ReportPreview& preview) {
+            titles << preview.windowTitle();
+            ASSERT_TRUE(preview.preparing());
+            QTest::mouseClick(preview.findChild<QPushButton*>("cancelPrepare"), Qt::LeftButton);
+        });
+        QTest::mouseClick(print, Qt::LeftButton);
+        EXPECT_EQ(closer.shown, 1);
+        EXPECT_EQ(titles, QStringList{QStringLiteral("预览 - 销售单查询")});
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    }
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("[rows.ID] [rows.NOSUCH]"));
+    PreviewCloser closer;
+    run.p.prompts.answer(Prompts::No);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(closer.shown, 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("打印格式“销售单查询”中有未知的名称：rows.NOSUCH，是否继续打印？")});
+}
+
 TEST_F(TemplatePrintingTest, ATemplateWithoutPagesShowsNoPreview)
 {
     auto t = ReportTemplate::blank();
@@ -172,6 +250,49 @@ TEST_F(TemplatePrintingTest, AFileChosenAndSavedInTheRegistryServesTheVeryNextPr
 
     printOnce();
     EXPECT_EQ(printed, QStringList({QStringLiteral("旧格式"), QStringLiteral("新格式")}));
+}
+
+// The registry opened from the order list asks the list for its rows at every 设计: after the query
+// is run again the designer works on the new rows.
+TEST_F(TemplatePrintingTest, TheDesignerGetsTheOrderListsRowsOfItsLatestRun)
+{
+    const auto addOrder = [&](const char* id) {
+        run.p.db().exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE) VALUES (?, ?, ?, 1)",
+                        {QString::fromLatin1(id), QStringLiteral("客户"), QDate::currentDate()});
+    };
+    addOrder("2024061500001");
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("单[rows.ID]"));
+    registerFile("bb_xsd", QStringLiteral("销售单列表.frf"));
+    run.window.trigger(QStringLiteral("销售单查找"));
+    auto* list = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    QTest::mouseClick(list->findChild<QPushButton*>("designButton"), Qt::LeftButton);
+    TGG_DJ* registry = ReportModule::registry(run.window);
+    ASSERT_TRUE(registry->isVisible());
+    const auto designed = [&] {
+        QStringList printed;
+        QTimer::singleShot(0, [&] {
+            auto* designer = qobject_cast<ReportDesigner*>(QApplication::activeModalWidget());
+            if (!designer) return ADD_FAILURE() << "no designer";
+            PreviewCloser closer([&](ReportPreview& preview) { printed = preview.report().texts(0); });
+            designer->preview();
+            designer->close();
+        });
+        QTest::mouseClick(registry->designButton(), Qt::LeftButton);
+        return printed;
+    };
+    EXPECT_EQ(designed(), QStringList({QStringLiteral("销售单"), QStringLiteral("单2024061500001")}));
+    addOrder("2024061500002");
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    ASSERT_EQ(list->rows().rowCount(), 2);
+    EXPECT_EQ(designed(), QStringList({QStringLiteral("销售单"), QStringLiteral("单2024061500001"), QStringLiteral("单2024061500002")}));
+    // The list closed: nothing of it offered any more.
+    list->close();
+    QApplication::processEvents();
+    EXPECT_EQ(designed(), QStringList{QStringLiteral("销售单")});
+    registry->close();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
 // "设计" on a row whose file does not exist opens a blank template, also right after another

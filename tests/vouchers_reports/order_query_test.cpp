@@ -272,7 +272,13 @@ TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
     OrderQueryRun::range(w, "2026-01-01", "2026-01-31");
     press(w, "queryButton");
     typeText(w->filterBox()->edit(), QStringLiteral("王"));
-    rec.templateResult = false;
+    // Cancelled or declined: nothing more.
+    rec.templateResult = PrintOutcome::Stopped;
+    press(w, "printButton");
+    ASSERT_EQ(rec.calls.size(), 2);
+    rec.calls.removeLast();
+    // No template to print with: the table.
+    rec.templateResult = PrintOutcome::NoTemplate;
     press(w, "printButton");
     ASSERT_EQ(rec.calls.size(), 3);
     EXPECT_EQ(rec.calls[1].firstColumn, QStringList{"2026013100001"});

@@ -88,7 +88,7 @@ struct PrintRecorder {
         QStringList firstColumn;  // first visible field of the first source (or the table) per row
     };
     QList<Call> calls;
-    bool templateResult = true;
+    PrintOutcome templateResult = PrintOutcome::Printed;
 
     static QStringList column(RowSet* rows, const QString& field)
     {
@@ -114,8 +114,8 @@ struct PrintRecorder {
             return templateResult;
         };
         dm.printHooks().showFormatSetup = [this, describe](QWidget*, const QString& code, bool modal,
-                                                           const QList<ReportSource>& sources) {
-            calls << Call{QStringLiteral("setup"), code, modal, describe(sources), {}, {}};
+                                                           const ReportSourcesOf& sources) {
+            calls << Call{QStringLiteral("setup"), code, modal, describe(sources()), {}, {}};
         };
         dm.printHooks().printAsTable = [this, field](QWidget*, RowSet& rows, const TablePrintOptions& o) {
             calls << Call{QStringLiteral("table"), {}, false, {}, o, column(&rows, field)};
