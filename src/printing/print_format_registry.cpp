@@ -19,11 +19,7 @@ QString templatePath(const ProgramDir& dir, const QString& file)
     QString relative = file.trimmed();
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (relative.startsWith(QLatin1Char('/'))) relative.remove(0, 1);  // joined as text: PrintFormat\ + DZ
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char(':'))) return {};
-    const QString cleaned = QDir::cleanPath(relative);
-    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")) || cleaned == QLatin1String("."))
-        return {};
-    return QDir(dir.printFormatDir()).filePath(cleaned);
+    return ProgramDir::below(dir.printFormatDir(), relative);
 }
 
 QString unusableNameText(const QString& file)

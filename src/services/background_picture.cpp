@@ -6,16 +6,7 @@
 
 namespace BackgroundPicture {
 
-QString path(const ProgramDir& dir, const QString& log)
-{
-    QString relative = log.trimmed();
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char(':'))) return {};
-    const QString cleaned = QDir::cleanPath(relative);
-    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")) || cleaned == QLatin1String("."))
-        return {};
-    return QDir(dir.root()).filePath(cleaned);
-}
+QString path(const ProgramDir& dir, const QString& log) { return ProgramDir::below(dir.root(), log); }
 
 QImage read(const QString& file)
 {

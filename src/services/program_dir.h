@@ -17,6 +17,9 @@ public:
     QString backupDir() const { return file("backup"); }
     QString printFormatDir() const { return file("PrintFormat"); }
     QString receiptFormatFile() const { return file("PrintFormat/xpjqh.piv"); }
+    // A stored name (with `\` or `/`) as a path below `base`; empty for an absolute path, a drive, or a
+    // name that leaves `base` ("..").
+    static QString below(const QString& base, const QString& name);
 
 private:
     QString root_;

@@ -508,8 +508,8 @@ TEST(MainWindow, ClockWithWeekdayNames)
     run.window.show();
     const QString now = run.window.statusText(3);
     EXPECT_TRUE(now.endsWith(TForm1::clockText(QDateTime::currentDateTime()).section(' ', -1))) << now.toStdString();
-    QTest::qWait(1100);
-    EXPECT_NE(run.window.statusText(3), now);
+    // The clock ticks every second; a busy machine may be late with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.window.statusText(3) != now; }, 5000));
 }
 
 TEST(MainWindow, LoginThroughTheRealDialog_CancelledMeansNoMainWindow)

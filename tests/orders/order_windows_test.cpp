@@ -1,4 +1,5 @@
 #include "app/screens.h"
+#include "orders/counter_run.h"
 #include "core/login_test_support.h"
 #include "db/row_set.h"
 #include "masterdata/customers_screen.h"
@@ -23,17 +24,7 @@
 
 namespace {
 
-struct MainRun {
-    MainRun() : window(p.dm(), desktop)
-    {
-        window.setLoginStep([this] { return logInDirectly(p.dm(), "sa", "123"); });
-        p.dm().settings().writeFlag("xsd", "gdxp", false);
-        registerScreens(window);
-    }
-    TempProgramDir p;
-    RecordingDesktopServices desktop;
-    TForm1 window;
-};
+using MainRun = CounterRun;
 
 TEST(OrderWindows, PhotoOrderButtonOpensTheOneFormAndOtherScreensShowStoredOrders)
 {
