@@ -8,13 +8,19 @@
 #include "studio_generator.h"
 
 #include "db/row_set.h"
+#include "orders/customer_history.h"
+#include "orders/customer_history_dialog.h"
 #include "services/data_module.h"
 #include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/birthday_reminder.h"
 #include "vouchers_reports/order_query.h"
 #include "vouchers_reports/order_query_screen.h"
+#include "vouchers_reports/pickup_reminder.h"
+#include "vouchers_reports/pickup_reminder_screen.h"
 #include "vouchers_reports/sales_report_screens.h"
 #include "vouchers_reports/sales_reports.h"
+#include "vouchers_reports/takings_chart.h"
+#include "vouchers_reports/takings_trend.h"
 #include "vouchers_reports/voucher_query_screen.h"
 #include "widgets/filter_box.h"
 
@@ -210,6 +216,45 @@ void runAll(Studio& s, const char* label)
                          {literal(QStringLiteral("SELECT rowid, * FROM bm_kh WHERE ") + cond, r.params()),
                           literal(QStringLiteral("SELECT count(*) AS js FROM bm_kh WHERE ") + cond, r.params())}),
                QStringLiteral("%1 customers").arg(w.rows().rowCount()));
+    }
+    if (wanted("takings chart, one year")) {
+        // After the query of a year in the profit view: the periods summed from the rows held, the
+        // chart filled and painted once.
+        Tbbxsd w(s.dm);
+        w.showProfitView();
+        w.resize(880, 640);
+        w.show();
+        setRange(w, yearFrom, yearTo);
+        w.query();
+        QApplication::processEvents();
+        const double program = timeProgram([&] {
+            w.chart()->setPeriods(TakingsTrend::of(w.rows(), yearFrom, yearTo));
+            (void)w.chart()->image();
+        });
+        const double sums = timeProgram([&] { (void)TakingsTrend::of(w.rows(), yearFrom, yearTo); });
+        std::printf("%-44s program %9.1f ms   (%d orders, %d periods; the sums alone %.1f ms; goal <= 50 ms)\n",
+                    "takings chart, one year", program, w.rows().rowCount(), int(w.chart()->periods().size()), sums);
+    }
+    if (wanted("customer history, about 100 orders")) {
+        // The customer whose number of orders is nearest to 100 (the walk-in customer aside).
+        Query q = s.dm.db().query(QStringLiteral(
+            "SELECT KHBM, count(*) AS n FROM xsd_zb WHERE KHBM <> '999' GROUP BY KHBM ORDER BY abs(count(*) - 100), KHBM LIMIT 1"));
+        const QString code = q.next() ? q.text(0) : QString();
+        TKHLS w(s.dm, code, QString());
+        const double program = timeProgram([&] { w.load(); });
+        report("customer history, about 100 orders", program,
+               timeShell(s.file, s.password, {literal(CustomerHistory::statement(), {code})}),
+               QStringLiteral("customer %1, %2 orders, goal <= 30 ms").arg(code).arg(w.orders().rowCount()));
+    }
+    if (wanted("pickup reminder")) {
+        TQJTX w(s.dm);
+        const QDate today(2024, 12, 31);
+        w.today = [today] { return today; };
+        const double program = timeProgram([&] { w.query(); });
+        report("pickup reminder", program,
+               timeShell(s.file, s.password,
+                         {literal(PickupReminder::statement(s.dm.db(), false), PickupReminder::params(today))}),
+               QStringLiteral("%1 orders").arg(w.rows().rowCount()));
     }
     if (wanted("filter keystroke")) {
         // One keystroke in the filter box over the orders of a year, the window shown.

@@ -9,6 +9,7 @@ build=${1:-$here/build}
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  qt6-charts-dev libqt6opengl6-dev
   libsqlcipher-dev libsodium-dev qtkeychain-qt6-dev mdbtools-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils sqlcipher

@@ -3,10 +3,13 @@
 #include "masterdata/attendance_report.h"
 #include "masterdata/attendance_screen.h"
 #include "orders/order_windows.h"
+#include "services/data_module.h"
 #include "shell/main_window.h"
 #include "vouchers_reports/birthday_reminder.h"
 #include "vouchers_reports/item_chooser.h"
 #include "vouchers_reports/order_query_screen.h"
+#include "vouchers_reports/pickup_reminder.h"
+#include "vouchers_reports/pickup_reminder_screen.h"
 #include "vouchers_reports/sales_report_screens.h"
 #include "vouchers_reports/voucher_form.h"
 #include "vouchers_reports/voucher_query_screen.h"
@@ -16,6 +19,7 @@ namespace QueryWindows {
 namespace {
 const QString kVoucher = QStringLiteral("收支单");
 const QString kOrderQuery = QStringLiteral("销售单查找");
+const QString kPickup = QStringLiteral("取件提醒");
 }  // namespace
 
 void registerScreens(TForm1& main)
@@ -32,6 +36,21 @@ void registerScreens(TForm1& main)
     });
     main.registerAction(QStringLiteral("利润查询"), [&main] {
         if (auto* w = main.openScreenAs<Tbbxsd>(kOrderQuery)) w->showProfitView();
+    });
+    main.registerScreen(kPickup, [](TDataModule2& dm, TForm1& m) {
+        auto* w = new TQJTX(dm);
+        w->openOrder = [&m](const QString& number) { OpenSalesOrder(m, number); };
+        return w;
+    });
+    // After the login: how many orders wait past their pickup date; the notice opens the list.
+    main.addAfterLoginStep([&main] {
+        qint64 n = 0;
+        try {
+            n = PickupReminder::overdueCount(main.dm().db(), QDate::currentDate());
+        } catch (const DbError&) {
+            // no notice; the list itself shows the error
+        }
+        main.setStatusNotice(n > 0 ? PickupReminder::noticeText(n) : QString(), kPickup);
     });
     main.registerScreen(QStringLiteral("销售汇总表"), [](TDataModule2& dm, TForm1&) { return new Tbbxsdhz(dm); });
     main.registerScreen(QStringLiteral("销售明细表"), [](TDataModule2& dm, TForm1& m) {

@@ -60,7 +60,11 @@ void registerScreens(TForm1& main)
     main.registerScreen(QStringLiteral("套系类别"), [](TDataModule2& dm, TForm1&) { return new TBM_TXLB(dm); });
     main.registerScreen(QStringLiteral("套系明细"), [](TDataModule2& dm, TForm1&) { return new TBM_TX(dm); });
     main.registerScreen(QStringLiteral("收支项目资料"), [](TDataModule2& dm, TForm1&) { return new TBM_ZCDXM(dm); });
-    main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1&) { return new TBM_KH(dm); });
+    main.registerScreen(QStringLiteral("客户资料"), [](TDataModule2& dm, TForm1& m) {
+        auto* w = new TBM_KH(dm);
+        w->openOrder = [&m](const QString& number) { OpenSalesOrder(m, number); };
+        return w;
+    });
 
     QueryWindows::registerScreens(main);
 

@@ -141,6 +141,8 @@ struct RowSet::Impl {
 
     QString filter;
     QList<int> filterFields;
+    int rangeField = -1;
+    QDate rangeFrom, rangeTo;
     bool applied = false;
     // What the last applyUpdates wrote, kept until its commit is known (commitUpdates, or
     // adoptApplied after a commit whose answer was lost): rows inserted or changed, as written
@@ -159,6 +161,10 @@ struct RowSet::Impl {
 
     bool matches(const Row& r) const
     {
+        if (rangeField >= 0) {
+            const QDate d = r.values.value(rangeField).toDate();
+            if (!d.isValid() || d < rangeFrom || d > rangeTo) return false;
+        }
         if (filter.isEmpty()) return true;
         for (int f : filterFields) {
             const Value v = r.values.value(f);
@@ -445,6 +451,7 @@ void RowSet::refresh()
     for (int f : std::as_const(d->filterFields))
         if (f < n) ff << f;
     d->filterFields = ff;
+    d->rangeField = -1;
     d->current = -1;
     d->rebuildVisible();
     if (keepRowid && isTable)
@@ -1064,6 +1071,19 @@ void RowSet::setFilter(const QString& text, const QStringList& columns)
 }
 
 QString RowSet::filterText() const { return d->filter; }
+
+void RowSet::setDateRange(const QString& field, QDate from, QDate to)
+{
+    if (!d->open) return;
+    if (d->editRow >= 0) post();
+    Q_EMIT aboutToReset();
+    d->rangeField = field.isEmpty() ? -1 : fieldIndex(field);
+    d->rangeFrom = from;
+    d->rangeTo = to;
+    d->rebuildVisible();
+    Q_EMIT reset();
+    Q_EMIT currentChanged(d->current);
+}
 
 int RowSet::findRow(const QString& text, const QList<int>& fields, int from) const
 {

@@ -158,6 +158,9 @@ public:
     // beforeFilter runs first (a set that holds only some rows reads those the text needs there).
     void setFilter(const QString& text, const QStringList& columns);
     QString filterText() const;
+    // Beside the text: only rows whose date in `field` lies within from..to, both included; an
+    // empty field shows every date again. A new open or refresh drops it.
+    void setDateRange(const QString& field, QDate from, QDate to);
     // First row from `from` on (wrapping around) whose display text of one of the fields contains
     // the text, ignoring letter case; -1 when none.
     int findRow(const QString& text, const QList<int>& fields, int from) const;

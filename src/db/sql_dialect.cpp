@@ -31,6 +31,19 @@ QString monthDay(const Database& db, const QString& dateColumn)
     return QStringLiteral("strftime('%m-%d', %1)").arg(dateColumn);
 }
 
+QString properDate(const Database& db, const QString& dateColumn)
+{
+    if (onServer(db)) return QStringLiteral("(%1 IS NOT NULL)").arg(dateColumn);
+    // date() alone gives "2026-02-30" back unchanged; through julianday it becomes 2026-03-02.
+    return QStringLiteral("(%1 IS NOT NULL AND date(julianday(%1)) IS %1)").arg(dateColumn);
+}
+
+QString daysBetween(const Database& db, const QString& earlier, const QString& later)
+{
+    if (onServer(db)) return QStringLiteral("(CAST(%2 AS DATE) - CAST(%1 AS DATE))").arg(earlier, later);
+    return QStringLiteral("CAST(julianday(%2) - julianday(%1) AS INTEGER)").arg(earlier, later);
+}
+
 bool tableExists(Database& db, const QString& table)
 {
     if (onServer(db))

@@ -18,6 +18,12 @@ QString identifier(const Database& db, const QString& name);
 // to_char on the server.
 QString monthDay(const Database& db, const QString& dateColumn);
 
+// Whether a date column holds a real date: on SQLite a text "yyyy-MM-dd" that names a day of the
+// calendar (not null, "", "2026-02-30" or other text); on the server any date that is not null.
+QString properDate(const Database& db, const QString& dateColumn);
+// Whole days from the date column `earlier` to `later` (a column or a bound "?"), later minus earlier.
+QString daysBetween(const Database& db, const QString& earlier, const QString& later);
+
 // Whether the database holds a table or an index of that name (tables without letter case).
 bool tableExists(Database& db, const QString& table);
 bool indexExists(Database& db, const QString& index);

@@ -1,5 +1,6 @@
 #include "masterdata/customers_screen.h"
 
+#include "orders/customer_history_dialog.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
 #include "widgets/code_list_screen.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 MasterDataSpec TBM_KH::screenSpec()
 {
@@ -47,6 +49,14 @@ TBM_KH::TBM_KH(TDataModule2& dm, QWidget* parent) : MasterDataScreen(dm, screenS
     exportButton->setObjectName("exportButton");
     addButton(exportButton);
     connect(exportButton, &QPushButton::clicked, this, &TBM_KH::exportRows);
+    auto* historyButton = new QPushButton(TKHLS::commandText());
+    historyButton->setObjectName("historyButton");
+    historyButton->setToolTip(QStringLiteral("Ctrl+H"));
+    addButton(historyButton);
+    connect(historyButton, &QPushButton::clicked, this, &TBM_KH::showHistory);
+    auto* historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    historyKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(historyKey, &QShortcut::activated, this, &TBM_KH::showHistory);
 
     count_ = new QLineEdit;
     count_->setObjectName("customerCount");
@@ -85,4 +95,14 @@ void TBM_KH::exportRows()
 {
     if (!grid()->commitEdit()) return;
     ExportToExcel(this, dm(), rows(), windowTitle(), QStringLiteral("黑体"), 18, grid());
+}
+
+void TBM_KH::showHistory()
+{
+    if (!grid()->commitEdit()) return;
+    RowSet& r = rows();
+    const bool row = r.currentRow() >= 0;
+    const QString code = row ? r.fieldValue(QStringLiteral("BM")).toText() : QString();
+    const QString name = row ? r.fieldValue(QStringLiteral("MC")).toText() : QString();
+    if (const auto number = TKHLS::showHistory(dm(), this, code, name); number && openOrder) openOrder(*number);
 }

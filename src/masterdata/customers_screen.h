@@ -4,6 +4,8 @@
 #include "masterdata/customer_code_generator.h"
 #include "widgets/master_data_screen.h"
 
+#include <functional>
+
 class QLineEdit;
 
 class TBM_KH : public MasterDataScreen {
@@ -20,6 +22,10 @@ public:
 
     // "导出[&O]": the rows shown.
     void exportRows();
+    // "历史记录" (Ctrl+H): the current customer's orders; the one double-clicked is opened.
+    void showHistory();
+    // Opens an order in the sales order form (set by the registration).
+    std::function<void(const QString& number)> openOrder;
 
 protected:
     void afterSave(bool fromSaveButton) override;

@@ -3,6 +3,7 @@
 #include "db/row_set.h"
 #include "db/row_set_pages.h"
 #include "orders/customer_code_proposal.h"
+#include "orders/customer_history_dialog.h"
 #include "orders/order_pricing.h"
 #include "orders/picker_keys.h"
 #include "services/data_module.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -67,6 +69,15 @@ Txzkh::Txzkh(TDataModule2& dm, QWidget* parent) : QDialog(parent), dm_(dm)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     for (QPushButton* b : {list_->saveButton(), list_->exitButton()}) b->setAutoDefault(false);  // Enter belongs to the grid
+    auto* history = new QPushButton(TKHLS::commandText());
+    history->setObjectName(QStringLiteral("historyButton"));
+    history->setToolTip(QStringLiteral("Ctrl+H"));
+    history->setAutoDefault(false);
+    list_->addButton(history);
+    connect(history, &QPushButton::clicked, this, &Txzkh::showHistory);
+    auto* historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    historyKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(historyKey, &QShortcut::activated, this, &Txzkh::showHistory);
     // Leaving the picker asks nothing.
     disconnect(list_->exitButton(), nullptr, list_, nullptr);
     connect(list_->exitButton(), &QPushButton::clicked, this, &QDialog::reject);
@@ -173,6 +184,19 @@ void Txzkh::chooseCurrent()
 }
 
 bool Txzkh::save() { return list_->save(true); }
+
+void Txzkh::showHistory()
+{
+    RowSet& rows = customers();
+    if (!grid()->commitEdit()) return;
+    const bool row = rows.currentRow() >= 0;
+    const QString code = row ? rows.fieldValue(QStringLiteral("BM")).toText() : QString();
+    const QString name = row ? rows.fieldValue(QStringLiteral("MC")).toText() : QString();
+    const auto number = TKHLS::showHistory(dm_, this, code, name);
+    if (!number || !openOrder) return;
+    reject();
+    openOrder(*number);
+}
 
 void Txzkh::keyPressEvent(QKeyEvent* event)
 {

@@ -2,6 +2,7 @@
 // Txzkh: the customer picker "客户选择" — customers read as needed, filter, add with a proposed code, held save.
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,11 @@ public:
     void appendCustomer();
     // Chooses the current row and closes the picker.
     void chooseCurrent();
+    // "历史记录" (Ctrl+H): the current customer's orders; the one double-clicked is opened after
+    // the picker closed without a choice.
+    void showHistory();
+    // Opens an order in the sales order form (set where the picker is made).
+    std::function<void(const QString& number)> openOrder;
 
     RowSet& customers() const;
     DataGrid* grid() const;

@@ -26,7 +26,11 @@ Tsp* productPicker(TForm1& main)
 
 Txzkh* customerPicker(TForm1& main)
 {
-    return qobject_cast<Txzkh*>(main.keptWindow(QStringLiteral("客户选择"), [&main] { return new Txzkh(main.dm(), &main); }));
+    return qobject_cast<Txzkh*>(main.keptWindow(QStringLiteral("客户选择"), [&main] {
+        auto* picker = new Txzkh(main.dm(), &main);
+        picker->openOrder = [&main](const QString& number) { OpenSalesOrder(main, number); };
+        return picker;
+    }));
 }
 
 }  // namespace OrderWindows

@@ -64,7 +64,7 @@ const MenuEntry kMenus[] = {
     {"基础资料", "套系明细"}, {"基础资料", "-"}, {"基础资料", "收支项目资料"}, {"基础资料", "客户资料"},
     {"基础资料", "生日提醒"}, {"基础资料", "-"}, {"基础资料", "密码设置"},
     {"业务管理", "销售单"}, {"业务管理", "销售单查找"}, {"业务管理", "销售汇总表"}, {"业务管理", "销售明细表"},
-    {"业务管理", "利润查询"}, {"业务管理", "-"}, {"业务管理", "收支单"}, {"业务管理", "收支单查找"},
+    {"业务管理", "利润查询"}, {"业务管理", "取件提醒"}, {"业务管理", "-"}, {"业务管理", "收支单"}, {"业务管理", "收支单查找"},
     {"业务管理", "-"}, {"业务管理", "员工签到"}, {"业务管理", "签到报表"},
     {"帮助", "关于"},
 };
@@ -78,6 +78,7 @@ struct Button {
 const Button kButtons[] = {
     {"照相开单", "btnXsd", "销售单"},       {"收支单", "btnZcd", "收支单"},
     {"单据查询", "btnXsdQuery", "销售单查找"}, {"收支单查询", "btnZcdQuery", "收支单查找"},
+    {"取件提醒", "btnPickup", "取件提醒"},
     {"账套备份", "btnBackup", nullptr},    {"屏幕保护", "btnScreenSaver", "屏幕保护"},
     {"关 于", "btnAbout", "关于"},           {"退 出", "btnExit", nullptr},
 };
@@ -123,6 +124,15 @@ TForm1::TForm1(TDataModule2& dm, DesktopServices& desktop, QWidget* parent)
     clock_->setObjectName("clockPanel");
     statusBar()->addWidget(credits_);
     statusBar()->addWidget(operator_);
+    notice_ = new QPushButton;
+    notice_->setObjectName("noticePanel");
+    notice_->setFlat(true);
+    notice_->setAutoDefault(false);
+    notice_->hide();
+    connect(notice_, &QPushButton::clicked, this, [this] {
+        if (!noticeEntry_.isEmpty()) trigger(noticeEntry_);
+    });
+    statusBar()->addWidget(notice_);
     statusBar()->addWidget(clock_, 1);
     statusBar()->setSizeGripEnabled(true);
 
@@ -239,8 +249,19 @@ bool TForm1::start()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     setWindowState(windowState() | Qt::WindowMaximized);
+    for (const Action& step : afterLogin_) step();
     return true;
 }
+
+void TForm1::setStatusNotice(const QString& text, const QString& entry)
+{
+    notice_->setText(text);
+    notice_->setAccessibleName(text);
+    noticeEntry_ = entry;
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString TForm1::statusNotice() const { return notice_->isHidden() ? QString() : notice_->text(); }
 
 void TForm1::loadCompany()
 {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <vector>
 
 class ChildScreen;
 class DesktopServices;
@@ -12,6 +13,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QTimer;
 class TDataModule2;
 
@@ -37,6 +39,8 @@ public:
     void registerAction(const QString& entry, Action action);
     // Runs after every open screen agreed to close (the backup question); false keeps the window open.
     void setExitStep(std::function<bool()> step) { exitStep_ = std::move(step); }
+    // Runs after a successful login, once the window is set up (status-bar notices).
+    void addAfterLoginStep(Action step) { afterLogin_.push_back(std::move(step)); }
     // How the login runs; by default the login dialog, modally.
     void setLoginStep(std::function<bool()> step) { loginStep_ = std::move(step); }
 
@@ -83,6 +87,10 @@ public:
     QAction* menuEntry(const QString& entry) const;
     QMdiArea* mdiArea() const;
     QString statusText(int panel) const;
+    // A notice in the status bar, after the operator; clicking it triggers `entry`. Empty: hidden.
+    void setStatusNotice(const QString& text, const QString& entry);
+    QString statusNotice() const;
+    QPushButton* statusNoticeButton() const { return notice_; }
 
     // The clock panel's text: short date, time, weekday name.
     static QString clockText(const QDateTime& now);
@@ -117,6 +125,9 @@ private:
     QLabel* credits_;
     QLabel* operator_;
     QLabel* clock_;
+    QPushButton* notice_;
+    QString noticeEntry_;
+    std::vector<Action> afterLogin_;
     QTimer* clockTimer_;
     bool shown_ = false;
 };

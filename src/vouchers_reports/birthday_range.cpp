@@ -5,7 +5,11 @@
 BirthdayRange BirthdayRange::of(QDate today, int days)
 {
     const QString f = QStringLiteral("MM-dd");
-    return {today.toString(f), today.addDays(days - 1).toString(f)};
+    const QDate last = today.addDays(days - 1);
+    // In a year without 29 February, those born on it are reminded on the 28th.
+    if (last.month() == 2 && last.day() == 28 && !QDate::isLeapYear(last.year()))
+        return {today.toString(f), QStringLiteral("02-29")};
+    return {today.toString(f), last.toString(f)};
 }
 
 QString BirthdayRange::condition(const Database& db, const QString& column) const

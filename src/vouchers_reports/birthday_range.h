@@ -10,7 +10,7 @@ class Database;
 
 struct BirthdayRange {
     QString from;  // "mm-dd" of today
-    QString to;    // "mm-dd" of today + N − 1
+    QString to;    // "mm-dd" of today + N − 1; "02-29" for 28 February of a year without a 29th
 
     static BirthdayRange of(QDate today, int days);
     // The range runs past 31 December: it takes from..12-31 and 01-01..to.

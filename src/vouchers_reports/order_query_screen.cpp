@@ -1,15 +1,20 @@
 #include "vouchers_reports/order_query_screen.h"
 
+#include "db/system_reason.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
 #include "vouchers_reports/order_query.h"
+#include "vouchers_reports/takings_chart.h"
 #include "widgets/data_grid.h"
+#include "widgets/filter_box.h"
 #include "widgets/print_calls.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -37,6 +42,8 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     addButton(QStringLiteral("退出[&E]"), "exitButton", [this] { close(); });
     toolbar()->addSpacing(24);
     addButton(QStringLiteral("设计[&J]"), "designButton", [this] { design(); });
+    chartButton_ = addButton(QStringLiteral("导出图片"), "chartButton", [this] { exportChart(); });
+    chartButton_->hide();
 
     addDateRange(QStringLiteral("开单日期："));
     state_ = criteriaBox(this, "stateBox", {"全部", "未审核", "已审核", "未取相", "已取相"});
@@ -89,8 +96,18 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     margin_ = box(QStringLiteral("销售总毛利："), "marginBox");
     vouchers_ = box(QStringLiteral("收入、支出金额合计："), "voucherTotalBox");
     grand_ = box(QStringLiteral("总合计："), "grandTotalBox");
+    chart_ = new TakingsChart(this);
+    chart_->setMinimumHeight(190);
+    bottomArea()->addWidget(chart_);
+    chart_->hide();
     bottomArea()->addWidget(panel_);
     panel_->hide();
+    connect(chart_, &TakingsChart::periodChosen, this, &Tbbxsd::showPeriod);
+    // Typed text narrows the rows: the chart shows what the grid shows, every period again.
+    connect(filterBox()->edit(), &QLineEdit::textChanged, this, [this] {
+        rows().setDateRange({}, {}, {});
+        drawChart();
+    });
 
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());
@@ -101,6 +118,8 @@ void Tbbxsd::showProfitView()
 {
     state_->setCurrentText(QStringLiteral("已审核"));
     panel_->show();
+    chart_->show();
+    chartButton_->show();
 }
 
 bool Tbbxsd::profitViewShown() const { return !panel_->isHidden(); }
@@ -110,6 +129,9 @@ void Tbbxsd::query()
     const QDate a = from(), b = to();
     const QString sql = OrderQuery::statement(state_->currentText(), payment_->currentText());
     if (!replaceRows([&](RowSet& r) { r.openQuery(sql, {a, b}); })) return;
+    chartFrom_ = a;
+    chartTo_ = b;
+    drawChart();
     Decimal total;
     try {
         total = OrderQuery::voucherTotal(dm().db(), a, b);
@@ -122,6 +144,31 @@ void Tbbxsd::query()
     showPanelValue(margin_, grid()->footerText(QStringLiteral("ML")), margin < Decimal());
     showPanelValue(vouchers_, total.toString(2), total < Decimal());
     showPanelValue(grand_, grand.toString(2), grand < Decimal());
+}
+
+void Tbbxsd::drawChart()
+{
+    if (chartFrom_.isValid()) chart_->setPeriods(TakingsTrend::of(rows(), chartFrom_, chartTo_));
+}
+
+void Tbbxsd::showPeriod(int index)
+{
+    const auto& periods = chart_->periods();
+    if (index < 0 || index >= periods.size()) rows().setDateRange({}, {}, {});
+    else rows().setDateRange(QStringLiteral("RQ"), periods[index].first, periods[index].last);
+}
+
+void Tbbxsd::exportChart()
+{
+    const QString file = dm().prompts().saveFile(this, QStringLiteral("导出图片"), windowTitle() + QStringLiteral(".png"),
+                                                 QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
+    if (file.isEmpty()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    chart_->image().save(&buffer, "PNG");
+    if (const QString why = SystemReason::saveWhole(file, bytes); !why.isEmpty())
+        dm().prompts().warn(this, QStringLiteral("图片保存失败！\n") + why);
 }
 
 void Tbbxsd::showPanelValue(QLineEdit* box, const QString& text, bool negative)

@@ -6,6 +6,8 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
+class TakingsChart;
 
 class Tbbxsd : public QueryWindow {
     Q_OBJECT
@@ -21,6 +23,13 @@ public:
     void print();
     // "设计[&J]".
     void design();
+    // "导出图片": the takings chart as a PNG file.
+    void exportChart();
+
+    // The takings of the rows shown per period, under the grid in the profit view.
+    TakingsChart* chart() const { return chart_; }
+    // Narrows the grid to a period of the chart (-1: every period again); the text filter stays.
+    void showPeriod(int index);
 
     QComboBox* stateBox() const { return state_; }
     QComboBox* paymentBox() const { return payment_; }
@@ -34,6 +43,7 @@ public:
 
 private:
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
+    void drawChart();
 
     QComboBox* state_;
     QComboBox* payment_;
@@ -41,4 +51,7 @@ private:
     QLineEdit* margin_;
     QLineEdit* vouchers_;
     QLineEdit* grand_;
+    TakingsChart* chart_;
+    QPushButton* chartButton_;
+    QDate chartFrom_, chartTo_;
 };

@@ -122,7 +122,7 @@ TEST(MainWindow, CaptionStatusBarBannerAndSize)
         buttons << b->text();
         EXPECT_EQ(b->size(), QSize(105, 35));
     }
-    EXPECT_EQ(buttons, (QStringList{"照相开单", "收支单", "单据查询", "收支单查询", "账套备份", "屏幕保护", "关 于", "退 出"}));
+    EXPECT_EQ(buttons, (QStringList{"照相开单", "收支单", "单据查询", "收支单查询", "取件提醒", "账套备份", "屏幕保护", "关 于", "退 出"}));
     EXPECT_EQ(run.button("btnScreenSaver")->toolTip(), "热键：Ctrl+数字键0");
     // The seed row names image.jpg, which is not there: no picture, no message.
     EXPECT_FALSE(w.hasBackgroundPicture());
@@ -164,7 +164,7 @@ TEST(MainWindow, MenusInOrderWithSeparators)
               (QStringList{
                   "系统设置: 初始化 | 软件升级 | 账套升级 | 账套备份 | 账套恢复 | 数据库密码 | 小票打印机 | - | 屏幕保护 | 计算器",
                   "基础资料: 公司信息 | 员工资料 | 商品（尺寸）设置 | 套系类别 | 套系明细 | - | 收支项目资料 | 客户资料 | 生日提醒 | - | 密码设置",
-                  "业务管理: 销售单 | 销售单查找 | 销售汇总表 | 销售明细表 | 利润查询 | - | 收支单 | 收支单查找 | - | 员工签到 | 签到报表",
+                  "业务管理: 销售单 | 销售单查找 | 销售汇总表 | 销售明细表 | 利润查询 | 取件提醒 | - | 收支单 | 收支单查找 | - | 员工签到 | 签到报表",
                   "帮助: 关于",
               }));
 }
@@ -178,7 +178,7 @@ TEST(MainWindow, RestrictedRoleHidesEntriesButNotButtons)
     EXPECT_EQ(visibleMenus(run.window),
               (QStringList{
                   "基础资料: 公司信息 | 员工资料 | 套系明细 | - | 收支项目资料 | 客户资料 | 生日提醒 | - | 密码设置",
-                  "业务管理: 销售单 | 销售单查找 | 销售明细表 | 利润查询 | - | 收支单 | 收支单查找 | - | 员工签到 | 签到报表",
+                  "业务管理: 销售单 | 销售单查找 | 销售明细表 | 利润查询 | 取件提醒 | - | 收支单 | 收支单查找 | - | 员工签到 | 签到报表",
                   "帮助: 关于",
               }));
     EXPECT_EQ(run.window.statusText(2), "操作员：前台");

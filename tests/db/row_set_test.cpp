@@ -461,6 +461,29 @@ TEST_F(RowSetTest, FilterIsLiteralCaseInsensitiveAndSeesHeldChanges)
     EXPECT_EQ(rs.rowCount(), 5);
 }
 
+// A date range beside the text filter: both narrow; a null or other date is outside; a refresh drops the range.
+TEST_F(RowSetTest, ADateRangeNarrowsBesideTheTextFilterUntilTheRowsAreReadAgain)
+{
+    const QString add = "INSERT INTO zcd_zb (ID, XM, RQ, JE) VALUES (?, ?, ?, ?)";
+    db.exec(add, {"V1", QStringLiteral("房租"), QDate(2026, 1, 31), Decimal(5)});
+    db.exec(add, {"V2", QStringLiteral("水电"), QDate(2026, 2, 1), Decimal(7)});
+    db.exec(add, {"V3", QStringLiteral("房租"), QDate(2026, 2, 28), Decimal(11)});
+    db.exec(add, {"V4", QStringLiteral("房租"), QDate(2026, 3, 1), Decimal(13)});
+    db.exec(add, {"V5", QStringLiteral("房租"), Value(), Decimal(17)});
+    RowSet rs(db);
+    rs.openTable("zcd_zb", {}, "rowid");
+    rs.setDateRange("RQ", QDate(2026, 2, 1), QDate(2026, 2, 28));
+    EXPECT_EQ(shown(rs, "ID"), QStringList({"V2", "V3"}));
+    EXPECT_EQ(rs.sum(rs.fieldIndex("JE")), Decimal(18));
+    rs.setFilter(QStringLiteral("房租"), {"XM"});
+    EXPECT_EQ(shown(rs, "ID"), QStringList({"V3"}));
+    rs.setDateRange({}, {}, {});
+    EXPECT_EQ(shown(rs, "ID"), QStringList({"V1", "V3", "V4", "V5"}));
+    rs.setDateRange("RQ", QDate(2026, 1, 1), QDate(2026, 12, 31));
+    rs.refresh();
+    EXPECT_EQ(shown(rs, "ID"), QStringList({"V1", "V3", "V4", "V5"}));
+}
+
 TEST_F(RowSetTest, SumAndFindRunOverTheRowsShown)
 {
     RowSet rs(db);

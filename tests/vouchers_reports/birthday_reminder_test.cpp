@@ -63,6 +63,9 @@ TEST(BirthdayReminder, RangesOfDaysCountingTodayAlsoAcrossTheYearEnd)
         {QDate(2026, 4, 24), "９", false, {"0001", "0002", "0003"}},  // typed full-width
         {QDate(2027, 2, 28), "2", false, {"0004", "0005"}},  // 02-29 lies between 02-28 and 03-01
         {QDate(2028, 2, 29), "1", false, {"0004"}},
+        {QDate(2027, 2, 28), "1", false, {"0004", "0005"}},  // no 29th this year: listed on the 28th
+        {QDate(2028, 2, 28), "1", false, {"0005"}},
+        {QDate(2027, 3, 1), "1", false, {}},
         {QDate(2026, 12, 28), "10", false, {"0006", "0007", "0008", "0009"}},  // 28 December – 6 January
         {QDate(2026, 12, 31), "1", false, {"0007"}},
         {QDate(2026, 12, 30), "5", true, {"0002", "0008"}},

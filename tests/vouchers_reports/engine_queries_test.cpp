@@ -122,6 +122,12 @@ TEST_P(EngineQueries, BirthdaysOfTheNextDaysAlsoAcrossTheYearsEnd)
         {QDate(2025, 1, 1), 2, {"c3", "c4"}},
         {QDate(2024, 2, 28), 2, {"c6"}},
         {QDate(2025, 2, 28), 2, {"c6", "c7"}},
+        // Without a 29 February those born on it are listed on the 28th, not again on 1 March.
+        {QDate(2025, 2, 28), 1, {"c6"}},
+        {QDate(2025, 2, 27), 2, {"c6"}},
+        {QDate(2024, 2, 28), 1, {}},
+        {QDate(2025, 3, 1), 1, {"c7"}},
+        {QDate(2024, 12, 20), 71, {"c1", "c2", "c3", "c4", "c5", "c6"}},  // to 28 February 2025
         {QDate(2024, 6, 1), 100, {}},
     };
     for (const auto& c : cases) {

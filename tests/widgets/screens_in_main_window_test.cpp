@@ -7,6 +7,8 @@
 #include "masterdata/screen_test_support.h"
 #include "orders/sales_order_form.h"
 #include "shell/main_window.h"
+#include "vouchers_reports/order_query_screen.h"
+#include "vouchers_reports/takings_chart.h"
 #include "support/recording_desktop_services.h"
 #include "widgets/data_navigator.h"
 #include "widgets/filter_box.h"
@@ -316,6 +318,31 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
         EXPECT_TRUE(grid->frozenView()->isVisible());
     });
     shoot("客户资料", "customers.png", {});
+
+    // 利润查询 with the takings chart of a month under its grid.
+    for (int day = 1; day <= 31; ++day)
+        for (int n = 0; n < day % 4; ++n) {
+            const QDate d(2026, 3, day);
+            const Decimal due = Decimal::of("100") * Decimal(day + n * 10);
+            db.exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, YG, RQ, SJ, SL, ZCB, ZJE, SS, WF, ML, SH, QX) "
+                    "VALUES (?, '999', ?, '管理员', ?, '10:00:00', 1, 0, ?, ?, 0, ?, 'T', 'F')",
+                    {d.toString("yyyyMMdd") + QString::number(n).rightJustified(5, '0'), QStringLiteral("张三"), d, due, due,
+                     due - Decimal::of("35")});
+        }
+    run.window.menuEntry(QStringLiteral("利润查询"))->trigger();
+    auto* profit = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_NE(profit, nullptr);
+    profit->parentWidget()->resize(880, 640);
+    profit->fromDate()->setDate(QDate(2026, 3, 1));
+    profit->toDate()->setDate(QDate(2026, 3, 31));
+    profit->query();
+    QApplication::processEvents();
+    EXPECT_TRUE(profit->chart()->isVisible());
+    const QImage picture = run.window.grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(picture.save(QDir(dir).filePath("profit-view-chart.png")));
+    }
 }
 
 // Enter through a new row nobody filled in leaves the grid at its end: the row goes away and the
