@@ -106,16 +106,6 @@ void exportRows(Database& source, const QString& partial, const QString& passwor
     source.exec(QStringLiteral("DETACH DATABASE qinghe_copy"));
 }
 
-// Flushes a file (or a folder's entries) to the disk.
-bool syncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 void DatabaseCopy::write(Database& source, const QString& sourcePassword, const QString& target,
@@ -201,6 +191,15 @@ bool DatabaseCopy::isPlainSqliteFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool DatabaseCopy::syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool DatabaseCopy::replace(const QString& source, const QString& target)

@@ -34,6 +34,8 @@ public:
 
     // Replaces `target` by `source` in one rename and flushes the folder. False when the rename failed.
     static bool replace(const QString& source, const QString& target);
+    // Flushes a file (or a folder's entries) to the disk.
+    static bool syncToDisk(const QString& path);
 
     // The database file for this connection alone: no other counter reads or writes it until the
     // object goes (or the connection is closed, as after a rename over the file). Taken within the

@@ -426,16 +426,6 @@ void refuseUnlessStudio(Database& source)
     Schema::checkLayoutVersion(source);
 }
 
-// Flushes a file (or a folder's entries) to the disk.
-bool syncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Writes the file under a temporary name; `place` puts the checked file where it belongs.
 TransferSummary writeFile(Database& source, const QString& target, const QString& password,
                           const DatabaseTransfer::Progress& progress, const std::function<bool(const QString&)>& place)
@@ -463,11 +453,11 @@ TransferSummary writeFile(Database& source, const QString& target, const QString
         QString detail;
         if (DatabaseCopy::check(partial, password, &detail) != DatabaseCopy::Check::Ok)
             throw DbError(QStringLiteral("复制的文件校验失败：%1").arg(detail));
-        if (!syncToDisk(partial))
+        if (!DatabaseCopy::syncToDisk(partial))
             throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(partial, SystemReason::whyWriteFailed(partial, errno)));
         if (!place(partial))
             throw DbError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemReason::whyWriteFailed(target, errno)));
-        syncToDisk(QFileInfo(target).absolutePath());
+        DatabaseCopy::syncToDisk(QFileInfo(target).absolutePath());
         return summary;
     } catch (...) {
         QFile::remove(partial);
