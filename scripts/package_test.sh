@@ -83,7 +83,9 @@ set -e
 # the program waits at the login until the test ends it.
 first_start() {
   local home=$1
-  as_clerk "$home" QT_QPA_PLATFORM=offscreen timeout 120 qinghe >"$root/tmp/start.log" 2>&1 &
+  # exec: the pid is that of the program's timeout, which passes the test's kill on.
+  (exec chroot --userspec="$clerk" "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" \
+    QT_QPA_PLATFORM=offscreen timeout 120 qinghe >"$root/tmp/start.log" 2>&1) &
   local pid=$! dir="$root$home/.local/share/qinghe" i
   for i in $(seq 60); do
     [ -s "$dir/data/ZAzudo.mdb" ] && break
