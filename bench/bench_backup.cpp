@@ -1,8 +1,8 @@
 // bench_backup: a backup and a restore with all their checks on a copy of a large database, beside cp;
 // and the backup again while another connection saves a voucher every N ms (--writer-ms, default 20).
 //   bench_backup <database> [--password P] [--work DIR] [--writer-ms N]
-#include "core/data_module.h"
-#include "core/database_backup.h"
+#include "services/data_module.h"
+#include "services/database_backup.h"
 #include "silent_prompts.h"
 
 #include <QCoreApplication>

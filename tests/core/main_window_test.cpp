@@ -1,9 +1,9 @@
 #include "app/screens.h"
-#include "core/app_info.h"
-#include "core/login_dialog.h"
-#include "core/main_window.h"
-#include "core/password_change_dialog.h"
 #include "login_test_support.h"
+#include "services/app_info.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
+#include "shell/password_change_dialog.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 #include "widgets/child_screen.h"
@@ -508,8 +508,8 @@ TEST(MainWindow, ClockWithWeekdayNames)
     run.window.show();
     const QString now = run.window.statusText(3);
     EXPECT_TRUE(now.endsWith(TForm1::clockText(QDateTime::currentDateTime()).section(' ', -1))) << now.toStdString();
-    QTest::qWait(1100);
-    EXPECT_NE(run.window.statusText(3), now);
+    // The clock ticks every second; a busy machine may be late with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.window.statusText(3) != now; }, 5000));
 }
 
 TEST(MainWindow, LoginThroughTheRealDialog_CancelledMeansNoMainWindow)

@@ -1,11 +1,12 @@
 // A product code typed while the database cannot answer (the server connection lost, the file locked by
 // another program): told as a database error, the line kept, the same code taken once it answers again.
 #include "app/screens.h"
+#include "orders/counter_run.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/database.h"
 #include "db/row_set.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
@@ -20,35 +21,9 @@
 
 namespace {
 
-struct MainRun {
-    MainRun() : window(p.dm(), desktop)
-    {
-        window.setLoginStep([this] { return logInDirectly(p.dm(), "sa", "123"); });
-        p.dm().settings().writeFlag("xsd", "gdxp", false);
-        registerScreens(window);
-    }
-    TempProgramDir p;
-    RecordingDesktopServices desktop;
-    TForm1 window;
-};
+using MainRun = CounterRun;
 
-// Types a code into the code cell of a line (a new one when row is -1) and presses Enter.
-void typeCode(TXSD* form, int row, const QString& code)
-{
-    DataGrid* grid = form->grid();
-    grid->view()->setFocus();
-    if (row < 0) {
-        QTest::keyClick(grid->view(), Qt::Key_Insert);
-        row = form->lines().currentRow();
-    }
-    grid->setCurrentCell(row, "BM");
-    grid->view()->edit(grid->view()->currentIndex());
-    auto* cell = qobject_cast<QLineEdit*>(grid->editor());
-    ASSERT_TRUE(cell);
-    cell->selectAll();
-    typeText(cell, code);
-    QTest::keyClick(cell, Qt::Key_Return);
-}
+void typeCode(TXSD* form, int row, const QString& code) { typeProductCode(form, row, code); }
 
 QString line(TXSD* form, int row)
 {

@@ -1,13 +1,14 @@
 #include "app/screens.h"
+#include "orders/counter_run.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
-#include "masterdata/customers_screen.h"
 #include "db/row_set.h"
+#include "masterdata/customers_screen.h"
 #include "order_test_support.h"
 #include "orders/customer_picker.h"
 #include "orders/order_windows.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
@@ -23,17 +24,7 @@
 
 namespace {
 
-struct MainRun {
-    MainRun() : window(p.dm(), desktop)
-    {
-        window.setLoginStep([this] { return logInDirectly(p.dm(), "sa", "123"); });
-        p.dm().settings().writeFlag("xsd", "gdxp", false);
-        registerScreens(window);
-    }
-    TempProgramDir p;
-    RecordingDesktopServices desktop;
-    TForm1 window;
-};
+using MainRun = CounterRun;
 
 TEST(OrderWindows, PhotoOrderButtonOpensTheOneFormAndOtherScreensShowStoredOrders)
 {

@@ -1,9 +1,10 @@
 // A stored order reopened at the counter: new lines take the price level of the order's customer.
 #include "app/screens.h"
+#include "orders/counter_run.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/row_set.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
@@ -18,31 +19,9 @@
 
 namespace {
 
-struct MainRun {
-    MainRun() : window(p.dm(), desktop)
-    {
-        window.setLoginStep([this] { return logInDirectly(p.dm(), "sa", "123"); });
-        p.dm().settings().writeFlag("xsd", "gdxp", false);
-        registerScreens(window);
-    }
-    TempProgramDir p;
-    RecordingDesktopServices desktop;
-    TForm1 window;
-};
+using MainRun = CounterRun;
 
-// Types a product code into a new line's code cell and presses Enter, as a clerk does.
-void typeLine(TXSD* form, const QString& code)
-{
-    DataGrid* grid = form->grid();
-    grid->view()->setFocus();
-    QTest::keyClick(grid->view(), Qt::Key_Insert);
-    grid->setCurrentCell(form->lines().currentRow(), "BM");
-    grid->view()->edit(grid->view()->currentIndex());
-    auto* cell = qobject_cast<QLineEdit*>(grid->editor());
-    ASSERT_TRUE(cell);
-    typeText(cell, code);
-    QTest::keyClick(cell, Qt::Key_Return);
-}
+void typeLine(TXSD* form, const QString& code) { typeProductCode(form, -1, code); }
 
 }  // namespace
 

@@ -156,7 +156,7 @@ TEST(KeychainCredentialStore, WithoutASessionBusNothingIsStoredAndNothingWaits)
         EXPECT_FALSE(store.read("database-password").has_value());
         EXPECT_FALSE(store.write("database-password", "secret"));
         EXPECT_FALSE(store.remove("database-password"));
-        EXPECT_LT(t.elapsed(), 500);
+        EXPECT_LT(t.elapsed(), 5000);  // a wait for the bus would take its 25 s call timeout
     }
 }
 
