@@ -3,6 +3,7 @@
 // typing a product code into the order form as a clerk does.
 #include "app/screens.h"
 #include "core/login_test_support.h"
+#include "db/row_set.h"
 #include "orders/sales_order_form.h"
 #include "shell/main_window.h"
 #include "support/key_input.h"
