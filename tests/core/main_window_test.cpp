@@ -453,7 +453,9 @@ TEST(MainWindow, AboutBoxShowsAndOpensTheProgramDirectory)
     ASSERT_EQ(run.frames().size(), 1);
     QWidget* about = run.frames().first()->widget();
     const QString dir = run.p.dm().dir().root();
-    EXPECT_EQ(about->findChild<QLabel*>("programDir")->text(), "程序目录：" + dir);
+    auto* folder = about->findChild<QLabel*>("programDir");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "程序目录：" + dir);
     auto* open = about->findChild<QPushButton*>("openProgramDir");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "打开程序目录");
