@@ -4,11 +4,13 @@
 #include "platform/single_instance.h"
 #include "platform/system_desktop_services.h"
 #include "report/report_object_kinds.h"
+#include "services/command_line.h"
 #include "services/data_module.h"
 #include "services/database_copy_command.h"
 #include "services/desktop_language.h"
 #include "services/jet_import_command.h"
 #include "services/partial_file.h"
+#include "services/program_dir_location.h"
 #include "services/prompts.h"
 #include "shell/builtin_pictures.h"
 #include "shell/main_window.h"
@@ -17,11 +19,28 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
+    // The usage, the version and a wrong option are answered without a window.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Parsed command = CommandLine::parse(arguments);
+    if (command.action == CommandLine::Action::Help) {
+        QTextStream(stdout) << CommandLine::usage();
+        return 0;
+    }
+    if (command.action == CommandLine::Action::Version) {
+        QTextStream(stdout) << CommandLine::versionLine();
+        return 0;
+    }
+    if (command.action == CommandLine::Action::Unknown) {
+        QTextStream(stderr) << CommandLine::unknownText(command.unknown);
+        return 1;
+    }
     // Moving a studio's data between its file and a server runs without windows.
-    if (argc > 1 && QByteArray(argv[1]) == DatabaseCopyCommand::kOption) {
+    if (command.action == CommandLine::Action::CopyDatabase) {
         QCoreApplication core(argc, argv);
         return DatabaseCopyCommand::run(core.arguments().mid(1), [](const QString& key) {
             KeychainCredentialStore credentials;
@@ -29,7 +48,7 @@ int main(int argc, char** argv)
         });
     }
     // The technicians' conversion of an Access/Jet file runs without windows.
-    if (argc > 1 && QByteArray(argv[1]) == JetImportCommand::kOption) {
+    if (command.action == CommandLine::Action::ImportJet) {
         QCoreApplication core(argc, argv);
         return JetImportCommand::run(core.arguments().mid(1), [] {
             KeychainCredentialStore credentials;
@@ -40,6 +59,8 @@ int main(int argc, char** argv)
     // The title the desktop shows for the running program.
     QApplication::setApplicationName(Prompts::applicationTitle());
     QApplication::setWindowIcon(QIcon(BuiltinPictures::icon()));
+    // The menu entry of the installed package (its name is the window's class, too).
+    QApplication::setDesktopFileName(QStringLiteral("cn.qinghe.qinghe"));
     // File dialogs, context menus and standard buttons speak the desktop's language, else Chinese.
     DesktopLanguage::install(app, DesktopLanguage::systemLanguages());
     // Full-width figures of a Chinese input method reach date and number boxes as ASCII.
@@ -52,9 +73,18 @@ int main(int argc, char** argv)
     SingleInstance instance(Prompts::applicationTitle());
     if (!instance.claimOrTell(prompts)) return 0;
 
+    // The program directory, laid out with the delivered templates and pictures it lacks.
+    const QString programDir = ProgramDirLocation::choose(ProgramDirLocation::ofProcess());
+    const QString problem = ProgramDirLocation::layOut(
+        programDir, ProgramDirLocation::deliveredDir(QCoreApplication::applicationDirPath()));
+    if (!problem.isEmpty()) {
+        prompts.error(nullptr, problem);
+        return 1;
+    }
+
     // Remembered login password and database password; without a desktop store nothing is kept.
     KeychainCredentialStore credentials;
-    TDataModule2 dm(ProgramDir::ofApplication(), prompts, credentials);
+    TDataModule2 dm(ProgramDir(programDir), prompts, credentials);
     // Day-old leftovers of interrupted copies, restores and password changes.
     PartialFile::sweepAtStart(dm.databasePath(), dm.dir().backupDir());
     SystemDesktopServices desktop;

@@ -49,7 +49,7 @@ void registerScreens(TForm1& main)
 
     // Child screens: main.registerScreen(entry, factory) — one instance, created on the first request.
     // Anything else: main.registerAction(entry, action). Entries without either say "尚未提供".
-    main.registerScreen(QStringLiteral("关于"), [](TDataModule2& dm, TForm1&) { return new AboutBox(dm); });
+    main.registerScreen(QStringLiteral("关于"), [](TDataModule2& dm, TForm1& main) { return new AboutBox(dm, main.desktop()); });
     main.registerScreen(OrderWindows::salesOrderEntry(), [](TDataModule2& dm, TForm1& m) {
         ChildScreen* form = OrderWindows::createSalesOrderForm(dm, m);
         if (auto* order = qobject_cast<TXSD*>(form)) OrderPrinting::attach(*order, m);

@@ -5,7 +5,7 @@
 
 namespace AppInfo {
 QString productTitle();  // "青禾照相馆管理系统(普及版)"
-QString version();       // "v24.1118"
+QString version();       // "v24.1118", the project's version
 // Set per build (CMake cache QINGHE_VENDOR_NAME, QINGHE_VENDOR_QQ, QINGHE_VENDOR_PHONE).
 QString vendorName();
 QString vendorQq();

@@ -1,9 +1,5 @@
 #include "services/program_dir.h"
 
-#include <QCoreApplication>
-
-ProgramDir ProgramDir::ofApplication() { return ProgramDir(QCoreApplication::applicationDirPath()); }
-
 QString ProgramDir::below(const QString& base, const QString& name)
 {
     QString relative = name.trimmed();

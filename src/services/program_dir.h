@@ -1,5 +1,5 @@
 #pragma once
-// ProgramDir: paths inside the program directory (the directory of the executable).
+// ProgramDir: paths inside the program directory (chosen by ProgramDirLocation).
 
 #include <QDir>
 #include <QString>
@@ -7,8 +7,6 @@
 class ProgramDir {
 public:
     explicit ProgramDir(const QString& root) : root_(QDir(root).absolutePath()) {}
-    // The directory of the running executable.
-    static ProgramDir ofApplication();
 
     const QString& root() const { return root_; }
     QString file(const QString& relative) const { return QDir(root_).filePath(relative); }

@@ -1,14 +1,18 @@
 #include "shell/about_box.h"
 
+#include "platform/desktop_services.h"
 #include "services/app_info.h"
+#include "services/data_module.h"
 #include "shell/builtin_pictures.h"
+
+#include <QDir>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AboutBox::AboutBox(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent)
+AboutBox::AboutBox(TDataModule2& dm, DesktopServices& desktop, QWidget* parent) : ChildScreen(dm, parent)
 {
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("关于本软件"));
@@ -40,11 +44,23 @@ AboutBox::AboutBox(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent)
     vendor->setObjectName("vendor");
     vendor->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // Where this counter keeps its settings, database, backups, templates and pictures.
+    const QString programDir = dm.dir().root();
+    auto* folder = new QLabel(QStringLiteral("程序目录：%1").arg(QDir::toNativeSeparators(programDir)), this);
+    folder->setObjectName("programDir");
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder->setWordWrap(true);
+    auto* open = new QPushButton(QStringLiteral("打开程序目录"), this);
+    open->setObjectName("openProgramDir");
+    connect(open, &QPushButton::clicked, this, [&desktop, programDir] { desktop.openFolder(programDir); });
+
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName("okButton");
     connect(ok, &QPushButton::clicked, this, [this] { window() == this ? close() : parentWidget()->close(); });
 
     auto* buttons = new QHBoxLayout;
+    buttons->addSpacing(24);
+    buttons->addWidget(open);
     buttons->addStretch();
     buttons->addWidget(ok);
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +69,12 @@ AboutBox::AboutBox(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent)
     layout->addSpacing(12);
     auto* body = new QHBoxLayout;
     body->addSpacing(24);
-    body->addWidget(vendor, 1);
+    auto* details = new QVBoxLayout;
+    details->addWidget(vendor);
+    details->addSpacing(8);
+    details->addWidget(folder);
+    details->addStretch();
+    body->addLayout(details, 1);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 }

@@ -443,6 +443,29 @@ TEST(MainWindow, MissingUpdaterOrScreenSaverIsExplainedAndNothingCloses)
     EXPECT_EQ(run.desktop.screenSavers, 0);
 }
 
+// The about box names the program directory and opens it, by mouse and by keyboard.
+TEST(MainWindow, AboutBoxShowsAndOpensTheProgramDirectory)
+{
+    MainRun run;
+    registerScreens(run.window);
+    run.startShown();
+    run.window.menuEntry("关于")->trigger();
+    ASSERT_EQ(run.frames().size(), 1);
+    QWidget* about = run.frames().first()->widget();
+    const QString dir = run.p.dm().dir().root();
+    auto* folder = about->findChild<QLabel*>("programDir");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "程序目录：" + dir);
+    auto* open = about->findChild<QPushButton*>("openProgramDir");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "打开程序目录");
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(run.desktop.folders, QStringList{dir});
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_Space);
+    EXPECT_EQ(run.desktop.folders, QStringList({dir, dir}));
+}
+
 TEST(MainWindow, AboutBoxAndPasswordWindowAsRegistered)
 {
     MainRun run;
