@@ -2,8 +2,8 @@
 // and the backup again while another connection saves a voucher every N ms (--writer-ms, default 20).
 // The restore is set beside the engine's own tool: the sqlcipher shell's .backup of the file plus sync.
 //   bench_backup <database> [--password P] [--work DIR] [--writer-ms N]
-#include "core/data_module.h"
-#include "core/database_backup.h"
+#include "services/data_module.h"
+#include "services/database_backup.h"
 #include "silent_prompts.h"
 
 #include <QCoreApplication>

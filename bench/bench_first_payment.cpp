@@ -5,10 +5,10 @@
 // on this computer as it is.
 //   bench_first_payment [--runs N] [--db <studio database>] [--password P]
 // With --db each run's database is a copy of that file (e.g. ten years made by make_studio_db).
-#include "core/data_module.h"
 #include "orders/print_options.h"
 #include "orders/sales_order_form.h"
 #include "platform/receipt_port.h"
+#include "services/data_module.h"
 #include "silent_prompts.h"
 
 #include <QApplication>

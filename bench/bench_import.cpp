@@ -8,8 +8,8 @@
 #include "studio_generator.h"
 
 #include "db/database.h"
-#include "jet/jet_import.h"
 #include "jet/mdb_jet_source.h"
+#include "services/jet_import.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "studio_generator.h"
 
-#include "core/data_module.h"
 #include "db/row_set.h"
 #include "orders/customer_picker.h"
 #include "orders/document_number.h"
 #include "orders/sales_order_form.h"
+#include "services/data_module.h"
 
 #include "bench_support.h"
 #include "silent_prompts.h"

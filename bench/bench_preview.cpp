@@ -4,13 +4,13 @@
 // A5 landscape page fitted at every window width from 500 to 1300 px: layouts and time until it settles.
 //   bench_preview [benchmark options]
 #include "report/memory_data_set.h"
-#include "report/report_page_view.h"
 #include "report/report_painter.h"
 #include "report/report_preparer.h"
-#include "report/report_preview.h"
-#include "report/report_running.h"
 #include "report/table_print.h"
 #include "report/text_object.h"
+#include "report_ui/report_page_view.h"
+#include "report_ui/report_preview.h"
+#include "report_ui/report_running.h"
 #include "silent_prompts.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "studio_generator.h"
 
-#include "core/data_module.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
 #include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/birthday_reminder.h"
 #include "vouchers_reports/order_query.h"

@@ -8,11 +8,11 @@
 //                 [benchmark options]
 // The databases are copied into a temporary program directory; the given files are never written.
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include "core/data_module.h"
-#include "core/login_dialog.h"
-#include "core/login_service.h"
-#include "core/main_window.h"
 #include "platform/desktop_services.h"
+#include "services/data_module.h"
+#include "services/login_service.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
 
 #include "app/screens.h"
 #include "bench_support.h"

@@ -1,7 +1,7 @@
 #pragma once
 // SilentPrompts: answers every box at once for the benchmarks and keeps the last text.
 
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 class SilentPrompts : public Prompts {
 public:

@@ -1,10 +1,10 @@
 #include "studio_generator.h"
 
-#include "core/password_hash.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "db/stored_decimal.h"
 #include "orders/order_pricing.h"
+#include "services/password_hash.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // qinghe_pictures FOLDER: draws the pictures shipped in the program folder (image.jpg, the default
 // background), run when the program is built.
-#include "core/background_picture.h"
-#include "core/builtin_pictures.h"
+#include "services/background_picture.h"
+#include "shell/builtin_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,7 @@
 // Registrations of the screens with the main window; each new screen adds its line here.
 #include "app/screens.h"
 
-#include "core/about_box.h"
-#include "core/backup_actions.h"
-#include "core/company_info_screen.h"
-#include "core/data_module.h"
-#include "core/database_password_dialog.h"
-#include "core/main_window.h"
-#include "core/password_change_dialog.h"
+#include "app/query_windows.h"
 #include "maintenance/data_initialization_dialog.h"
 #include "maintenance/database_upgrade_dialog.h"
 #include "maintenance/sql_tool_window.h"
@@ -19,10 +13,16 @@
 #include "orders/package_list_screen.h"
 #include "orders/receipt_printer_dialog.h"
 #include "orders/sales_order_form.h"
-#include "report/order_printing.h"
-#include "report/report_module.h"
+#include "printing/order_printing.h"
+#include "printing/report_module.h"
+#include "services/data_module.h"
+#include "shell/about_box.h"
+#include "shell/backup_actions.h"
+#include "shell/company_info_screen.h"
+#include "shell/database_password_dialog.h"
+#include "shell/main_window.h"
+#include "shell/password_change_dialog.h"
 #include "vouchers_reports/voucher_items_screen.h"
-#include "vouchers_reports/query_windows.h"
 
 namespace {
 

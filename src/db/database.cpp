@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cctype>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -52,6 +53,25 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         else out += pattern[i++];
     }
     sqlite3_result_text(ctx, out.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+}
+
+// What may follow a statement: blanks, semicolons and comments (an open /* runs to the end).
+bool onlyBlanksAndComments(const char* p, const char* end)
+{
+    while (p < end) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (*p == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (*p == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) ++p;
+            p = std::min(p + 2, end);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void bindValue(sqlite3_stmt* st, int idx, const Value& v)
@@ -263,6 +283,7 @@ void Database::close()
 {
     pg_.reset();
     inTransaction_ = false;
+    finalizeStatements();
     if (!db_) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -279,6 +300,12 @@ void Database::begin()
 void Database::commit()
 {
     if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
+    const CommitLoss loss = commitLoss_ ? commitLoss_() : CommitLoss::None;
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    if (loss == CommitLoss::Request) {
+        rollback();
+        throw DbError(lost);
+    }
     if (pg_) {
         try {
             pg_->commit();
@@ -291,6 +318,7 @@ void Database::commit()
         exec(QStringLiteral("COMMIT"));
     }
     inTransaction_ = false;
+    if (loss == CommitLoss::Answer) throw DbError(lost);
 }
 
 void Database::rollback()
@@ -302,14 +330,55 @@ void Database::rollback()
     if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
 }
 
+sqlite3_stmt* Database::prepare(const QString& sql)
+{
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) raise();
+    if (tail && !onlyBlanksAndComments(tail, text.constData() + text.size())) {
+        sqlite3_finalize(st);
+        throw DbError(DbError::severalStatementsText(), SQLITE_ERROR);
+    }
+    return st;
+}
+
+void Database::finalizeStatements()
+{
+    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+    statements_.clear();
+}
+
 qint64 Database::exec(const QString& sql, const QList<Value>& params)
 {
     if (pg_) {
         if (!inTransaction_) pg_->reconnectIfLost();
         return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
     }
-    Query q = query(sql, params);
-    while (q.next()) {}
+    // Preparing is most of a small write's time (and a table's triggers are compiled with it).
+    sqlite3_stmt* st = statements_.value(sql);
+    if (!st) {
+        st = prepare(sql);
+        if (!st) return 0;
+        if (statements_.size() >= 64) finalizeStatements();
+        statements_.insert(sql, st);
+    }
+    if (sqlite3_bind_parameter_count(st) != params.size())
+        throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
+    for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_);
+        const QString engine = sqliteText(db_);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        reopenWhenReplaced();  // closes (and so finalizes st) when another counter replaced the file
+        throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(engine) : engine, code, engine);
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return sqlite3_changes(db_);
 }
 
@@ -320,14 +389,12 @@ Query Database::query(const QString& sql, const QList<Value>& params)
         if (!inTransaction_) pg_->reconnectIfLost();
         return Query(this, PgResult::stream(*pg_, sql, params));
     }
-    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) raise();
-    if (sqlite3_bind_parameter_count(st) != params.size()) {
+    sqlite3_stmt* st = prepare(sql);
+    if (st && sqlite3_bind_parameter_count(st) != params.size()) {
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     }
+    if (!st && !params.isEmpty()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
     return Query(this, st);
 }

@@ -4,6 +4,7 @@
 
 #include "db/value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -36,6 +37,8 @@ public:
     // The statement found the database file replaced by another counter (a restore or a new password)
     // and the connection was opened again on the new file; nothing was read from or written to the old one.
     static QString fileReplacedText() { return QStringLiteral("数据库已被其他收款台恢复或更改密码，已重新打开"); }
+    // A statement text that holds a second statement after the first (never run in part).
+    static QString severalStatementsText() { return QStringLiteral("一行只能有一条语句"); }
     // The text of a code that is already there (every code column's unique rule).
     static QString duplicateCodeText() { return QStringLiteral("编码存在重复无法保存，请删除重复后重试"); }
     // A Chinese text for a violated constraint, from the engine's text.
@@ -89,9 +92,12 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
-    // Runs a statement without result rows; returns the number of rows changed.
+    // Runs a statement without result rows; returns the number of rows changed. One statement:
+    // a text with another one after it (blanks, semicolons and comments may follow) is refused
+    // with DbError::severalStatementsText() before anything runs, on both engines. On SQLite the
+    // prepared statement is kept for the next exec of the same text (bulk inserts, saves).
     qint64 exec(const QString& sql, const QList<Value>& params = {});
-    // Runs a statement with result rows.
+    // Runs a statement with result rows; one statement, as exec.
     Query query(const QString& sql, const QList<Value>& params = {});
     // First column of the first row, or null.
     Value scalar(const QString& sql, const QList<Value>& params = {});
@@ -113,6 +119,11 @@ public:
     // same path and password are opened again. It may throw; the connection then stays closed.
     void setReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 
+    // Tests: a commit lost with the connection, before it reaches the database (nothing stored) or
+    // on its answer's way back (stored, and the caller is told it failed); asked at every commit.
+    enum class CommitLoss { None, Request, Answer };
+    void setCommitLoss(std::function<CommitLoss()> decide) { commitLoss_ = std::move(decide); }
+
 private:
     friend class Query;
     // After a failed statement: when the file was replaced, opens it again and throws fileReplacedText.
@@ -120,7 +131,13 @@ private:
 
     QString key_;
     std::function<void()> reopen_;
+    // Prepares one statement (nullptr for a text without any); refuses a second one after it.
+    sqlite3_stmt* prepare(const QString& sql);
+    void finalizeStatements();
+
+    std::function<CommitLoss()> commitLoss_;
     sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> statements_;  // kept by exec, reset between runs
     std::unique_ptr<PgConnection> pg_;
     QString path_;
     bool inTransaction_ = false;

@@ -197,7 +197,9 @@ struct Bound {
     Bound(const QString& sql, const QList<Value>& params)
     {
         int marks = 0;
-        text = PgPlaceholders::rewrite(sql, &marks).toUtf8();
+        bool several = false;
+        text = PgPlaceholders::rewrite(sql, &marks, &several).toUtf8();
+        if (several) throw DbError(DbError::severalStatementsText());
         if (marks != params.size()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
         texts.reserve(size_t(params.size()));
         values.reserve(size_t(params.size()));

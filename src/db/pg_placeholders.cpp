@@ -8,8 +8,10 @@ bool isTagChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
 
 }  // namespace
 
-QString rewrite(const QString& sql, int* count)
+QString rewrite(const QString& sql, int* count, bool* several)
 {
+    bool ended = false;  // past a ';' outside quotes and comments
+    bool second = false;
     QString out;
     out.reserve(sql.size() + 16);
     int n = 0;
@@ -24,6 +26,9 @@ QString rewrite(const QString& sql, int* count)
     };
     while (i < size) {
         const QChar c = sql[i];
+        const bool comment = (c == '-' && i + 1 < size && sql[i + 1] == '-') || (c == '/' && i + 1 < size && sql[i + 1] == '*');
+        if (c == ';') ended = true;
+        else if (ended && !comment && !c.isSpace()) second = true;
         if (c == '?') {
             out += '$' + QString::number(++n);
             ++i;
@@ -67,6 +72,7 @@ QString rewrite(const QString& sql, int* count)
         }
     }
     if (count) *count = n;
+    if (several) *several = second;
     return out;
 }
 

@@ -1,9 +1,9 @@
 #include "db/row_set.h"
 
-#include "core/number_input.h"
 #include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"
+#include "db/number_input.h"
 #include "db/sql_dialect.h"
 #include "db/stored_decimal.h"
 
@@ -142,6 +142,11 @@ struct RowSet::Impl {
     QString filter;
     QList<int> filterFields;
     bool applied = false;
+    // What the last applyUpdates wrote, kept until its commit is known (commitUpdates, or
+    // adoptApplied after a commit whose answer was lost): rows inserted or changed, as written
+    // (by rowid, the new rowid for an inserted row), and the rowids deleted.
+    std::vector<std::pair<qint64, PackedRow>> sent;
+    std::vector<qint64> sentDeleted;
 
     int rowAt(int pos) const { return pos >= 0 && pos < int(visible.size()) ? visible[pos] : -1; }
     int currentIndex() const { return rowAt(current); }
@@ -433,6 +438,8 @@ void RowSet::refresh()
     d->appending = false;
     d->editModified = false;
     d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
     d->open = true;
     QList<int> ff;
     for (int f : std::as_const(d->filterFields))
@@ -461,6 +468,8 @@ void RowSet::close()
     d->appending = false;
     d->editModified = false;
     d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
     d->filter.clear();
     d->filterFields.clear();
     if (wasOpen) {
@@ -518,6 +527,18 @@ Decimal RowSet::sum(int field) const
     if (field < 0 || field >= fieldCount()) return total;
     for (int i : d->visible) total += d->rows[i].values.value(field).toDecimal();
     return total;
+}
+
+std::pair<Decimal, Decimal> RowSet::range(int field) const
+{
+    if (field < 0 || field >= fieldCount() || d->visible.empty()) return {};
+    Decimal low = d->rows[d->visible.front()].values.value(field).toDecimal(), high = low;
+    for (int i : d->visible) {
+        const Decimal v = d->rows[i].values.value(field).toDecimal();
+        if (v < low) low = v;
+        else if (high < v) high = v;
+    }
+    return {low, high};
 }
 
 int RowSet::currentRow() const { return d->current; }
@@ -751,7 +772,9 @@ void RowSet::remove()
     const int pos = d->positionOf(i);
     Q_EMIT rowAboutToBeRemoved(pos);
     d->visible.erase(d->visible.begin() + pos);
-    if (d->mode == WriteMode::Immediate || d->rows[i].rowid == 0) {
+    // A row the last apply inserted is kept as deleted until that commit is known.
+    const bool sentInsert = d->applied && d->rows[i].inserted && d->rows[i].pendingRowid != 0;
+    if (d->mode == WriteMode::Immediate || (d->rows[i].rowid == 0 && !sentInsert)) {
         d->eraseRow(i);
     } else {
         Row& r = d->rows[i];
@@ -785,6 +808,8 @@ void RowSet::applyUpdates()
         return;
     }
     d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
     for (Row& r : d->rows) r.pendingRowid = 0;
     for (const Row& r : d->rows)
         if (r.deleted && r.rowid != 0) d->deleteRow(r, r.changed ? r.original : r.values);
@@ -792,13 +817,83 @@ void RowSet::applyUpdates()
         if (r.changed && !r.deleted && r.rowid != 0) d->updateRow(r, r.original);
     for (Row& r : d->rows)
         if (r.inserted && !r.deleted) r.pendingRowid = d->insertRow(r);
+    for (const Row& r : d->rows) {
+        if (r.deleted && r.rowid != 0) {
+            d->sentDeleted.push_back(r.rowid);
+        } else if (!r.deleted && (r.inserted || r.changed)) {
+            Row written = r;
+            d->roundStored(written);
+            d->sent.emplace_back(r.inserted ? r.pendingRowid : r.rowid, written.values);
+        }
+    }
     d->applied = true;
+}
+
+bool RowSet::hasUnconfirmedUpdates() const { return d->open && d->applied; }
+
+bool RowSet::appliedAreStored(const QString& where, const QList<Value>& params) const
+{
+    d->requireWritable();
+    if (!d->applied) return false;
+    // The rows as the last applyUpdates left the table: the held rows as read, what it wrote over them.
+    QHash<qint64, PackedRow> expected;
+    for (const Row& r : d->rows)
+        if (r.rowid != 0) expected.insert(r.rowid, r.changed ? r.original : r.values);
+    for (qint64 rowid : d->sentDeleted) expected.remove(rowid);
+    for (const auto& [rowid, values] : d->sent) expected.insert(rowid, values);
+    Query q = d->db->query(d->select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY rowid"), params);
+    const int n = int(d->fields.size());
+    PackedRow::Builder builder;
+    int seen = 0;
+    while (q.next()) {
+        const auto it = expected.constFind(q.integer(0));
+        if (it == expected.cend() || it->count() != n) return false;
+        builder.start(n);
+        for (int c = 0; c < n; ++c) readCell(q, q.handle(), c + 1, d->types[size_t(c)], builder);
+        const PackedRow now = builder.finish();
+        for (int f = 0; f < n; ++f)
+            if (!Impl::sameStored(now.value(f), it->value(f))) return false;
+        ++seen;
+    }
+    return seen == expected.size();
+}
+
+void RowSet::adoptApplied()
+{
+    d->requireWritable();
+    if (!d->applied) return;
+    post();
+    QHash<qint64, PackedRow> sent;
+    for (const auto& [rowid, values] : d->sent) sent.insert(rowid, values);
+    const QSet<qint64> deleted(d->sentDeleted.begin(), d->sentDeleted.end());
+    for (int i = int(d->rows.size()) - 1; i >= 0; --i) {
+        Row& r = d->rows[i];
+        if (r.rowid != 0 && r.deleted && deleted.contains(r.rowid)) {
+            d->eraseRow(i);
+            continue;
+        }
+        const qint64 key = r.inserted ? r.pendingRowid : r.rowid;
+        const auto it = sent.constFind(key);
+        if (key == 0 || it == sent.cend()) continue;
+        // Stored as written; what changed since stays a held change over it.
+        r.rowid = key;
+        r.inserted = false;
+        Row rounded = r;
+        d->roundStored(rounded);
+        r.changed = r.deleted || rounded.values != *it;
+        r.original = r.changed ? *it : PackedRow();
+    }
+    d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
 }
 
 void RowSet::commitUpdates()
 {
     if (!d->applied) return;
     d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
     for (int i = int(d->rows.size()) - 1; i >= 0; --i) {
         Row& r = d->rows[i];
         if (r.deleted) {
@@ -867,6 +962,8 @@ void RowSet::cancelUpdates()
     }
     d->rows = std::move(rows);
     d->applied = false;
+    d->sent.clear();
+    d->sentDeleted.clear();
     d->current = -1;
     d->rebuildVisible();
     for (int p = 0; keepRowid && p < int(d->visible.size()); ++p)

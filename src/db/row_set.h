@@ -85,6 +85,8 @@ public:
     QString displayText(int row, int field) const;
     // Sum of a decimal or integer field over the rows shown.
     Decimal sum(int field) const;
+    // The least and the greatest value of a decimal or integer field over the rows shown (0, 0 when none).
+    std::pair<Decimal, Decimal> range(int field) const;
 
     // Current row (-1 when there is none).
     int currentRow() const;
@@ -125,6 +127,13 @@ public:
     bool hasPendingChanges() const;
     void applyUpdates();
     void commitUpdates();
+    // After a commit that failed once applyUpdates was done (its answer may have been lost on the
+    // way back): whether an apply waits for its commit to be known; whether the table's rows of
+    // "WHERE where" are exactly as that apply wrote them, i.e. the commit reached the database (call
+    // inside a transaction); and then taking what it wrote as stored, changes made since kept held.
+    bool hasUnconfirmedUpdates() const;
+    bool appliedAreStored(const QString& where, const QList<Value>& params) const;
+    void adoptApplied();
     // Drops all held changes and shows the rows as last read or saved.
     void cancelUpdates();
     // Table sets, inside the caller's write transaction: whether the table's rows of

@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database.h"
+#include "db/decimal_guard.h"
 #include "db/sql_dialect.h"
 
 #include <QHash>
@@ -308,6 +309,7 @@ void createInTransaction(Database& db, const SeedOptions& seed)
     } else {
         db.execScript(QString::fromUtf8(kTables));
         db.execScript(QString::fromUtf8(kLoginFailures));
+        DecimalGuard::install(db);
     }
     setLayoutVersion(db, kLayoutVersion);
     const QString addEmployee = "INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES (?, ?, ?, ?)";
@@ -360,6 +362,7 @@ void upgrade(Database& db)
             db.exec(QString::fromLatin1(sql));
             added = true;
         }
+        DecimalGuard::install(db);
         tx.commit();
     }
     if (onServer(db)) {

@@ -42,7 +42,8 @@ qint64 layoutVersion(Database& db);
 void setLayoutVersion(Database& db, qint64 version);
 // Brings the tables, indexes and rules of an older file up to date (gg_dlsb; bm_cc.BM unique, or guarded while
 // the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
-// indexes and when the orders have grown past twice their count at the last ANALYZE).
+// indexes and when the orders have grown past twice their count at the last ANALYZE; on a file the
+// decimal columns' triggers, DecimalGuard).
 // Throws DbError when the file cannot be written.
 void upgrade(Database& db);
 // The declared type of a studio table's column ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" …) as this

@@ -22,7 +22,8 @@ QString monthDay(const Database& db, const QString& dateColumn);
 bool tableExists(Database& db, const QString& table);
 bool indexExists(Database& db, const QString& index);
 
-// "CREATE TABLE t (first)"; on the server with the rowid key column every table has there.
+// "CREATE TABLE t (first)"; on the server with the rowid key column every table has there. Without
+// a first column the table has its key column alone: rowid (on SQLite the rowid itself, named).
 QString createTable(const Database& db, const QString& table, const QString& firstColumn);
 // A column definition of a text type ("BM varchar(50)", "BZ memo") made case-insensitive as the
 // program's own columns: COLLATE NOCASE on SQLite, citext on the server. Other types as on SQLite,

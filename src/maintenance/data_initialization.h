@@ -20,6 +20,7 @@ public:
         QString error;       // why nothing was cleared
     };
     // Backs the database up first; without a backup nothing is cleared. A failing statement
-    // rolls the whole list back.
+    // rolls the whole list back. The tables are locked against other counters' writes first
+    // (SqlDialect::lockAgainstWriters), as a restore does.
     static Result run(TDataModule2& dm, const QStringList& statements);
 };

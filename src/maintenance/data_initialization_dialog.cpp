@@ -1,8 +1,8 @@
 #include "maintenance/data_initialization_dialog.h"
 
-#include "core/data_module.h"
 #include "maintenance/data_initialization.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QApplication>
 #include <QGridLayout>

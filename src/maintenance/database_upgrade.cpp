@@ -1,8 +1,10 @@
 #include "maintenance/database_upgrade.h"
 
 #include "db/database.h"
+#include "db/decimal_guard.h"
 #include "db/sql_dialect.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -39,7 +41,7 @@ QStringList DatabaseUpgrade::splitColumns(const QString& list)
     return out;
 }
 
-QStringList DatabaseUpgrade::translate(Database& db, const QString& line, QString* error)
+QStringList DatabaseUpgrade::translate(Database& db, const QString& line, QString* error, const QStringList& later)
 {
     static const QRegularExpression bareCreate(QStringLiteral(R"(^\s*create\s+table\s+(\w+)\s*;?\s*$)"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -51,8 +53,14 @@ QStringList DatabaseUpgrade::translate(Database& db, const QString& line, QStrin
             if (error) *error = QStringLiteral("数据表 %1 已存在").arg(table);
             return {};
         }
-        pending_ << table;
-        return {};
+        const QRegularExpression itsAlter(QStringLiteral(R"(^\s*alter\s+table\s+%1\s+add\s)").arg(table),
+                                          QRegularExpression::CaseInsensitiveOption);
+        for (const QString& next : later)
+            if (itsAlter.match(next).hasMatch()) {
+                pending_ << table;
+                return {};
+            }
+        return {SqlDialect::createTable(db, table, {})};
     }
     if (const auto m = alterAdd.match(line); m.hasMatch()) {
         const QString table = m.captured(1);
@@ -72,7 +80,11 @@ QList<bool> DatabaseUpgrade::run(Database& db, const QStringList& lines)
 {
     QList<bool> marks;
     pending_.clear();
-    for (const QString& line : lines) {
+    reasons_.clear();
+    QHash<QString, int> createdBy;  // a pending table (upper case) → its create line
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        reasons_ << QString();
         if (line.trimmed().isEmpty()) {
             marks << true;
             continue;
@@ -81,18 +93,36 @@ QList<bool> DatabaseUpgrade::run(Database& db, const QStringList& lines)
         try {
             QString error;
             const QStringList before = pending_;
-            const QStringList statements = translate(db, line, &error);
+            const QStringList statements = translate(db, line, &error, lines.mid(i + 1));
             if (!error.isEmpty()) throw DbError(error);
             // The statements of one line stand or fall together.
             Transaction t(db);
             for (const QString& s : statements) db.exec(s);
             t.commit();
+            for (const QString& table : pending_)
+                if (!before.contains(table)) createdBy.insert(table.toUpper(), i);
             for (const QString& table : before)
                 if (tableExists(db, table)) pending_.removeAll(table);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             ok = false;
+            reasons_.last() = e.message();
         }
         marks << ok;
+    }
+    // The decimal columns of tables made here guard themselves at once, not from the next opening.
+    try {
+        Transaction t(db);
+        DecimalGuard::install(db);
+        t.commit();
+    } catch (const DbError&) {
+        // The next opening tries again.
+    }
+    // A create line is done only when its table was made.
+    for (const QString& table : pending_) {
+        const int i = createdBy.value(table.toUpper(), -1);
+        if (i < 0) continue;
+        marks[i] = false;
+        reasons_[i] = QStringLiteral("数据表 %1 未建立：其后加列的 alter table 行没有执行成功").arg(table);
     }
     return marks;
 }

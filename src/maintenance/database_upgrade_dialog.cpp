@@ -1,8 +1,8 @@
 #include "maintenance/database_upgrade_dialog.h"
 
-#include "core/data_module.h"
 #include "maintenance/database_upgrade.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -94,6 +94,11 @@ void Tup::start()
     DatabaseUpgrade upgrade;
     const QList<bool> marks = upgrade.run(dm_.db(), lines);
     QApplication::restoreOverrideCursor();
-    for (int i = 0; i < marks.size(); ++i) results_->item(i)->setCheckState(marks[i] ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < marks.size(); ++i) {
+        results_->item(i)->setCheckState(marks[i] ? Qt::Checked : Qt::Unchecked);
+        // Why a line failed, on the line itself.
+        results_->item(i)->setToolTip(upgrade.reasons().value(i));
+        results_->item(i)->setData(Qt::AccessibleDescriptionRole, upgrade.reasons().value(i));
+    }
     dm_.prompts().message(this, QStringLiteral("提示："), QStringLiteral("帐套升级成功！"), Prompts::NoIcon, Prompts::Ok);
 }

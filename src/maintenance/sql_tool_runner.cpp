@@ -1,6 +1,7 @@
 #include "maintenance/sql_tool_runner.h"
 
 #include "db/database.h"
+#include "db/date_text.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,27 +14,71 @@ SqlToolRunner::Mode SqlToolRunner::classify(const QString& statement)
     return u.contains(QLatin1String("SELECT")) ? Mode::Query : Mode::Expression;
 }
 
-QString SqlToolRunner::translateDateLiterals(const QString& statement)
+namespace {
+
+// The text between two '#' as a stored date, or an empty text when it is no date.
+QString dateLiteral(const QString& inside)
 {
-    static const QRegularExpression date(QStringLiteral("^#(\\d{4}-\\d{1,2}-\\d{1,2})#"));
+    static const QRegularExpression yearFirst(QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    static const QRegularExpression monthFirst(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    QDate date;
+    QTime time(0, 0);
+    int timeAt = 0;
+    if (const auto m = yearFirst.match(inside); m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        timeAt = 5;
+        if (m.hasCaptured(5)) time = QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
+    } else if (const auto u = monthFirst.match(inside); u.hasMatch()) {
+        date = QDate(u.captured(3).toInt(), u.captured(1).toInt(), u.captured(2).toInt());
+        timeAt = 4;
+        if (u.hasCaptured(4)) time = QTime(u.captured(4).toInt(), u.captured(5).toInt(), u.captured(6).toInt());
+    }
+    if (!timeAt || !date.isValid() || !time.isValid()) return {};
+    QString out = date.toString(QLatin1String(kDateStorageFormat));
+    if (time != QTime(0, 0)) out += ' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    return out;
+}
+
+}  // namespace
+
+QString SqlToolRunner::translateDateLiterals(const QString& statement, QString* error)
+{
+    // Looks like a date: digits with a separator, from a digit to a digit (the server's # operator
+    // between numbers does not).
+    static const QRegularExpression shaped(QStringLiteral(R"(^#(\d[\d \-/.:]*\d)#)"));
+    static const QRegularExpression separator(QStringLiteral("[-/.]"));
     QString out;
-    QChar quote;
-    for (int i = 0; i < statement.size(); ++i) {
+    const int size = int(statement.size());
+    for (int i = 0; i < size; ++i) {
         const QChar c = statement[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            out += c;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
+        const bool lineComment = c == '-' && i + 1 < size && statement[i + 1] == '-';
+        const bool blockComment = c == '/' && i + 1 < size && statement[i + 1] == '*';
+        if (c == '\'' || c == '"' || lineComment || blockComment) {
+            // Quoted text (a doubled mark inside) and comments go over as they are.
+            int last = -1;  // the closing character
+            if (lineComment) {
+                last = int(statement.indexOf('\n', i));
+            } else if (blockComment) {
+                last = int(statement.indexOf(QLatin1String("*/"), i + 2));
+                if (last >= 0) ++last;
+            } else {
+                last = int(statement.indexOf(c, i + 1));
+                while (last >= 0 && last + 1 < size && statement[last + 1] == c) last = int(statement.indexOf(c, last + 2));
+            }
+            const int stop = last < 0 ? size : last + 1;
+            out += QStringView(statement).mid(i, stop - i);
+            i = stop - 1;
             continue;
         }
         if (c == '#') {
-            const auto m = date.match(QStringView(statement).mid(i));
-            if (m.hasMatch()) {
-                out += '\'' + m.captured(1) + '\'';
+            const auto m = shaped.match(QStringView(statement).mid(i));
+            if (m.hasMatch() && m.captured(1).contains(separator)) {
+                const QString stored = dateLiteral(m.captured(1));
+                if (stored.isEmpty()) {
+                    if (error) *error = QStringLiteral("“%1”不是有效的日期").arg(m.captured(0));
+                    return statement;
+                }
+                out += '\'' + stored + '\'';
                 i += int(m.capturedLength()) - 1;
                 continue;
             }
@@ -91,7 +136,13 @@ SqlToolRunner::Result SqlToolRunner::run(Database& db, const QString& statement)
 {
     Result r;
     if (statement.isEmpty()) return r;
-    const QString sql = translateDateLiterals(statement);
+    QString dateError;
+    const QString sql = translateDateLiterals(statement, &dateError);
+    if (!dateError.isEmpty()) {
+        r.outcome = Outcome::Failed;
+        r.text = dateError;
+        return r;
+    }
     try {
         switch (classify(statement)) {
         case Mode::Expression: {

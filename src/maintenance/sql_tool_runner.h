@@ -17,8 +17,11 @@ public:
 
     // By the words SELECT, UPDATE, DELETE, INSERT and ALTER anywhere in the text, in any letter case.
     static Mode classify(const QString& statement);
-    // #yyyy-mm-dd# of the old engine becomes 'yyyy-mm-dd', except inside quoted text.
-    static QString translateDateLiterals(const QString& statement);
+    // A date literal of the old engine, #2026-1-5# (also 2026/1/5, 2026.1.5, 1/5/2026 month first,
+    // with a time "h:mm[:ss]"), becomes '2026-01-05' ('2026-01-05 10:30:00' with a time other than
+    // midnight), except inside quoted text and comments. One that is no date leaves `error` set
+    // ("“#2026-2-30#”不是有效的日期") and the text as it was.
+    static QString translateDateLiterals(const QString& statement, QString* error = nullptr);
     // Positions on the fixed-width panes: a Chinese (wide) character two, others one.
     static int displayWidth(const QString& text);
     // Padded with blanks to width + 1; a longer text is left as it is.

@@ -1,10 +1,10 @@
 #include "maintenance/sql_tool_window.h"
 
-#include "core/data_module.h"
-#include "core/system_reason.h"
-#include "core/text_codec.h"
+#include "db/system_reason.h"
 #include "maintenance/sql_tool_runner.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
+#include "services/text_codec.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "masterdata/attendance_report.h"
 
-#include "core/data_module.h"
 #include "masterdata/attendance.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "masterdata/attendance_screen.h"
 
-#include "core/data_module.h"
 #include "masterdata/attendance.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QComboBox>

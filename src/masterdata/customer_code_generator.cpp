@@ -1,7 +1,7 @@
 #include "masterdata/customer_code_generator.h"
 
 #include "db/row_set.h"
-#include "masterdata/customer_code_proposal.h"
+#include "orders/customer_code_proposal.h"
 
 CustomerCodeGenerator::CustomerCodeGenerator(RowSet& rows, QString codeField) : codeField_(std::move(codeField))
 {

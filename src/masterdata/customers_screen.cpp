@@ -1,11 +1,11 @@
 #include "masterdata/customers_screen.h"
 
-#include "core/data_module.h"
-#include "masterdata/code_list_screen.h"
-#include "spreadsheet/export_to_excel.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
+#include "widgets/code_list_screen.h"
 #include "widgets/data_grid.h"
+#include "widgets/export_to_excel.h"
 #include "widgets/filter_box.h"
-#include "widgets/prompts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

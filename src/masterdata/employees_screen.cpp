@@ -1,7 +1,7 @@
 #include "masterdata/employees_screen.h"
 
-#include "core/data_module.h"
-#include "masterdata/code_list_screen.h"
+#include "services/data_module.h"
+#include "widgets/code_list_screen.h"
 
 MasterDataSpec TBM_YG::screenSpec(bool restrictedRole)
 {

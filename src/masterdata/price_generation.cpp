@@ -1,7 +1,7 @@
 #include "masterdata/price_generation.h"
 
-#include "core/number_input.h"
 #include "db/database.h"
+#include "db/number_input.h"
 
 #include <QList>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "masterdata/products_screen.h"
 
-#include "core/data_module.h"
 #include "masterdata/price_generation.h"
-#include "spreadsheet/export_to_excel.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
+#include "widgets/export_to_excel.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
 #include "orders/customer_picker.h"
 
-#include "core/data_module.h"
 #include "db/row_set.h"
 #include "db/row_set_pages.h"
-#include "masterdata/code_list_screen.h"
-#include "masterdata/customer_code_proposal.h"
+#include "orders/customer_code_proposal.h"
 #include "orders/order_pricing.h"
 #include "orders/picker_keys.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
+#include "widgets/code_list_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
 #include "widgets/master_data_screen.h"
-#include "widgets/prompts.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "db/database.h"
 #include "orders/document_number.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 namespace NumberProposal {
 

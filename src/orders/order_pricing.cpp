@@ -1,7 +1,7 @@
 #include "orders/order_pricing.h"
 
-#include "core/number_input.h"
 #include "db/database.h"
+#include "db/number_input.h"
 
 namespace {
 const char* const kTitles[PriceLevel::kCount] = {"原价", "售价一", "售价二", "售价三", "售价四", "售价五"};

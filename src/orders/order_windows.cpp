@@ -1,9 +1,9 @@
 #include "orders/order_windows.h"
 
-#include "core/main_window.h"
 #include "orders/customer_picker.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 
 namespace OrderWindows {
 

@@ -1,11 +1,11 @@
 #include "orders/package_contents_screen.h"
 
-#include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/schema.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/data_navigator.h"
-#include "widgets/prompts.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "orders/print_options.h"
 
-#include "core/ini_file.h"
 #include "platform/receipt_port.h"
+#include "services/ini_file.h"
 
 #include <optional>
 

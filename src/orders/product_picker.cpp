@@ -1,13 +1,13 @@
 #include "orders/product_picker.h"
 
-#include "core/data_module.h"
 #include "db/row_set.h"
 #include "db/row_set_pages.h"
 #include "orders/order_pricing.h"
 #include "orders/picker_keys.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "orders/receipt_document.h"
 
-#include "core/ini_file.h"
-#include "core/text_codec.h"
 #include "orders/receipt_expansion.h"
+#include "services/ini_file.h"
+#include "services/text_codec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "orders/receipt_printer_dialog.h"
 
-#include "core/data_module.h"
 #include "orders/receipt_test_page.h"
 #include "platform/receipt_port.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "orders/receipt_printer_settings.h"
 
-#include "core/ini_file.h"
-#include "core/number_input.h"
+#include "db/number_input.h"
+#include "services/ini_file.h"
 
 namespace {
 const QString kSection = QStringLiteral("xsd");

@@ -1,9 +1,9 @@
 #include "orders/receipt_printing.h"
 
-#include "core/data_module.h"
 #include "orders/receipt_document.h"
 #include "platform/receipt_port.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "orders/receipt_test_page.h"
 
-#include "core/text_codec.h"
 #include "orders/receipt_document.h"
 #include "platform/receipt_port.h"
+#include "services/text_codec.h"
 
 namespace ReceiptTestPage {
 

@@ -371,12 +371,21 @@ QString SalesOrderDocument::save(bool dropEmptyLines)
                     lines_->remove();
                 }
     }
+    const QString shown = header_.id;
+    QString back = shown;  // the number a failed save leaves
+    // The last save's commit failed: when that order reached the database after all, this save
+    // writes over it (under the number it was stored with) instead of storing it again.
+    if (const std::optional<SalesOrderHeader> stored = store_.storedAfterFailedCommit(*lines_)) {
+        asRead_ = stored;
+        header_.id = back = stored->id;
+        stored_ = true;
+        proposed_ = false;
+    }
     // Every line carries the order's number.
     giveNumber(header_.id);
     lineEdited_ = false;
     // The header always agrees with the lines it is stored with; the amount received stays.
     recompute(false);
-    const QString shown = header_.id;
     // Each round the taken number is looked for again: on a server another counter's order may
     // be committed between the look and the insert.
     constexpr int kRounds = 100;
@@ -386,20 +395,20 @@ QString SalesOrderDocument::save(bool dropEmptyLines)
             break;
         } catch (const DocumentNumberTaken&) {
             if (!proposed_ || round == kRounds) {
-                giveNumber(shown);
+                giveNumber(back);
                 throw ConcurrentChangeError(ConcurrentChangeError::Changed, ConcurrentChangeError::orderChangedText());
             }
             try {
                 giveNumber(NextDocumentNumber(db_, QStringLiteral("xsd_zb")));
             } catch (const DocumentNumberError& e) {
-                giveNumber(shown);
+                giveNumber(back);
                 throw DbError(e.message());
             } catch (const DbError&) {
-                giveNumber(shown);
+                giveNumber(back);
                 throw;
             }
         } catch (const DbError&) {
-            giveNumber(shown);
+            giveNumber(back);
             throw;
         }
     }

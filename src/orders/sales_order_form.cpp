@@ -2,7 +2,6 @@
 
 #include "orders/number_proposal.h"
 
-#include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "orders/customer_picker.h"
@@ -10,8 +9,9 @@
 #include "orders/number_proposal.h"
 #include "orders/print_options.h"
 #include "orders/product_picker.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #if __has_include("orders/receipt_printing.h")

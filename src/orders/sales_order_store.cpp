@@ -129,9 +129,30 @@ SalesOrderHeader SalesOrderStore::save(const SalesOrderHeader& header, RowSet& l
     lines.applyUpdates();
     const std::optional<SalesOrderHeader> stored = readHeader(header.id, false);
     if (!stored) throw DbError(QStringLiteral("销售单没有保存"));
+    // Kept until the commit is known to have failed or succeeded.
+    sent_ = *stored;
     tx.commit();
+    sent_.reset();
     lines.commitUpdates();
     return *stored;
+}
+
+std::optional<SalesOrderHeader> SalesOrderStore::storedAfterFailedCommit(RowSet& lines)
+{
+    if (!sent_ || !lines.hasUnconfirmedUpdates()) {
+        sent_.reset();
+        return std::nullopt;
+    }
+    const SalesOrderHeader sent = *sent_;
+    Transaction tx(db_);
+    // The commit wrote header and lines together or not at all.
+    const std::optional<SalesOrderHeader> now = readHeader(sent.id, true);
+    const bool stored = now && sameHeader(*now, sent) && lines.appliedAreStored(QStringLiteral("ID = ?"), {sent.id});
+    tx.commit();
+    sent_.reset();
+    if (!stored) return std::nullopt;
+    lines.adoptApplied();
+    return sent;
 }
 
 void SalesOrderStore::remove(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines)

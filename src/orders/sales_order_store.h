@@ -53,6 +53,13 @@ public:
     // back, `lines` keeps its held changes and DbError is thrown. Refused before anything is
     // written when the number is empty or a line carries another number.
     SalesOrderHeader save(const SalesOrderHeader& header, RowSet& lines, const std::optional<SalesOrderHeader>& asRead);
+    // After a save whose commit failed (on a server its answer may be lost while the order is stored):
+    // looks whether the header and the lines then sent are stored as sent. If so the lines take them
+    // as stored (later edits stay held) and the header as stored is returned, so that the next save
+    // writes over that order instead of storing it a second time; nullopt when that commit did not
+    // reach the database or no save is in doubt. Throws DbError when it cannot be told (the doubt stays).
+    std::optional<SalesOrderHeader> storedAfterFailedCommit(RowSet& lines);
+    void forgetFailedCommit() { sent_.reset(); }
     // Deletes the header and the lines of `id` in one transaction, after the same comparison with
     // `asRead` and `lines` as a save. Throws DbError (ConcurrentChangeError), also for an empty `id`.
     void remove(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines);
@@ -73,4 +80,5 @@ private:
     void requireAsRead(const QString& id, const std::optional<SalesOrderHeader>& asRead, const RowSet& lines);
     std::optional<SalesOrderHeader> readHeader(const QString& id, bool lock) const;
     Database& db_;
+    std::optional<SalesOrderHeader> sent_;  // the header of a save whose commit failed
 };

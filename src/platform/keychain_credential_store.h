@@ -1,7 +1,7 @@
 #pragma once
 // KeychainCredentialStore: the desktop's secret store (Secret Service or KWallet) through QtKeychain.
 
-#include "core/credential_store.h"
+#include "services/credential_store.h"
 
 #include <optional>
 

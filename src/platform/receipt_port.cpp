@@ -1,8 +1,8 @@
 #include "platform/receipt_port.h"
 
-#include "core/ini_file.h"
-#include "core/system_reason.h"
+#include "db/system_reason.h"
 #include "platform/cups_queue.h"
+#include "services/ini_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "report/report_painter.h"
 
-#include "core/system_reason.h"
+#include "db/system_reason.h"
 #include "report/report_fonts.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #pragma once
 // TablePrint: a row set's visible fields laid out as a ruled table with title and page numbers.
 
-#include "core/print_hooks.h"
 #include "report/prepared_report.h"
+#include "report/print_hooks.h"
 #include "report/report_data_set.h"
 #include "report/report_preparation.h"
 #include "report/report_template.h"

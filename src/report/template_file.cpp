@@ -1,6 +1,6 @@
 #include "report/template_file.h"
 
-#include "core/system_reason.h"
+#include "db/system_reason.h"
 #include "report/report_object_kinds.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "spreadsheet/xls_workbook.h"
 
+#include "db/system_reason.h"
 #include "spreadsheet/biff_stream.h"
 #include "spreadsheet/compound_file.h"
-#include "core/system_reason.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,11 @@
 #include "vouchers_reports/birthday_reminder.h"
 
-#include "core/data_module.h"
+#include "db/number_input.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/birthday_range.h"
 #include "widgets/data_grid.h"
-#include "widgets/prompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -95,9 +96,9 @@ TSRTX::~TSRTX() { grid_->setRowSet(nullptr); }
 
 void TSRTX::checkDays(const QString& text)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok) {
+    const std::optional<int> typed = NumberInput::wholeNumber(text);
+    const int n = typed.value_or(0);
+    if (!typed) {
         dm_.prompts().plain(this, QStringLiteral("请输入1至100之间的整数！"));
         days_->setText(QStringLiteral("1"));
         return;
@@ -112,7 +113,7 @@ void TSRTX::checkDays(const QString& text)
 void TSRTX::query()
 {
     if (!grid_->commitEdit()) return;
-    const int n = days_->text().toInt();
+    const int n = NumberInput::wholeNumber(days_->text()).value_or(1);
     const BirthdayRange range = BirthdayRange::of(today(), n < 1 ? 1 : n);
     const QString where = range.condition(dm_.db(), bySrbz_->isChecked() ? QStringLiteral("SRBZ") : QStringLiteral("SR"));
     qint64 count = 0;

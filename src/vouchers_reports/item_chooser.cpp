@@ -1,10 +1,10 @@
 #include "vouchers_reports/item_chooser.h"
 
-#include "core/data_module.h"
 #include "db/row_set.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
-#include "widgets/prompts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -39,10 +39,8 @@ QString initialStatement() { return QStringLiteral("SELECT %1 FROM xsd_zb ORDER 
 
 Decimal voucherTotal(Database& db, QDate from, QDate to)
 {
-    const QList<Value> range{from, to};
-    if (db.scalar(QStringLiteral("SELECT count(ID) AS c FROM zcd_zb WHERE RQ BETWEEN ? AND ?"), range).toInteger() == 0)
-        return Decimal();
-    Query q = db.query(QStringLiteral("SELECT sum(JE) AS s FROM zcd_zb WHERE RQ BETWEEN ? AND ?"), range);
+    // Every voucher of the range counts, whatever its number.
+    Query q = db.query(QStringLiteral("SELECT coalesce(sum(JE), 0) AS s FROM zcd_zb WHERE RQ BETWEEN ? AND ?"), {from, to});
     return q.next() ? q.decimal(0) : Decimal();
 }
 

@@ -1,10 +1,10 @@
 #include "vouchers_reports/order_query_screen.h"
 
-#include "core/data_module.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/order_query.h"
 #include "widgets/data_grid.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

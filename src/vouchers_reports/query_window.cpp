@@ -1,11 +1,11 @@
 #include "vouchers_reports/query_window.h"
 
-#include "core/data_module.h"
-#include "spreadsheet/export_to_excel.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
+#include "widgets/export_to_excel.h"
 #include "widgets/filter_box.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QApplication>

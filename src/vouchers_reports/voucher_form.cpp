@@ -1,15 +1,15 @@
 #include "vouchers_reports/voucher_form.h"
 
-#include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set.h"
 #include "db/sql_dialect.h"
 #include "orders/document_number.h"
 #include "orders/number_proposal.h"
 #include "orders/order_pricing.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "vouchers_reports/item_chooser.h"
 #include "widgets/print_calls.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QDateEdit>
@@ -239,10 +239,34 @@ bool TZCD::write()
 {
     renumbered_.clear();
     const QString shown = shownNumber_;
+    QString back = shown;  // the number a failed save leaves
     auto giveNumber = [this](const QString& number) {
         shownNumber_ = number;
         voucher_->setValue(QStringLiteral("ID"), number);
     };
+    // The last save's commit failed: when that voucher reached the database after all, this save
+    // writes over it instead of storing it again.
+    if (!sentNumber_.isEmpty()) {
+        try {
+            if (voucher_->isEditing()) voucher_->post();
+            Transaction tx(dm().db());
+            Query locked = dm().db().query(QStringLiteral("SELECT ID FROM zcd_zb WHERE ID = ?") + SqlDialect::lockRows(dm().db()),
+                                           {sentNumber_});
+            while (locked.next()) {}
+            const bool stored = voucher_->hasUnconfirmedUpdates()
+                && voucher_->appliedAreStored(QStringLiteral("ID = ?"), {sentNumber_});
+            tx.commit();
+            if (stored) {
+                voucher_->adoptApplied();
+                giveNumber(back = sentNumber_);
+                isNew_ = proposed_ = false;
+            }
+            sentNumber_.clear();
+        } catch (const DbError& e) {
+            failure_ = e.withReason(QStringLiteral("保存失败！"));
+            return false;
+        }
+    }
     for (int round = 1;; ++round) {
         try {
             Transaction tx(dm().db());
@@ -252,37 +276,39 @@ bool TZCD::write()
                 dm().db().scalar(QStringLiteral("SELECT count(*) FROM zcd_zb WHERE ID = ?"), {shownNumber_}).toInteger() > 0;
             if (!taken) {
                 voucher_->applyUpdates();
+                sentNumber_ = shownNumber_;  // until the commit is known
                 tx.commit();
+                sentNumber_.clear();
                 voucher_->commitUpdates();
                 break;
             }
         } catch (const ConcurrentChangeError& e) {
-            giveNumber(shown);
+            giveNumber(back);
             failure_ = e.kind() == ConcurrentChangeError::Deleted ? ConcurrentChangeError::orderDeletedText()
                                                                   : ConcurrentChangeError::orderChangedText();
             return false;
         } catch (const DbError& e) {
             // On a server the other voucher may be committed between the look and the insert.
             if (!(isNew_ && proposed_ && e.isConstraint()) || round == 100) {
-                giveNumber(shown);
+                giveNumber(back);
                 failure_ = e.withReason(QStringLiteral("保存失败！"));
                 return false;
             }
         }
         // The number is taken: the next free one.
         if (round == 100) {
-            giveNumber(shown);
+            giveNumber(back);
             failure_ = QStringLiteral("保存失败！");
             return false;
         }
         try {
             giveNumber(NextDocumentNumber(dm().db(), QStringLiteral("zcd_zb"), today()));
         } catch (const DocumentNumberError& e) {
-            giveNumber(shown);
+            giveNumber(back);
             failure_ = e.message();
             return false;
         } catch (const DbError& e) {
-            giveNumber(shown);
+            giveNumber(back);
             failure_ = e.withReason(QStringLiteral("保存失败！"));
             return false;
         }

@@ -81,6 +81,7 @@ private:
     QString failure_ = QStringLiteral("保存失败！");  // the last failed write, with its reason
     QString renumbered_;     // the number the last write had to leave (taken by another counter)
     bool isNew_ = false;     // no voucher was stored under the number when it was loaded
+    QString sentNumber_;     // the number of a save whose commit failed (its answer may be lost)
     bool proposed_ = false;  // the number is New's proposal, not one the clerk typed
     QString lastAmount_;
     QPointer<Txz_xm> ownChooser_;

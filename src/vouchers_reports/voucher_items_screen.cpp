@@ -1,6 +1,6 @@
 #include "vouchers_reports/voucher_items_screen.h"
 
-#include "masterdata/code_list_screen.h"
+#include "widgets/code_list_screen.h"
 
 MasterDataSpec TBM_ZCDXM::screenSpec()
 {

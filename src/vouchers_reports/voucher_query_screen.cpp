@@ -28,6 +28,8 @@ Tbbzcd::Tbbzcd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     criteriaBar()->insertWidget(at + 1, kind_);
     addFilter({"ID", "XM", "BZ"});
     setEditable(true);
+    // Stored vouchers are edited here; a new one comes from the voucher form, with its number.
+    grid()->setAppending(false);
     // A double click opens the voucher; cells are edited by typing or F2.
     grid()->view()->setEditTriggers(grid()->view()->editTriggers() & ~QAbstractItemView::DoubleClicked);
     setColumns({QueryColumn("ID", "单号", 93).footer(QStringLiteral("合计：")), QueryColumn("XM", "项目", 226),

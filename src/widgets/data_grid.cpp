@@ -2,8 +2,8 @@
 
 #include "db/display_format.h"
 #include "db/row_set.h"
+#include "services/prompts.h"
 #include "widgets/grid_find_dialog.h"
-#include "widgets/prompts.h"
 #include "widgets/row_set_model.h"
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
@@ -513,7 +514,7 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
         const QString f = fieldAt(c).toLower();
-        if (!f.isEmpty() && size > 0) savedWidths_.insert(f, size);
+        if (!f.isEmpty() && size > 0 && !applyingWidths_) savedWidths_.insert(f, size);
         syncFrozen();
     });
     connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, footer_, qOverload<>(&QWidget::update));
@@ -529,6 +530,15 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
     connect(model_, &QAbstractItemModel::dataChanged, this, &DataGrid::invalidateFooter);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::invalidateFooter);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::invalidateFooter);
+    // A changed row or footer may need more room than the column has.
+    // (once for a burst of changes, before the next paint)
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        widenLater(from.row(), to.row());
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int from, int to) {
+        widenLater(from, to);
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { widenFirst_ = -1; });
 }
 
 DataGrid::~DataGrid()
@@ -584,8 +594,14 @@ bool DataGrid::isColumnHidden(const QString& field) const { return hidden_.conta
 void DataGrid::setColumnWidth(const QString& field, int pixels)
 {
     widths_.insert(field.toLower(), pixels);
-    savedWidths_.insert(field.toLower(), pixels);
-    if (int c = columnOf(field); c >= 0) view_->setColumnWidth(c, pixels);
+    savedWidths_.remove(field.toLower());
+    if (int c = columnOf(field); c >= 0 && rowSet()) {
+        applyingWidths_ = true;
+        const int w = std::max(pixels, neededWidth(c));
+        view_->setColumnWidth(c, w);
+        appliedWidths_.insert(field.toLower(), w);
+        applyingWidths_ = false;
+    }
 }
 
 int DataGrid::columnWidth(const QString& field) const
@@ -872,10 +888,123 @@ void DataGrid::followRowSet()
 
 void DataGrid::saveColumnSettings()
 {
+    // Only widths the user gave are kept; the others follow the rows at every reset.
     for (int c = 0; c < model_->columnCount(); ++c) {
         const QString f = fieldAt(c).toLower();
-        if (!f.isEmpty() && view_->columnWidth(c) > 0) savedWidths_.insert(f, view_->columnWidth(c));
+        const int w = view_->columnWidth(c);
+        if (!f.isEmpty() && w > 0 && appliedWidths_.value(f) != w) savedWidths_.insert(f, w);
     }
+}
+
+// What a column needs at the grid's font: its title; a decimal, number or date column also its
+// widest text and its footer; a document number its declared digits.
+int DataGrid::neededWidth(int column) const
+{
+    RowSet* rs = rowSet();
+    const int fi = model_->fieldAt(column);
+    if (!rs || fi < 0) return 0;
+    const Field& f = rs->field(fi);
+    const QFontMetrics fm = view_->fontMetrics();
+    const QString name = f.name.toLower();
+    const int button = ellipsis_.contains(name) ? kButtonWidth : 0;
+    const QString title = model_->headerData(column, Qt::Horizontal).toString();
+    int pixels = (view_->horizontalHeader()->font() == view_->font() ? textWidth(fm, title)
+                                                                      : view_->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                 + 16;
+    auto shown = [&f](const Value& v) {
+        return f.displayText ? f.displayText(v) : DisplayFormat::text(v, f.type, f.displayFormat);
+    };
+    auto fit = [&](const QString& text) { pixels = std::max(pixels, textWidth(fm, text) + 12 + button); };
+    switch (f.type) {
+    case FieldType::Decimal:
+    case FieldType::Integer: {
+        // The widest text is that of the least or the greatest value.
+        const auto [low, high] = rs->range(fi);
+        fit(shown(Value(low)));
+        fit(shown(Value(high)));
+        break;
+    }
+    case FieldType::Date: fit(shown(Value(QDate(2000, 12, 28)))); break;
+    case FieldType::DateTime: fit(shown(Value(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58))))); break;
+    case FieldType::Text:
+        if (name == "id") fit(QString(std::clamp(f.width > 0 ? f.width : 13, 4, 13), QLatin1Char('0')));
+        break;
+    }
+    if (footers_.contains(name)) {
+        const QString text = footerText(f.name);
+        if (!text.isEmpty())
+            pixels = std::max(pixels, (footer_->font() == view_->font() ? textWidth(fm, text)
+                                                                        : footer_->fontMetrics().horizontalAdvance(text))
+                                          + 12);
+    }
+    return pixels;
+}
+
+void DataGrid::widenLater(int firstRow, int lastRow)
+{
+    if (firstRow < 0) return;
+    const bool scheduled = widenFirst_ >= 0;
+    widenFirst_ = scheduled ? std::min(widenFirst_, firstRow) : firstRow;
+    widenLast_ = scheduled ? std::max(widenLast_, lastRow) : lastRow;
+    if (scheduled) return;
+    QTimer::singleShot(0, this, [this] {
+        const int first = widenFirst_, last = widenLast_;
+        widenFirst_ = -1;
+        widenFor(first, last);
+    });
+}
+
+// The width of a cell's text; figures (digits, point, comma, sign, colon) as that many of the
+// widest of them, which is what tabular figures are.
+// Titles and other words are measured once per font.
+int DataGrid::textWidth(const QFontMetrics& fm, const QString& text) const
+{
+    static const QString figures = QStringLiteral("0123456789.,-+: ");
+    const QFont font = view_->font();
+    if (figureWidth_ == 0 || figureFont_ != font) {
+        figureFont_ = font;
+        figureWidth_ = 0;
+        for (QChar c : figures) figureWidth_ = std::max(figureWidth_, fm.horizontalAdvance(c));
+        wordWidths_.clear();
+    }
+    bool allFigures = true;
+    for (QChar c : text)
+        if (!figures.contains(c)) {
+            allFigures = false;
+            break;
+        }
+    if (allFigures) return int(text.size()) * figureWidth_;
+    if (const auto it = wordWidths_.constFind(text); it != wordWidths_.cend()) return *it;
+    const int w = fm.horizontalAdvance(text);
+    if (text.size() <= 16 && wordWidths_.size() < 512) wordWidths_.insert(text, w);
+    return w;
+}
+
+void DataGrid::widenFor(int firstRow, int lastRow)
+{
+    RowSet* rs = rowSet();
+    if (!rs || firstRow < 0) return;
+    const QFontMetrics fm = view_->fontMetrics();
+    applyingWidths_ = true;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int fi = model_->fieldAt(c);
+        if (fi < 0 || view_->isColumnHidden(c)) continue;
+        const Field& f = rs->field(fi);
+        const bool figures = f.type != FieldType::Text;
+        if (!figures && !footers_.contains(f.name.toLower())) continue;
+        int pixels = view_->columnWidth(c);
+        if (figures)
+            for (int r = firstRow; r <= lastRow && r < rs->rowCount(); ++r)
+                pixels = std::max(pixels, textWidth(fm, rs->displayText(r, fi)) + 12
+                                              + (ellipsis_.contains(f.name.toLower()) ? kButtonWidth : 0));
+        const QString footer = footerText(f.name);
+        if (!footer.isEmpty()) pixels = std::max(pixels, footer_->fontMetrics().horizontalAdvance(footer) + 12);
+        if (pixels > view_->columnWidth(c)) {
+            view_->setColumnWidth(c, pixels);
+            appliedWidths_.insert(f.name.toLower(), pixels);
+        }
+    }
+    applyingWidths_ = false;
 }
 
 int DataGrid::defaultWidth(int column) const
@@ -911,11 +1040,18 @@ int DataGrid::defaultWidth(int column) const
 void DataGrid::applyColumnSettings()
 {
     if (!rowSet()) return;
+    applyingWidths_ = true;
     for (int c = 0; c < model_->columnCount(); ++c) {
         const QString f = fieldAt(c).toLower();
-        view_->setColumnHidden(c, hidden_.contains(f));
-        view_->setColumnWidth(c, savedWidths_.value(f, widths_.value(f, defaultWidth(c))));
+        const bool hidden = hidden_.contains(f);
+        view_->setColumnHidden(c, hidden);
+        int w = savedWidths_.value(f, widths_.value(f, -1));
+        if (w < 0) w = defaultWidth(c);
+        if (!hidden) w = std::max(w, neededWidth(c));
+        view_->setColumnWidth(c, w);
+        appliedWidths_.insert(f, w);
     }
+    applyingWidths_ = false;
     footer_->update();
     syncFrozen();
 }
@@ -942,7 +1078,7 @@ void DataGrid::emitEllipsis(const QModelIndex& index)
 bool DataGrid::canAppend() const
 {
     RowSet* rs = rowSet();
-    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && isEnabled();
+    return rs && rs->isOpen() && !rs->isReadOnly() && !readOnly_ && !rowsFixed_ && appending_ && isEnabled();
 }
 
 void DataGrid::appendRow()

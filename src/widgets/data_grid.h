@@ -3,6 +3,7 @@
 
 #include "db/decimal.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 class GridFindDialog;
+class QFontMetrics;
 class Prompts;
 class QScrollBar;
 class QTableView;
@@ -56,6 +58,8 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // Cells stay editable, but the grid adds and deletes no rows (Insert, Ctrl+Del, past the last row).
     void setRowsFixed(bool fixed) { rowsFixed_ = fixed; }
+    // Cells stay editable and rows may be deleted, but the grid adds none (Insert, past the last row).
+    void setAppending(bool on) { appending_ = on; }
 
     // One footer row under the columns: a fixed text or the sum of the rows shown, in the
     // column's display format. Hidden columns may carry sums too (read them with footerText).
@@ -122,6 +126,10 @@ private:
     void applyColumnSettings();
     void saveColumnSettings();
     int defaultWidth(int column) const;
+    int neededWidth(int column) const;
+    void widenLater(int firstRow, int lastRow);
+    void widenFor(int firstRow, int lastRow);
+    int textWidth(const QFontMetrics& fm, const QString& text) const;
     QList<int> frozenSet() const;
     int frozenWidth() const;
     bool frozenShown() const;
@@ -144,13 +152,20 @@ private:
     mutable bool footerDirty_ = true;
     QHash<QString, QStringList> pickLists_;
     QHash<QString, int> widths_;      // set by the screen or the user
-    QHash<QString, int> savedWidths_;
+    QHash<QString, int> savedWidths_;   // given by the user
+    QHash<QString, int> appliedWidths_; // last set by the grid itself
+    bool applyingWidths_ = false;
+    int widenFirst_ = -1, widenLast_ = -1;  // rows changed since the last widening
+    mutable QFont figureFont_;
+    mutable int figureWidth_ = 0;
+    mutable QHash<QString, int> wordWidths_;
     class DataGridFrozen* frozen_;
     int frozenCount_ = -1;
     QSet<QString> ellipsis_;
     QSet<QString> hidden_;
     bool readOnly_ = false;
     bool rowsFixed_ = false;
+    bool appending_ = true;
     bool following_ = false;   // the grid moves because the row set moved
     bool moving_ = false;      // the row set moves because the grid moved
     bool inMessage_ = false;

@@ -1,8 +1,8 @@
 #include "widgets/data_navigator.h"
 
 #include "db/row_set.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
-#include "widgets/prompts.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

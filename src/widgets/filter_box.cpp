@@ -1,7 +1,7 @@
 #include "widgets/filter_box.h"
 
 #include "db/row_set.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "widgets/full_width_keys.h"
 
-#include "core/number_input.h"
+#include "db/number_input.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

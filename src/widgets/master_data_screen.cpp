@@ -1,11 +1,11 @@
 #include "widgets/master_data_screen.h"
 
-#include "core/data_module.h"
 #include "db/concurrent_change.h"
 #include "db/row_set_save.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 #include "widgets/data_grid.h"
 #include "widgets/filter_box.h"
-#include "widgets/prompts.h"
 #include "widgets/window_keys.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The print calls of every screen.
 #include "widgets/print_calls.h"
 
-#include "core/data_module.h"
-#include "widgets/prompts.h"
+#include "services/data_module.h"
+#include "services/prompts.h"
 
 namespace {
 void notProvided(QWidget* parent, TDataModule2& dm) { dm.prompts().plain(parent, QStringLiteral("尚未提供")); }

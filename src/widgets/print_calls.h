@@ -1,7 +1,7 @@
 #pragma once
 // The print calls of every screen: they run the report module's hooks, or say "尚未提供" without them.
 
-#include "core/print_hooks.h"
+#include "report/print_hooks.h"
 
 class TDataModule2;
 

@@ -1,7 +1,7 @@
 #pragma once
 // QtPrompts: the real message boxes and file dialogs.
 
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 class QMessageBox;
 

@@ -1,5 +1,5 @@
-#include "core/ini_file.h"
-#include "core/text_codec.h"
+#include "services/ini_file.h"
+#include "services/text_codec.h"
 
 #include <QFile>
 #include <QTemporaryDir>

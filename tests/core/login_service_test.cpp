@@ -1,5 +1,5 @@
-#include "core/login_service.h"
 #include "login_test_support.h"
+#include "services/login_service.h"
 #include "support/temp_program_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers of the login and main-window tests: inputs by their label, logins without the dialog.
 
-#include "core/data_module.h"
-#include "core/login_service.h"
 #include "db/database.h"
+#include "services/data_module.h"
+#include "services/login_service.h"
 
 #include <QAbstractButton>
 #include <QLabel>

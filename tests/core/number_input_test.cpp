@@ -1,4 +1,4 @@
-#include "core/number_input.h"
+#include "db/number_input.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +41,15 @@ TEST(NumberInput, OneMessageForEachKindOfBadNumber)
     QString error;
     EXPECT_EQ(NumberInput::parse(QStringLiteral("－０．５"), QStringLiteral("单价"), &error), Decimal::of("-0.5"));
     EXPECT_FALSE(NumberInput::parse("", QStringLiteral("单价"), &error, true));
+}
+
+TEST(NumberInput, WholeNumbersInEitherWidth)
+{
+    struct Case { QString typed; std::optional<int> n; };
+    const Case cases[] = {
+        {"15", 15},   {QStringLiteral("１５"), 15}, {QStringLiteral("　１００ "), 100}, {QStringLiteral("－１"), -1},
+        {"0", 0},     {"", std::nullopt},          {"1.5", std::nullopt},            {QStringLiteral("１．５"), std::nullopt},
+        {"x", std::nullopt}, {QStringLiteral("１天"), std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberInput::wholeNumber(c.typed), c.n) << c.typed.toStdString();
 }

@@ -1,6 +1,6 @@
-#include "core/password_change_dialog.h"
-#include "core/password_hash.h"
 #include "login_test_support.h"
+#include "services/password_hash.h"
+#include "shell/password_change_dialog.h"
 #include "support/temp_program_dir.h"
 
 #include <QPushButton>

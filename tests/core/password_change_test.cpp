@@ -1,6 +1,6 @@
-#include "core/password_change.h"
-#include "core/password_hash.h"
 #include "login_test_support.h"
+#include "services/password_change.h"
+#include "services/password_hash.h"
 #include "support/temp_program_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/password_hash.h"
+#include "services/password_hash.h"
 
 #include <gtest/gtest.h>
 

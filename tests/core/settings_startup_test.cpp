@@ -1,10 +1,10 @@
 // Default.ini at start-up: missing, unreadable, unwritable and the encodings older editors leave,
 // through the real start-up (main window, login dialog), checking which database opens and what is told.
-#include "core/login_dialog.h"
-#include "core/main_window.h"
-#include "core/password_hash.h"
-#include "core/text_codec.h"
 #include "db/schema.h"
+#include "services/password_hash.h"
+#include "services/text_codec.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
 #include "support/read_only_path.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"

@@ -2,7 +2,7 @@
 // single_instance_probe <lock-dir> try   — the start-up step; prints the message it would show
 // single_instance_probe <lock-dir> hold  — claims, prints "held", keeps the lock until stdin closes
 #include "platform/single_instance.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "platform/single_instance.h"
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

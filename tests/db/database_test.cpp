@@ -115,6 +115,30 @@ TEST_F(DatabaseTest, ErrorsCarryTheirText)
     }
 }
 
+// exec keeps a statement for the next run of its text: each run binds its own values, a failed run
+// leaves the next one clean, a changed table and a reopened connection are taken in their stride.
+TEST_F(DatabaseTest, ARepeatedStatementRunsWithItsOwnValuesEveryTime)
+{
+    db.execScript("CREATE TABLE u (BM VARCHAR(5) UNIQUE, MC VARCHAR(5))");
+    const QString add = "INSERT INTO u (BM, MC) VALUES (?, ?)";
+    EXPECT_EQ(db.exec(add, {"x", "1"}), 1);
+    EXPECT_THROW(db.exec(add, {"x", "2"}), DbError);
+    EXPECT_EQ(db.exec(add, {"y", Value()}), 1);  // no value of the failed run is left bound
+    EXPECT_THROW(db.exec(add, {"z"}), DbError);
+    db.execScript("ALTER TABLE u ADD COLUMN N INTEGER; CREATE TRIGGER u_n AFTER INSERT ON u BEGIN UPDATE u SET N = 7 WHERE rowid = NEW.rowid; END;");
+    EXPECT_EQ(db.exec(add, {"z", "3"}), 1);
+    EXPECT_EQ(db.scalar("SELECT group_concat(BM || ':' || coalesce(MC, '-') || ':' || coalesce(N, '-'), ',') FROM u"), Value("x:1:-,y:-:-,z:3:7"));
+    EXPECT_EQ(db.exec("DELETE FROM u WHERE BM = ?", {"x"}), 1);
+    EXPECT_EQ(db.exec("DELETE FROM u WHERE BM = ?", {"x"}), 0);
+    db.execScript("DROP TABLE u");
+    EXPECT_THROW(db.exec(add, {"x", "1"}), DbError);
+    db.close();
+    db.open(path, QString());
+    db.execScript("CREATE TABLE u (BM VARCHAR(5), MC VARCHAR(5))");
+    EXPECT_EQ(db.exec(add, {"w", "4"}), 1);
+    EXPECT_EQ(db.scalar("SELECT MC FROM u WHERE BM = 'w'").toText(), "4");
+}
+
 TEST(DatabaseFile, EncryptedFileNeedsItsPassword)
 {
     QTemporaryDir dir;

@@ -206,7 +206,7 @@ TEST_P(EngineSchema, UpgradeAddsTheLaterIndexesAndKeepsProductCodesUnique)
     }
     // The unique index does the refusing now, not the guard.
     const QString guards = onServer() ? "SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'bm_cc_bm%'"
-                                      : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'";
+                                      : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'bm_cc_bm%'";
     EXPECT_EQ(db.scalar(guards).toInteger(), 0);
 }
 

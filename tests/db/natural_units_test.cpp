@@ -81,7 +81,9 @@ TEST(NaturalUnits, PlainSqlComparesUpdatesAndSumsInNaturalUnits)
     EXPECT_EQ(SqlcipherShell::run(file, "select je from xsd_mx where bm = 'D';"), "2500.5");
     SqlcipherShell::run(file, "update bm_cc set sj1 = 25 where bm = '0001';"
                               "update bm_cc set sj2 = dj * 0.85 where bm = '0001';"
-                              "insert into xsd_mx (ID, BM, JE) values ('2026010100002', 'E', 19.9);"
+                              "insert into xsd_mx (ID, BM, JE) values ('2026010100002', 'E', 19.9);");
+    // Written before the file rounded at the column's scale (its triggers dropped, as an older file).
+    SqlcipherShell::run(file, "drop trigger xsd_zb_decimals_insert;"
                               "insert into xsd_zb (ID, ZJE, SS, WF, ML) values ('2026010100003', 0.1 + 0.2 - 0.3, 1e-20, "
                               "9999999999999.99, -0.00005);");
 

@@ -644,3 +644,49 @@ TEST(DisplayFormatTest, NumberPatterns)
 }
 
 }  // namespace
+
+TEST_F(RowSetTest, AnApplyWhoseCommitAnswerWasLostIsFoundStoredAndTakenAsStored)
+{
+    // Changed, deleted and appended rows; the commit reaches the file or not, the caller is told it failed.
+    for (const Database::CommitLoss loss : {Database::CommitLoss::Answer, Database::CommitLoss::Request}) {
+        SCOPED_TRACE(loss == Database::CommitLoss::Answer ? "answer lost" : "never reached");
+        db.exec("DELETE FROM bm_zcdxm");
+        db.exec("INSERT INTO bm_zcdxm (BM, MC) VALUES ('01', ?), ('02', ?), ('03', ?)",
+                {QStringLiteral("房租"), QStringLiteral("水电"), QStringLiteral("Film 胶卷")});
+        RowSet rs(db);
+        rs.openTable("bm_zcdxm", {}, "bm");
+        rs.first();
+        rs.setValue("MC", QStringLiteral("房租改"));
+        rs.next();
+        rs.remove();  // "02"
+        rs.append();
+        rs.setValue("BM", "04");
+        rs.setValue("MC", QStringLiteral("新项目"));
+        rs.post();
+        EXPECT_FALSE(rs.hasUnconfirmedUpdates());
+        bool once = true;
+        db.setCommitLoss([&] { return std::exchange(once, false) ? loss : Database::CommitLoss::None; });
+        EXPECT_THROW(save(rs), DbError);
+        EXPECT_TRUE(rs.hasUnconfirmedUpdates());
+        const bool reached = loss == Database::CommitLoss::Answer;
+        EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"),
+                  reached ? QStringList({"01房租改", "03Film 胶卷", "04新项目"}) : QStringList({"01房租", "02水电", "03Film 胶卷"}));
+        // Meanwhile the clerk changes the new row and deletes the first one.
+        rs.last();
+        rs.setValue("MC", QStringLiteral("新项目二"));
+        rs.first();
+        rs.remove();
+        {
+            Transaction tx(db);
+            EXPECT_EQ(rs.appliedAreStored("1 = 1", {}), reached);
+            tx.commit();
+        }
+        if (reached) rs.adoptApplied();
+        EXPECT_EQ(rs.hasUnconfirmedUpdates(), !reached);
+        save(rs);  // no refusal: the rows it writes over are as it left them
+        EXPECT_EQ(column("SELECT BM || MC FROM bm_zcdxm ORDER BY BM"), QStringList({"03Film 胶卷", "04新项目二"}));
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM bm_zcdxm WHERE BM = '04'").toInteger(), 1);
+        EXPECT_FALSE(rs.hasPendingChanges());
+        db.setCommitLoss({});
+    }
+}

@@ -1,5 +1,5 @@
-#include "core/password_hash.h"
 #include "db/schema.h"
+#include "services/password_hash.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 
@@ -93,7 +93,7 @@ TEST(Schema, OlderFileWithDuplicateProductCodesOpensAndTakesNoNewDuplicate)
     p.dm().openDatabase();
     p.db().close();
     EXPECT_EQ(SqlcipherShell::run(file, "PRAGMA index_list(bm_cc);"), "0|bm_cc_bm|1|c|0");
-    EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger';"), "0");
+    EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'bm_cc_bm%';"), "0");
 }
 
 TEST(Schema, ConfiguredMissingFileIsNotCreated)

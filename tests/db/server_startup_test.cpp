@@ -1,8 +1,8 @@
 // Start-up on a database server: Default.ini's [server] section, the server password in the
 // credential store, and the question for a server database without the studio's tables.
 
-#include "core/login_dialog.h"
-#include "core/main_window.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
 #include "support/test_server.h"

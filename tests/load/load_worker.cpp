@@ -1,10 +1,12 @@
 // load_worker: one counter of the load test — saves orders of five lines as fast as it can
 // through the order's own save path, and prints the sequence of each order once it is stored.
-// Usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N]
+// Usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N] [--lose N]
 // --busy-ms: how long a save waits for another counter's lock (default two minutes; the program's own
 // is five seconds); a save refused as busy is pressed again, as a clerk does.
 // With passwords the file opens with the first that fits, also when another counter replaced it
 // (a restore or a new password) and the connection opens it again.
+// --lose N: every N-th commit's answer is lost after the commit reached the database (the connection
+// drops on the way back); the clerk presses 保存 again.
 #include "db/concurrent_change.h"
 #include "db/database.h"
 #include "db/row_set.h"
@@ -20,18 +22,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N]\n");
+        std::fprintf(stderr, "usage: load_worker LOCATION COUNTER ORDERS [--pause-ms N] [--passwords P1,P2...] [--busy-ms N] [--lose N]\n");
         return 1;
     }
     const QString counter = args[2];
     const int orders = args[3].toInt();
     int pauseMs = 0;
     int busyMs = 120000;  // four writers on one file wait for each other
+    int lose = 0, commits = 0, lost = 0;
     QStringList passwords{QString()};
     for (int a = 4; a + 1 < args.size(); a += 2) {
         if (args[a] == QLatin1String("--pause-ms")) pauseMs = args[a + 1].toInt();
         else if (args[a] == QLatin1String("--passwords")) passwords = args[a + 1].split(',');
         else if (args[a] == QLatin1String("--busy-ms")) busyMs = args[a + 1].toInt();
+        else if (args[a] == QLatin1String("--lose")) lose = args[a + 1].toInt();
     }
     const char* const products[] = {"A6", "B8", "C1", "D2", "E3"};
     try {
@@ -49,6 +53,12 @@ int main(int argc, char** argv)
         };
         openWithAny();
         db.setReopen(openWithAny);
+        if (lose > 0)
+            db.setCommitLoss([&] {
+                if (++commits % lose != 0) return Database::CommitLoss::None;
+                ++lost;
+                return Database::CommitLoss::Answer;
+            });
         // One order of five lines through the order's own save path.
         auto saveOrder = [&](int i) {
             SalesOrderDocument doc(db);
@@ -83,9 +93,12 @@ int main(int argc, char** argv)
                                  qPrintable(e.message()));
                 } catch (const DbError& e) {
                     // Told the database is busy (another counter's restore holds it): nothing was stored.
-                    if (e.reason() != QStringLiteral("数据库被其他收款台占用，请稍后再试") || attempt == 20) throw;
-                    std::fprintf(stderr, "load_worker %s: order %d refused as busy: %s\n", qPrintable(counter), i,
-                                 qPrintable(e.reason()));
+                    // "保存失败！" after a lost answer: 保存 again.
+                    const bool busy = e.reason() == QStringLiteral("数据库被其他收款台占用，请稍后再试");
+                    if ((!busy && lose == 0) || attempt == 20) throw;
+                    if (busy)
+                        std::fprintf(stderr, "load_worker %s: order %d refused as busy: %s\n", qPrintable(counter), i,
+                                     qPrintable(e.reason()));
                 }
             }
         };
@@ -109,6 +122,7 @@ int main(int argc, char** argv)
             if (pauseMs > 0) QThread::msleep(pauseMs);
         }
         if (reopened) std::fprintf(stderr, "load_worker %s: opened the replaced file again %d times\n", qPrintable(counter), reopened);
+        if (lose > 0) std::fprintf(stderr, "load_worker %s: %d commit answers lost\n", qPrintable(counter), lost);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "load_worker %s: %s\n", qPrintable(counter), e.what());
         return 2;

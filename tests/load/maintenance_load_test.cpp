@@ -1,8 +1,8 @@
 // 数据库密码 and 账套恢复 on one file while another counter process saves an order every 2 ms: every
 // order that counter was told was saved is in the result (or, for a restore, in the kept copy).
-#include "core/data_module.h"
-#include "core/database_backup.h"
-#include "core/database_password.h"
+#include "services/data_module.h"
+#include "services/database_backup.h"
+#include "services/database_password.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
 

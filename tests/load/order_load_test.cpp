@@ -42,7 +42,7 @@ protected:
 
     // Starts the counters; `victim` (or -1) is killed with SIGKILL once it has stored a random
     // number of orders (and a random few milliseconds more). Returns the seconds the run took.
-    double run(std::vector<Worker>& workers, int victim)
+    double run(std::vector<Worker>& workers, int victim, int lose = 0)
     {
         QElapsedTimer clock;
         clock.start();
@@ -50,7 +50,9 @@ protected:
             Worker w;
             w.process = std::make_unique<QProcess>();
             w.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            w.process->start(QStringLiteral(LOAD_WORKER), {location, QString::number(c), QString::number(ordersPerCounter())});
+            QStringList args{location, QString::number(c), QString::number(ordersPerCounter())};
+            if (lose > 0) args << "--lose" << QString::number(lose);
+            w.process->start(QStringLiteral(LOAD_WORKER), args);
             EXPECT_TRUE(w.process->waitForStarted(10000));
             workers.push_back(std::move(w));
         }
@@ -164,6 +166,26 @@ TEST_P(OrderLoadTest, ACounterKilledInTheMiddleLeavesItsUnfinishedOrderAbsentOrC
             << "reported " << reported << ", stored " << mine.size();
     }
     report("four counters, one killed", total, seconds);
+}
+
+TEST_P(OrderLoadTest, EveryFifthCommitAnswerLostStoresNoOrderTwice)
+{
+    // Each counter loses the answer of every fifth commit after it reached the database and presses
+    // 保存 again: every order it was told was saved is stored, none twice.
+    std::vector<Worker> workers;
+    const double seconds = run(workers, -1, 5);
+    const QHash<QString, QList<int>> stored = check();
+    int told = 0, found = 0;
+    for (int c = 0; c < kCounters; ++c) {
+        told += workers[size_t(c)].saved();
+        const QList<int> mine = stored.value(QStringLiteral("收款台%1").arg(c));
+        found += int(mine.size());
+        EXPECT_EQ(workers[size_t(c)].saved(), ordersPerCounter()) << c;
+        EXPECT_EQ(mine, sequence(ordersPerCounter())) << c;
+    }
+    EXPECT_EQ(found, told);
+    std::cout << "every fifth commit answer lost: " << told << " orders told saved, " << found << " orders found" << std::endl;
+    report("four counters losing every fifth commit answer", found, seconds);
 }
 
 QINGHE_BOTH_ENGINES(OrderLoadTest);

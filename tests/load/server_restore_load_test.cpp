@@ -1,5 +1,5 @@
 // Four counters saving orders on a server while a restore replaces its rows.
-#include "core/database_backup.h"
+#include "services/database_backup.h"
 #include "support/temp_program_dir.h"
 #include "support/test_server.h"
 

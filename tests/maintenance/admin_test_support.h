@@ -3,7 +3,7 @@
 
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
+#include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"

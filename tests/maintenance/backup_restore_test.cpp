@@ -1,13 +1,13 @@
 // Backup by hand and on exit, and restore, driven through the main window.
 #include "admin_test_support.h"
-#include "core/database_backup.h"
-#include "core/database_password.h"
-#include "core/password_hash.h"
-#include "core/weekday_names.h"
 #include "db/schema.h"
+#include "masterdata/customers_screen.h"
+#include "services/database_backup.h"
+#include "services/database_password.h"
+#include "services/password_hash.h"
+#include "services/weekday_names.h"
 #include "support/read_only_path.h"
 #include "support/small_disk.h"
-#include "masterdata/customers_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 

@@ -1,10 +1,10 @@
 // The company information window inside the main window: fields, pickup days, choosers, save, closing.
 #include "admin_test_support.h"
-#include "core/company_info_screen.h"
-#include "core/login_dialog.h"
 #include "maintenance/data_initialization_dialog.h"
 #include "maintenance/database_upgrade_dialog.h"
 #include "maintenance/sql_tool_window.h"
+#include "shell/company_info_screen.h"
+#include "shell/login_dialog.h"
 #include "support/key_input.h"
 
 #include <QApplication>
@@ -125,6 +125,8 @@ TEST(CompanyInfo, PickupDaysAreWholeNumbersFromZeroTo300)
         {"301", "1", "取相天数有误！\n请输入0至300之间的整数！", true},
         {"1.5", "1", "请输入0至300之间的整数！", false},
         {"", "1", "请输入0至300之间的整数！", false},
+        {"１２", "１２", "", false},  // full-width digits of a Chinese input method
+        {"３０１", "1", "取相天数有误！\n请输入0至300之间的整数！", true},
     };
     QLineEdit* days = field(s, "取相天数：");
     for (const Case& c : cases) {
@@ -139,6 +141,14 @@ TEST(CompanyInfo, PickupDaysAreWholeNumbersFromZeroTo300)
         if (!c.message.isEmpty()) EXPECT_EQ(run.p.prompts.last()->title, Prompts::applicationTitle());
         EXPECT_EQ(days->hasFocus(), c.focusBack) << c.typed;
     }
+    // Full-width digits are stored as the number they are.
+    days->setFocus();
+    days->clear();
+    typeText(days, QStringLiteral("１２"));
+    run.p.prompts.clear();
+    QTest::mouseClick(s->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"保存成功！    "});
+    EXPECT_EQ(run.p.db().scalar("SELECT QXTS FROM bm_gsxx ORDER BY rowid LIMIT 1").toInteger(), 12);
 }
 
 TEST(CompanyInfo, SaveWritesTheSevenFieldsAndCreatesTheRowOfAnEmptyTable)

@@ -1,6 +1,6 @@
 // The database password: set, changed and removed from the system menu, and asked for at start-up.
 #include "admin_test_support.h"
-#include "core/database_password_dialog.h"
+#include "shell/database_password_dialog.h"
 #include "support/small_disk.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Copies of a studio's data between files and a server: values, rowids, refusals, what is left after a failure.
-#include "core/database_transfer.h"
 #include "db/schema.h"
+#include "services/database_transfer.h"
 #include "support/sqlcipher_shell.h"
 #include "support/test_server.h"
 
@@ -177,7 +177,8 @@ TEST(DatabaseTransfer, RefusalsLeaveTheTargetAsItWasAndNoPartialFile)
         {"existing target", "", true, "目标“%2”已存在，不会覆盖已有的文件；请指定一个新文件。未复制。"},
         {"date that is no date", "UPDATE xsd_zb SET RQ = '2024/13/45' WHERE ID = 'K7';", false,
          "原数据库中有不能照原样复制的值，未复制：xsd_zb 第 1049 行 RQ“2024/13/45”不是日期"},
-        {"text in an amount", "UPDATE xsd_mx SET JE = '十元' WHERE rowid = 1070;", false,
+        // A file of a release before its decimal columns refused text.
+        {"text in an amount", "DROP TRIGGER xsd_mx_decimals_update; UPDATE xsd_mx SET JE = '十元' WHERE rowid = 1070;", false,
          "原数据库中有不能照原样复制的值，未复制：xsd_mx 第 1070 行 JE“十元”不是数"},
         {"fraction in a count", "UPDATE yg_qd SET Z_SB = 1.5;", false,
          "原数据库中有不能照原样复制的值，未复制：yg_qd 第 1105 行 Z_SB“1.5”不是整数"},

@@ -103,6 +103,34 @@ TEST(DataInitialization, FailureRollsTheWholeListBackAndIsReported)
     EXPECT_TRUE(run.p.prompts.texts().first().startsWith("初始化前的备份失败，数据未作改动："));
 }
 
+// Another counter in the middle of a save: the initialization waits for it (the busy time) and then
+// reports it, clearing nothing; once that save is committed, a second click clears it whole.
+TEST(DataInitialization, AnotherCountersSaveInProgressIsWaitedForNeverCutInTwo)
+{
+    AdminRun run;
+    run.startShown();
+    fill(run);
+    Database other;
+    other.open(run.p.databaseLocation(), run.p.onServer() ? QString() : run.p.dm().connectionPassword());
+    other.begin();
+    other.exec("INSERT INTO xsd_zb (ID, RQ) VALUES ('2026122100002', '2026-12-21')");
+    run.p.db().setBusyTimeout(300);
+    TCSH* w = whileShown<TCSH>(run, "初始化", [](TCSH* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("btnDocuments"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(w);
+    ASSERT_EQ(run.p.prompts.texts().size(), 1);
+    const QString busy = run.p.onServer() ? "数据库被其他收款台占用，请稍后再试" : "数据库被其他程序锁定";
+    EXPECT_EQ(run.p.prompts.texts().first(), "初始化失败，数据未作改动：" + busy);
+    other.exec("INSERT INTO xsd_mx (ID, BM) VALUES ('2026122100002001', '001')");
+    other.commit();
+    EXPECT_EQ(counts(run), QStringList{"2 2 1 1 1 2"});
+    run.p.prompts.clear();
+    whileShown<TCSH>(run, "初始化", [](TCSH* d) { QTest::mouseClick(d->findChild<QPushButton*>("btnDocuments"), Qt::LeftButton); });
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"帐套初始化成功！"});
+    EXPECT_EQ(counts(run), QStringList{"0 0 0 1 1 2"});
+}
+
 QStringList columnsOf(AdminRun& run, const char* table)
 {
     return shell(run.p.file("data/ZAzudo.mdb"), {}, QString("PRAGMA table_info(%1);").arg(table));
@@ -143,6 +171,9 @@ TEST(DatabaseUpgrade, OldDatabaseGetsThePackageTablesAndASecondRunFailsOnEveryLi
     // Codes compare without letter case, as in every table of the program.
     EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), {}, "INSERT INTO bm_txlb VALUES ('Tx', '婚纱'); SELECT MC FROM bm_txlb WHERE BM = 'tX';"),
               QStringList{"婚纱"});
+    // The quantity column takes numbers only, from now on.
+    EXPECT_EQ(shell(run.p.file("data/ZAzudo.mdb"), {}, "INSERT INTO bm_tx (BM, SL) VALUES ('1', 'two');"),
+              QStringList{"Error: near line 1: 数值列 bm_tx.SL 只能存放数字"});
     // The package screens work on the new tables.
     run.window.menuEntry("套系类别")->trigger();
     EXPECT_NE(run.window.openedScreen("套系类别"), nullptr);
@@ -174,6 +205,30 @@ TEST(DatabaseUpgrade, CtrlF12RevealsTheScriptWhichRunsAsTyped)
         EXPECT_FALSE(d->scriptShown());
         EXPECT_EQ(d->height(), 135);
     });
+}
+
+// Two statements on a line: refused, its reason on the line; a bare create with no alter after it
+// makes the table with its key column. On either engine.
+TEST(DatabaseUpgrade, TwoStatementsOnALineAreRefusedAndABareCreateMakesItsTable)
+{
+    AdminRun run;
+    run.startShown();
+    fill(run);
+    QList<bool> marks;
+    QStringList tips;
+    whileShown<Tup>(run, "账套升级", [&](Tup* d) {
+        QTest::keyClick(d->findChild<QPushButton*>("btnStart"), Qt::Key_F12, Qt::ControlModifier);
+        d->scriptPane()->setPlainText("update bm_cc set CC = '9寸'; delete from xsd_zb\ncreate table bm_mark\n"
+                                      "insert into bm_mark (rowid) values (3)");
+        QTest::keyClick(d->findChild<QPushButton*>("btnStart"), Qt::Key_Space);
+        marks = marksOf(d);
+        for (int i = 0; i < d->resultList()->count(); ++i) tips << d->resultList()->item(i)->toolTip();
+    });
+    EXPECT_EQ(marks, (QList<bool>{false, true, true}));
+    EXPECT_EQ(tips, (QStringList{"一行只能有一条语句", "", ""}));
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"帐套升级成功！"});
+    EXPECT_EQ(counts(run), QStringList{"1 1 1 1 1 2"});
+    EXPECT_EQ(shell(run.p.databaseLocation(), {}, "SELECT CC FROM bm_cc; SELECT rowid FROM bm_mark;"), (QStringList{"8寸", "3"}));
 }
 
 TEST(DatabaseUpgrade, ColumnListsSplitOutsideParentheses)

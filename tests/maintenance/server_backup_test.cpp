@@ -1,9 +1,9 @@
 // Backup and restore through the main window when the database is on a server.
 #include "admin_test_support.h"
-#include "core/database_copy.h"
-#include "core/database_password_dialog.h"
-#include "core/weekday_names.h"
 #include "masterdata/customers_screen.h"
+#include "services/database_copy.h"
+#include "services/weekday_names.h"
+#include "shell/database_password_dialog.h"
 #include "support/read_only_path.h"
 #include "support/test_server.h"
 #include "widgets/data_grid.h"

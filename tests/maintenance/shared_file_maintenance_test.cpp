@@ -1,10 +1,10 @@
 // Backups, restores and the database password while another counter uses the same file; a kill in the
 // middle of a password change; the leftovers of interrupted runs.
 #include "admin_test_support.h"
-#include "core/database_backup.h"
-#include "core/database_password.h"
-#include "core/database_password_dialog.h"
-#include "core/partial_file.h"
+#include "services/database_backup.h"
+#include "services/database_password.h"
+#include "services/partial_file.h"
+#include "shell/database_password_dialog.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

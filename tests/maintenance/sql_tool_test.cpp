@@ -1,8 +1,8 @@
 // The SQL tool, reached by Ctrl+F12 in the company information window, typed into and run by keyboard and mouse.
 #include "admin_test_support.h"
-#include "core/company_info_screen.h"
 #include "maintenance/sql_tool_runner.h"
 #include "maintenance/sql_tool_window.h"
+#include "shell/company_info_screen.h"
 #include "support/key_input.h"
 
 #include <QDialog>
@@ -111,6 +111,79 @@ TEST(SqlTool, StatementsByModeWithTheirResultsAndBoxes)
               (QStringList{"123", "0"}));
 }
 
+// Typed as a technician would: a second statement on the line and a date that is none are refused with
+// their reason and change nothing; a #…# date finds the stored date.
+TEST(SqlTool, SecondStatementsAndWrongDatesAreRefusedAndDatesMatch)
+{
+    AdminRun run;
+    run.startShown();
+    addOrder(run.p.db(), "2026010500001", "张三");
+    run.p.db().exec("UPDATE xsd_zb SET RQ = '2026-01-05'");
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, SJ2) VALUES ('001', '8寸', 10)");
+    TSQL_YJ* tool = reachSqlTool(run);
+    ASSERT_TRUE(tool);
+    const struct { const char* statement; QString appended; QString box; } cases[] = {
+        {"update bm_cc set sj2=99; delete from xsd_zb", "", "命令有误！\n一行只能有一条语句"},
+        {"select ID from xsd_zb; delete from xsd_zb", "", "命令有误！\n一行只能有一条语句"},
+        {"count(*) from xsd_mx; 3+4", "", "命令有误！\n一行只能有一条语句"},
+        {"count(*) from xsd_zb where RQ = #2026-1-5#", "count(*) from xsd_zb where RQ = #2026-1-5#\n=1", ""},
+        {"count(*) from xsd_zb where RQ = #1/5/2026#", "count(*) from xsd_zb where RQ = #1/5/2026#\n=1", ""},
+        {"update xsd_zb set BZ = 'x' where RQ = #2026-2-30#", "", "命令有误！\n“#2026-2-30#”不是有效的日期"},
+        // Blanks, semicolons and a comment after the statement are fine.
+        {"update bm_cc set CC = '10寸' where BM = '001';  -- 改名", "", "操作成功！"},
+    };
+    for (const auto& c : cases) {
+        tool->clearResults();
+        run.p.prompts.clear();
+        typeStatement(tool, c.statement);
+        QTest::keyClick(tool->statementPane(), Qt::Key_Return);
+        EXPECT_EQ(tool->resultPane()->toPlainText(), c.appended) << c.statement;
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(run.p.prompts.records.isEmpty()) << c.statement;
+        } else {
+            ASSERT_EQ(run.p.prompts.records.size(), 1) << c.statement;
+            EXPECT_EQ(run.p.prompts.last()->text, c.box) << c.statement;
+        }
+    }
+    EXPECT_EQ(shell(run.p.databaseLocation(), {}, "SELECT count(*) FROM xsd_zb; SELECT count(*) FROM xsd_mx; SELECT SJ2, CC FROM bm_cc;"
+                                               "SELECT count(*) FROM xsd_zb WHERE BZ IS NOT NULL;"),
+              (QStringList{"1", "1", "10|10寸", "0"}));
+}
+
+// No tool stores in an amount column what the program would misread: text is refused, more decimals
+// than the column keeps are rounded at its scale; the program and the shell read the same price.
+TEST(SqlTool, AmountColumnsTakeOnlyNumbersRoundedToTheirScale)
+{
+    AdminRun run;
+    run.startShown();
+    run.p.db().exec("INSERT INTO bm_cc (BM, CC, SJ3, SJ4) VALUES ('001', '8寸', 12.5, 10)");
+    TSQL_YJ* tool = reachSqlTool(run);
+    ASSERT_TRUE(tool);
+    for (const char* statement : {"update bm_cc set sj3='abc'", "update bm_cc set sj4=25.123456", "select SJ3, SJ4 from bm_cc"}) {
+        run.p.prompts.clear();
+        typeStatement(tool, statement);
+        QTest::keyClick(tool->statementPane(), Qt::Key_Return);
+    }
+    const QStringList boxes = run.p.prompts.texts();
+    EXPECT_TRUE(boxes.isEmpty()) << "the select lists its row";
+    EXPECT_EQ(tool->resultPane()->toPlainText(), "SJ3" + blanks(18) + "SJ4" + blanks(18) + "\n" + QString(42, '=') + "\n12.500"
+                                                     + blanks(15) + "25.123" + blanks(15));
+    EXPECT_EQ(shell(run.p.databaseLocation(), {}, "SELECT SJ3, SJ4 FROM bm_cc;"), QStringList{"12.5|25.123"});
+    // The refusal, in the file's own words on a file (the server gives its own).
+    run.p.prompts.clear();
+    typeStatement(tool, "update bm_cc set sj3='abc'");
+    QTest::mouseClick(tool->findChild<QPushButton*>("btnExecute"), Qt::LeftButton);
+    ASSERT_EQ(run.p.prompts.texts().size(), 1);
+    if (run.p.onServer()) {
+        EXPECT_TRUE(run.p.prompts.texts().first().startsWith("命令有误！\n"));
+    } else {
+        EXPECT_EQ(run.p.prompts.texts().first(), "命令有误！\n数值列 bm_cc.SJ3 只能存放数字");
+    }
+    // A price typed with the shell reads right in the program's own product screen.
+    shell(run.p.databaseLocation(), {}, "UPDATE bm_cc SET SJ2 = 33.3333;");
+    EXPECT_EQ(run.p.db().scalar("SELECT SJ2 FROM bm_cc").toDecimal().toString(4), "33.3330");
+}
+
 TEST(SqlTool, ResultsAccumulateUntilClearedAndTheButtonsAndKeysWork)
 {
     AdminRun run;
@@ -188,11 +261,30 @@ TEST(SqlToolRunner, DateLiteralsAndDisplayWidths)
     const Case dates[] = {
         {"select * from xsd_zb where RQ between #2026-12-01# and #2026-12-31#",
          "select * from xsd_zb where RQ between '2026-12-01' and '2026-12-31'"},
-        {"select '#2026-12-21#', \"#2026-1-2#\" , #2026-1-2#", "select '#2026-12-21#', \"#2026-1-2#\" , '2026-1-2'"},
+        {"select '#2026-12-21#', \"#2026-1-2#\" , #2026-1-2#", "select '#2026-12-21#', \"#2026-1-2#\" , '2026-01-02'"},
         {"select 'it''s', #2026-12-21#", "select 'it''s', '2026-12-21'"},
+        {"select 'it''s #2026-1-2#', #2026-1-2#", "select 'it''s #2026-1-2#', '2026-01-02'"},
         {"select '#1#' || #abc#", "select '#1#' || #abc#"},
+        {"select #2026/1/5#, #2026.1.5#, #1/5/2026#, #12/31/2026#", "select '2026-01-05', '2026-01-05', '2026-01-05', '2026-12-31'"},
+        {"select #2026-1-5 9:05#, #2026-1-5 00:00:00#, #2024-2-29 23:59:59#",
+         "select '2026-01-05 09:05:00', '2026-01-05', '2024-02-29 23:59:59'"},
+        {"select 1 -- #2026-2-30#\n, /* #2026-2-30# */ #2026-1-5#", "select 1 -- #2026-2-30#\n, /* #2026-2-30# */ '2026-01-05'"},
+        // The server's # operator between numbers is no date.
+        {"select 5 # 3, 12#3", "select 5 # 3, 12#3"},
     };
-    for (const Case& c : dates) EXPECT_EQ(SqlToolRunner::translateDateLiterals(c.in), c.out);
+    for (const Case& c : dates) {
+        QString error;
+        EXPECT_EQ(SqlToolRunner::translateDateLiterals(c.in, &error), c.out);
+        EXPECT_EQ(error, "") << c.in;
+    }
+    for (const char* noDate : {"#2026-2-30#", "#2025-2-29#", "#2026-13-1#", "#2026-0-1#", "#13/1/2026#", "#2026-1-5 24:00#",
+                               "#2026-1#", "#1.5#", "#26-1-5#"}) {
+        QString error;
+        const QString statement = QString("select count(*) from xsd_zb where RQ = %1").arg(noDate);
+        EXPECT_EQ(SqlToolRunner::translateDateLiterals(statement, &error), statement);
+        const QString literal = QString(noDate).left(QString(noDate).lastIndexOf('#') + 1);
+        EXPECT_EQ(error, QString("“%1”不是有效的日期").arg(literal)) << noDate;
+    }
     EXPECT_EQ(SqlToolRunner::displayWidth("ab中文，"), 8);
     EXPECT_EQ(SqlToolRunner::pad("中文", 4), "中文 ");
     EXPECT_EQ(SqlToolRunner::pad("中文字", 4), "中文字");

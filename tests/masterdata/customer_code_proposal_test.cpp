@@ -1,4 +1,4 @@
-#include "masterdata/customer_code_proposal.h"
+#include "orders/customer_code_proposal.h"
 #include "support/temp_program_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "masterdata/customer_code_proposal.h"
 #include "masterdata/customers_screen.h"
+#include "orders/customer_code_proposal.h"
 #include "screen_test_support.h"
 #include "spreadsheet/xls_reader.h"
 #include "widgets/filter_box.h"

@@ -1,8 +1,8 @@
 // The master-data rules' statements on both engines: price generation, the next customer code, attendance.
 
 #include "masterdata/attendance.h"
-#include "masterdata/customer_code_proposal.h"
 #include "masterdata/price_generation.h"
+#include "orders/customer_code_proposal.h"
 #include "support/engine_database.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "masterdata/customers_screen.h"
 #include "masterdata/employees_screen.h"
 #include "masterdata/products_screen.h"
 #include "orders/package_contents_screen.h"
 #include "orders/package_list_screen.h"
 #include "screen_test_support.h"
+#include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
 #include "vouchers_reports/voucher_items_screen.h"
 

@@ -1,9 +1,9 @@
 // Master-data screens on two counters that share one database: a held save over the other's change.
-#include "core/database_backup.h"
-#include "core/database_password.h"
 #include "masterdata/customers_screen.h"
 #include "masterdata/products_screen.h"
 #include "orders/package_contents_screen.h"
+#include "services/database_backup.h"
+#include "services/database_password.h"
 
 #include <QComboBox>
 #include "screen_test_support.h"

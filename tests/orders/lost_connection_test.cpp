@@ -2,10 +2,10 @@
 // another program): told as a database error, the line kept, the same code taken once it answers again.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/database.h"
 #include "db/row_set.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"

@@ -1,6 +1,6 @@
 // ReceiptPort: which device stands for "LPT1", and a printer that does not take the data.
-#include "core/ini_file.h"
 #include "platform/receipt_port.h"
+#include "services/ini_file.h"
 
 #include <QDir>
 #include <QFile>

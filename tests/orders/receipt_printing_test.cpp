@@ -1,6 +1,6 @@
 // Receipt printing: format file, expansion and the bytes that reach the printer device.
-#include "core/text_codec.h"
 #include "orders/receipt_printing.h"
+#include "services/text_codec.h"
 #include "support/temp_program_dir.h"
 
 #include <QDir>

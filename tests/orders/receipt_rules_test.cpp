@@ -1,11 +1,11 @@
 // The receipt printer's rules without windows: the ports found, the settings, the print options of a
 // new installation and the test page.
-#include "core/ini_file.h"
-#include "core/text_codec.h"
 #include "orders/print_options.h"
 #include "orders/receipt_printer_settings.h"
 #include "orders/receipt_test_page.h"
 #include "platform/receipt_port.h"
+#include "services/ini_file.h"
+#include "services/text_codec.h"
 #include "support/fake_devices.h"
 
 #include <QFile>

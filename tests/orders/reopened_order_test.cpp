@@ -1,9 +1,9 @@
 // A stored order reopened at the counter: new lines take the price level of the order's customer.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/row_set.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"

@@ -1,14 +1,14 @@
-#include "core/text_codec.h"
 #include "db/row_set.h"
 #include "order_test_support.h"
 #include "orders/customer_picker.h"
 #include "orders/product_picker.h"
 #include "orders/sales_order_form.h"
-#include "widgets/child_screen.h"
+#include "services/text_codec.h"
 #include "support/fake_devices.h"
-#include "support/refusing_trigger.h"
 #include "support/key_input.h"
+#include "support/refusing_trigger.h"
 #include "support/temp_program_dir.h"
+#include "widgets/child_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 
@@ -446,6 +446,28 @@ TEST_F(SalesOrderFormTest, ASaveThatFailsHalfWayWritesNothingAndKeepsTheOrder)
     click("btnSave");
     EXPECT_EQ(row("SELECT ZJE, SL FROM xsd_zb"), "144.00|6.00");
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 3);
+}
+
+TEST_F(SalesOrderFormTest, ALostCommitAnswerIsToldAndTheNextSaveStoresTheOrderOnce)
+{
+    // The connection drops after the commit reached the database: "保存失败！" with the reason,
+    // then 保存 again stores nothing twice and keeps the number.
+    open();
+    startWalkIn(QStringLiteral("赵六"));
+    addLine("B8");
+    addLine("A6");
+    const QString number = edit("editId")->text();
+    bool lose = true;
+    p.db().setCommitLoss([&lose] { return std::exchange(lose, false) ? Database::CommitLoss::Answer : Database::CommitLoss::None; });
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存失败！\n与数据库服务器的连接已断开，请检查网络和服务器后再试")});
+    p.prompts.clear();
+    click("btnSave");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(edit("editId")->text(), number);
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_zb"), 1);
+    EXPECT_EQ(row("SELECT ID, KHMC, ZJE FROM xsd_zb"), number + QStringLiteral("|赵六|54.00"));
+    EXPECT_EQ(count("SELECT count(*) FROM xsd_mx WHERE ID = ?", {number}), 2);
 }
 
 TEST_F(SalesOrderFormTest, BadInputGetsAMessageAndNeverAWrongTotal)

@@ -1,10 +1,10 @@
 // Products, packages and orders typed with the sqlcipher shell in natural units, as the order form shows them.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/row_set.h"
 #include "orders/order_windows.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/sqlcipher_shell.h"

@@ -1,8 +1,8 @@
-#include "report/designer_canvas.h"
-#include "report/designer_property_panel.h"
 #include "report/memory_data_set.h"
-#include "report/report_designer.h"
 #include "report/report_preparer.h"
+#include "report_ui/designer_canvas.h"
+#include "report_ui/designer_property_panel.h"
+#include "report_ui/report_designer.h"
 #include "report_windows_support.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "report/memory_data_set.h"
-#include "report/report_page_view.h"
 #include "report/report_preparer.h"
+#include "report_ui/report_page_view.h"
 #include "report_windows_support.h"
 #include "support/hang_watchdog.h"
 

@@ -1,7 +1,7 @@
 #include "db/row_set.h"
 #include "masterdata/products_screen.h"
-#include "report/report_module.h"
-#include "report/table_page_setup_dialog.h"
+#include "printing/report_module.h"
+#include "report_ui/table_page_setup_dialog.h"
 #include "report_windows_support.h"
 #include "widgets/filter_box.h"
 
@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include "report/table_print.h"
-#include "report/report_page_view.h"
+#include "report_ui/report_page_view.h"
 
 using namespace ReportWindowsTest;
 

@@ -1,8 +1,8 @@
 #include "db/row_set.h"
-#include "report/report_designer.h"
-#include "report/report_module.h"
+#include "printing/print_format_screen.h"
+#include "printing/report_module.h"
+#include "report_ui/report_designer.h"
 #include "report_windows_support.h"
-#include "vouchers_reports/print_format_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/print_calls.h"
 

@@ -1,9 +1,9 @@
 // ExportToExcel: the save dialog, cancelling, a written file and a failure, with scripted prompts.
 #include "db/row_set.h"
-#include "spreadsheet/export_to_excel.h"
 #include "support/read_only_path.h"
 #include "support/small_disk.h"
 #include "support/temp_program_dir.h"
+#include "widgets/export_to_excel.h"
 #include "xls_reader.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "support/engine_database.h"
 
-#include "core/password_hash.h"
 #include "db/schema.h"
+#include "services/password_hash.h"
 
 std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info)
 {

@@ -8,6 +8,9 @@ command -v xvfb-run >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 || {
 }
 screen=$1
 shift
+# The xcb platform's own libraries read bounded strings that AddressSanitizer's strict string checks
+# (scripts/test.sh --sanitize) take for overflows.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 exec xvfb-run -a -s "-screen 0 ${screen}x24" sh -c '
   ready=$(mktemp -u)
   openbox --startup "touch $ready" >/dev/null 2>&1 &

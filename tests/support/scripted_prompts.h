@@ -1,7 +1,7 @@
 #pragma once
 // ScriptedPrompts: records every message box and answers questions and file dialogs from a script.
 
-#include "widgets/prompts.h"
+#include "services/prompts.h"
 
 #include <QList>
 #include <QStringList>

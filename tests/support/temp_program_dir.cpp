@@ -1,7 +1,7 @@
 #include "support/temp_program_dir.h"
 
-#include "core/password_hash.h"
 #include "db/schema.h"
+#include "services/password_hash.h"
 
 #include <QDir>
 #include <QUrl>

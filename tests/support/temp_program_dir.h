@@ -1,7 +1,7 @@
 #pragma once
 // TempProgramDir: a temporary program directory with a fresh database and the shared data services.
 
-#include "core/data_module.h"
+#include "services/data_module.h"
 #include "support/scripted_prompts.h"
 #include "support/test_server.h"
 

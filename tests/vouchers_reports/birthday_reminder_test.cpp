@@ -43,7 +43,7 @@ struct BirthdayRun : MainRun {
     {
         w->today = [today] { return today; };
         w->daysBox()->selectAll();
-        typeText(w->daysBox(), QString::fromLatin1(days));
+        typeText(w->daysBox(), QString::fromUtf8(days));
         (byNote ? w->byNotedDate() : w->byBirthday())->setChecked(true);
         press(w, "queryButton");
     }
@@ -60,6 +60,7 @@ TEST(BirthdayReminder, RangesOfDaysCountingTodayAlsoAcrossTheYearEnd)
         {QDate(2026, 4, 25), "1", false, {"0001"}},
         {QDate(2026, 4, 25), "7", false, {"0001", "0002"}},
         {QDate(2026, 4, 24), "9", false, {"0001", "0002", "0003"}},
+        {QDate(2026, 4, 24), "９", false, {"0001", "0002", "0003"}},  // typed full-width
         {QDate(2027, 2, 28), "2", false, {"0004", "0005"}},  // 02-29 lies between 02-28 and 03-01
         {QDate(2028, 2, 29), "1", false, {"0004"}},
         {QDate(2026, 12, 28), "10", false, {"0006", "0007", "0008", "0009"}},  // 28 December – 6 January
@@ -91,15 +92,17 @@ TEST(BirthdayReminder, TheDaysBoxRefusesWhatIsNotOneToAHundred)
         {"x", {"请输入1至100之间的整数！"}, "1"},
         {"100", {}, "100"},
         {"15", {}, "15"},
+        {"１５", {}, "１５"},  // full-width digits of a Chinese input method
+        {"１０１", {"输入天数有误！\n请输入1至100之间的整数！"}, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         run.p.prompts.clear();
         run.w->daysBox()->setFocus();
         run.w->daysBox()->selectAll();
-        typeText(run.w->daysBox(), QString::fromLatin1(c.typed));
+        typeText(run.w->daysBox(), QString::fromUtf8(c.typed));
         EXPECT_EQ(run.p.prompts.texts(), c.messages);
-        EXPECT_EQ(run.w->daysBox()->text(), QString::fromLatin1(c.after));
+        EXPECT_EQ(run.w->daysBox()->text(), QString::fromUtf8(c.after));
     }
     for (const PromptRecord& r : run.p.prompts.records) EXPECT_EQ(r.icon, Prompts::NoIcon);
     // Deleting the "1" to type another number first puts the "1" back.

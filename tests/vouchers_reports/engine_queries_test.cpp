@@ -1,11 +1,11 @@
 // The statements of the query windows on both engines: the same rows, in the same order, with the same sums.
 
 #include "db/row_set.h"
+#include "printing/print_format_registry.h"
+#include "support/engine_database.h"
 #include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/order_query.h"
-#include "vouchers_reports/print_format_registry.h"
 #include "vouchers_reports/sales_reports.h"
-#include "support/engine_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "orders/sales_order_form.h"
 #include "query_test_support.h"
 #include "spreadsheet/xls_reader.h"
+#include "vouchers_reports/order_query.h"
 #include "vouchers_reports/order_query_screen.h"
 
 #include <QComboBox>
@@ -351,6 +352,30 @@ TEST(OrderQuery, OrdersLinesAndVouchersEnteredWithTheShellAddUpInTheProgram)
     press(sum, "queryButton");
     EXPECT_EQ(sum->grid()->footerText("JE"), QStringLiteral("12.50"));
     EXPECT_EQ(cellText(sum->grid(), 0, "MC"), QStringLiteral("壳照"));
+}
+
+TEST(OrderQuery, TheVoucherTotalIsTheSumOfTheRangesVouchersAsTheVoucherQueryShowsIt)
+{
+    // A voucher without a number (typed into the query grid by an earlier version) still counts.
+    OrderQueryRun run;
+    EXPECT_EQ(shell(run.p.db().path(), "INSERT INTO zcd_zb (ID, XM, RQ, JE) VALUES (NULL, '杂费', '2026-05-03', -50);"),
+              QStringList{});
+    Tbbxsd* w = run.open();
+    ASSERT_NE(w, nullptr);
+    OrderQueryRun::range(w, "2026-05-01", "2026-05-31");
+    press(w, "queryButton");
+    EXPECT_EQ(w->voucherTotalBox()->text(), QStringLiteral("-50.00"));
+    EXPECT_EQ(w->grandTotalBox()->text(), QStringLiteral("-50.00"));
+    EXPECT_EQ(OrderQuery::voucherTotal(run.p.db(), QDate(2026, 5, 1), QDate(2026, 5, 31)), Decimal(-50));
+    EXPECT_EQ(OrderQuery::voucherTotal(run.p.db(), QDate(2026, 6, 1), QDate(2026, 6, 30)), Decimal());
+
+    run.window.trigger(QStringLiteral("收支单查找"));
+    auto* vouchers = qobject_cast<QueryWindow*>(run.window.openedScreen(QStringLiteral("收支单查找")));
+    ASSERT_NE(vouchers, nullptr);
+    vouchers->fromDate()->setDate(QDate(2026, 5, 1));
+    vouchers->toDate()->setDate(QDate(2026, 5, 31));
+    press(vouchers, "queryButton");
+    EXPECT_EQ(vouchers->grid()->footerText("JE"), QStringLiteral("-50.00"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
+#include "printing/print_format_registry.h"
 #include "support/temp_program_dir.h"
-#include "vouchers_reports/print_format_registry.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

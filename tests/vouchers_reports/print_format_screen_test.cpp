@@ -1,5 +1,5 @@
 #include "masterdata/screen_test_support.h"
-#include "vouchers_reports/print_format_screen.h"
+#include "printing/print_format_screen.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -4,8 +4,8 @@
 
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "masterdata/screen_test_support.h"
+#include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
 #include "widgets/filter_box.h"
 

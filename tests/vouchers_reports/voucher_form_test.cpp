@@ -266,4 +266,52 @@ TEST(VoucherForm, TheItemChooserFillsTheItemAndKeepsItsFilterBetweenShowings)
     EXPECT_EQ(run.form->itemField()->text(), QStringLiteral("水电"));
 }
 
+TEST(VoucherForm, EveryFifthCommitAnswerLostStoresEachVoucherOnceAndAStoredOnesChangeIsNoConflict)
+{
+    // The connection drops after the commit reached the database: the clerk sees the failure,
+    // presses 保存 again, and the voucher is there once, under its number.
+    VoucherRun run;
+    ASSERT_NE(run.form, nullptr);
+    int commits = 0;
+    run.p.db().setCommitLoss([&commits] {
+        return ++commits % 5 == 0 ? Database::CommitLoss::Answer : Database::CommitLoss::None;
+    });
+    const QString failed = QStringLiteral("保存失败！\n与数据库服务器的连接已断开，请检查网络和服务器后再试");
+    auto saveAsAClerk = [&] {
+        int failures = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            run.p.prompts.clear();
+            press(run.form, "btnSave");
+            if (run.p.prompts.texts() == QStringList{"保存成功！"}) return failures;
+            EXPECT_EQ(run.p.prompts.texts(), QStringList{failed});
+            ++failures;
+        }
+        return failures;
+    };
+    int failures = 0;
+    QStringList expected{"2026010600001|房租|-500"};
+    for (int i = 0; i < 20; ++i) {
+        press(run.form, "btnNew");
+        const QString number = run.form->numberField()->text();
+        run.form->itemField()->setFocus();
+        typeText(run.form->itemField(), QStringLiteral("杂费%1").arg(i, 2, 10, QChar('0')));
+        run.form->amountField()->setFocus();
+        typeText(run.form->amountField(), QString::number(-i - 1));
+        run.form->remarkField()->setFocus();
+        failures += saveAsAClerk();
+        EXPECT_EQ(run.form->numberField()->text(), number);
+        expected << QStringLiteral("%1|杂费%2|%3").arg(number).arg(i, 2, 10, QChar('0')).arg(-i - 1);
+    }
+    EXPECT_GE(failures, 4);
+    // A stored voucher changed, the answer lost, 保存 again: stored, not "changed by another counter".
+    run.form->amountField()->setFocus();
+    run.form->amountField()->selectAll();
+    typeText(run.form->amountField(), "-99");
+    run.form->remarkField()->setFocus();
+    commits = 4;
+    EXPECT_EQ(saveAsAClerk(), 1);
+    expected.last() = expected.last().section('|', 0, 1) + QStringLiteral("|-99");
+    EXPECT_EQ(shell(run.p.db().path(), "SELECT ID, XM, JE FROM zcd_zb ORDER BY ID;").join('\n'), expected.join('\n'));
+}
+
 }  // namespace

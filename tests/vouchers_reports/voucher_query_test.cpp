@@ -153,3 +153,25 @@ TEST(VoucherQuery, ExportAndPrintTakeTheRowsShownBeforeTheFirstRunExportReadsEve
 }
 
 }  // namespace
+
+TEST(VoucherQuery, TheGridAddsNoVoucherNeitherByInsertNorPastTheLastRow)
+{
+    // New vouchers come from the voucher form, with a number; the grid edits the stored ones.
+    VoucherQueryRun run;
+    ASSERT_NE(run.w, nullptr);
+    press(run.w, "queryButton");
+    DataGrid* grid = run.w->grid();
+    const int n = grid->model()->rowCount();
+    ASSERT_EQ(n, 4);
+    grid->setCurrentCell(n - 1, "BZ");
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_Insert);
+    EXPECT_EQ(grid->model()->rowCount(), n);
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    EXPECT_EQ(grid->model()->rowCount(), n);
+    EXPECT_FALSE(run.w->rows().isAppending());
+    EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM zcd_zb").toInteger(), 5);
+    EXPECT_EQ(run.p.db().scalar("SELECT count(*) FROM zcd_zb WHERE ID IS NULL OR RQ IS NULL").toInteger(), 0);
+    EXPECT_TRUE(run.p.prompts.texts().isEmpty());
+}

@@ -1,10 +1,10 @@
 // The real message boxes and file dialogs: wide enough for their title, in the desktop's language.
-#include "core/credential_store.h"
-#include "core/data_module.h"
-#include "core/desktop_language.h"
 #include "db/row_set.h"
-#include "spreadsheet/export_to_excel.h"
+#include "services/credential_store.h"
+#include "services/data_module.h"
+#include "services/desktop_language.h"
 #include "support/temp_program_dir.h"
+#include "widgets/export_to_excel.h"
 #include "widgets/qt_prompts.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 // focus goes, which keys work.
 #include "app/screens.h"
 #include "core/login_test_support.h"
-#include "core/main_window.h"
 #include "db/database.h"
 #include "db/row_set.h"
 #include "masterdata/screen_test_support.h"
 #include "orders/sales_order_form.h"
+#include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
 #include "widgets/data_navigator.h"
 #include "widgets/filter_box.h"

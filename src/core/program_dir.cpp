@@ -1,5 +1,0 @@
-#include "core/program_dir.h"
-
-#include <QCoreApplication>
-
-ProgramDir ProgramDir::ofApplication() { return ProgramDir(QCoreApplication::applicationDirPath()); }

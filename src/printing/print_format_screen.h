@@ -1,0 +1,61 @@
+#pragma once
+// TGG_DJ: the print format registry "打印格式设置" — the gg_dj rows of one document code, held editing,
+// the template file chooser and the designer.
+
+#include "report/print_hooks.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class DataGrid;
+class MasterDataScreen;
+class QPushButton;
+class RowSet;
+class TDataModule2;
+
+class TGG_DJ : public QDialog {
+    Q_OBJECT
+public:
+    explicit TGG_DJ(TDataModule2& dm, QWidget* parent = nullptr);
+    ~TGG_DJ() override;
+
+    // ShowFormatSetup: selects the rows whose DM equals the code and shows the window, modally
+    // (returns when it is closed) or not; the data sets are offered to the designer.
+    void showFor(const QString& code, bool modal, const QList<ReportSource>& sources = {});
+
+    // "保存": the save sequence with "保存成功！" / "保存失败！".
+    bool save();
+    // "设计": the designer on the template named by DZ of the current row as shown.
+    void design();
+    // The "..." button of "位置": chooses a template file and stores its bare name.
+    void chooseFile();
+
+    // Opens the designer on a template file (a new template when the file does not exist).
+    std::function<void(QWidget* parent, const QString& path, const QList<ReportSource>& sources)> designer;
+
+    RowSet& rows() const;
+    DataGrid* grid() const;
+    bool isChanged() const;
+    QString code() const { return code_; }
+    QPushButton* saveButton() const;    // objectName saveButton
+    QPushButton* designButton() const;  // objectName designButton
+    QPushButton* exitButton() const;    // objectName exitButton
+
+Q_SIGNALS:
+    void screenSaverRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildList();
+
+    TDataModule2& dm_;
+    MasterDataScreen* list_ = nullptr;
+    QPushButton* design_ = nullptr;
+    QString code_;
+    // Not modal, the screen that offered a set may close first: a set gone is no longer offered.
+    QList<std::pair<QString, QPointer<RowSet>>> sources_;
+};
