@@ -14,6 +14,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class PgConnection;
 class PgResult;
+class StatementCache;
 
 // An error of the database layer; message() is the text shown to the user.
 class DbError : public std::runtime_error {
@@ -120,6 +121,7 @@ private:
 
     QString key_;
     std::function<void()> reopen_;
+    std::unique_ptr<StatementCache> statements_;  // prepared statements of the file, kept for their next use
     sqlite3* db_ = nullptr;
     std::unique_ptr<PgConnection> pg_;
     QString path_;
@@ -152,8 +154,12 @@ private:
     friend class Database;
     Query(Database* db, sqlite3_stmt* stmt);
     Query(Database* db, std::unique_ptr<PgResult> result);
+    // The statement back to the database's cache, or finalized.
+    void release();
     Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    QByteArray text_;  // the statement's text when the cache keeps it
+    bool changesSchema_ = false;
     std::unique_ptr<PgResult> pg_;
     bool done_ = false;
 };

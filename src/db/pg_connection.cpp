@@ -187,6 +187,41 @@ QByteArray PgConnection::parameterText(const Value& v)
     return v.toText().toUtf8();
 }
 
+void PgConnection::appendCopyField(QByteArray& rows, const Value& v)
+{
+    if (v.isNull()) {
+        rows += "\\N";
+        return;
+    }
+    for (const char c : parameterText(v)) {
+        switch (c) {
+        case '\\': rows += "\\\\"; break;
+        case '\t': rows += "\\t"; break;
+        case '\n': rows += "\\n"; break;
+        case '\r': rows += "\\r"; break;
+        default: rows += c;
+        }
+    }
+}
+
+void PgConnection::copyIn(const QString& copy, const QByteArray& rows)
+{
+    settle();
+    ResultPtr start(PQexec(conn_, copy.toUtf8().constData()), PQclear);
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) raise(start.get());
+    bool sent = true;
+    constexpr qsizetype kPiece = 1 << 20;
+    for (qsizetype at = 0; sent && at < rows.size(); at += kPiece)
+        sent = PQputCopyData(conn_, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) == 1;
+    if (PQputCopyEnd(conn_, sent ? nullptr : "lost") != 1) raise(nullptr);
+    // The COPY's own result, then nothing more: the first failure is the error.
+    ResultPtr failed(nullptr, PQclear);
+    for (ResultPtr r(PQgetResult(conn_), PQclear); r; r = ResultPtr(PQgetResult(conn_), PQclear))
+        if (!failed && PQresultStatus(r.get()) != PGRES_COMMAND_OK) failed = std::move(r);
+    if (failed) raise(failed.get());
+    if (!sent) raise(nullptr);
+}
+
 namespace {
 
 // The statement with $n marks and its values as text; throws when the counts differ.

@@ -145,6 +145,8 @@ private:
     QHash<QString, QStringList> pickLists_;
     QHash<QString, int> widths_;      // set by the screen or the user
     QHash<QString, int> savedWidths_;
+    mutable QFont widthFont_;                 // the font textWidths_ were measured in
+    mutable QHash<QString, int> textWidths_;  // default widths' texts measured
     class DataGridFrozen* frozen_;
     int frozenCount_ = -1;
     QSet<QString> ellipsis_;
