@@ -56,18 +56,20 @@ public:
 
     QSize sizeHint() const override
     {
+        // A few kept: a reload passes through the titles without columns hidden and with them.
         const QString key = hintKey();
-        if (key != hintKey_ || !hint_.isValid()) {
-            hint_ = QHeaderView::sizeHint();
-            hintKey_ = key;
-        }
-        return hint_;
+        auto it = hints_.constFind(key);
+        if (it != hints_.cend()) return it.value();
+        if (hints_.size() >= 16) hints_.clear();
+        const QSize hint = QHeaderView::sizeHint();
+        hints_.insert(key, hint);
+        return hint;
     }
 
 protected:
     void changeEvent(QEvent* event) override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hint_ = QSize();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hints_.clear();
         QHeaderView::changeEvent(event);
     }
 
@@ -96,8 +98,7 @@ private:
         return key;
     }
 
-    mutable QSize hint_;
-    mutable QString hintKey_;
+    mutable QHash<QString, QSize> hints_;  // measured hints by what they depend on
 };
 
 // The table itself: keys, editor commits that a cell may refuse, column enter and exit.
