@@ -193,15 +193,41 @@ void PgConnection::appendCopyField(QByteArray& rows, const Value& v)
         rows += "\\N";
         return;
     }
-    for (const char c : parameterText(v)) {
-        switch (c) {
-        case '\\': rows += "\\\\"; break;
-        case '\t': rows += "\\t"; break;
-        case '\n': rows += "\\n"; break;
-        case '\r': rows += "\\r"; break;
-        default: rows += c;
-        }
+    if (v.isInteger()) {
+        rows += QByteArray::number(v.toInteger());
+        return;
     }
+    if (v.isDecimal()) {
+        // As parameterText writes it (toShortString), straight from the units.
+        const std::int64_t u = v.toDecimal().units();
+        std::uint64_t a = u < 0 ? std::uint64_t(-(u + 1)) + 1 : std::uint64_t(u);
+        std::uint64_t fraction = a % Decimal::kUnit;
+        std::uint64_t whole = a / Decimal::kUnit;
+        char digits[48];
+        char* const end = digits + sizeof digits;
+        char* p = end;
+        int places = Decimal::kScale;
+        while (places > 0 && fraction % 10 == 0) fraction /= 10, --places;
+        if (places > 0) {
+            for (int i = 0; i < places; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
+            *--p = '.';
+        }
+        do *--p = char('0' + whole % 10); while (whole /= 10);
+        if (u < 0) *--p = '-';
+        rows.append(p, end - p);
+        return;
+    }
+    const QByteArray text = parameterText(v);
+    const char* from = text.constData();
+    const char* const end = from + text.size();
+    for (const char* c = from; c != end; ++c) {
+        const char* escaped = *c == '\\' ? "\\\\" : *c == '\t' ? "\\t" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+        if (!escaped) continue;
+        rows.append(from, c - from);
+        rows += escaped;
+        from = c + 1;
+    }
+    rows.append(from, end - from);
 }
 
 void PgConnection::copyIn(const QString& copy, const QByteArray& rows)
