@@ -1,5 +1,6 @@
 // bench_backup: a backup and a restore with all their checks on a copy of a large database, beside cp;
 // and the backup again while another connection saves a voucher every N ms (--writer-ms, default 20).
+// The restore is set beside the engine's own tool: the sqlcipher shell's .backup of the file plus sync.
 //   bench_backup <database> [--password P] [--work DIR] [--writer-ms N]
 #include "services/data_module.h"
 #include "services/database_backup.h"
@@ -39,6 +40,20 @@ double timedCpSync(const QString& from, const QString& to)
     QProcess::execute("cp", {from, to});
     QProcess::execute("sync", {to});
     return seconds(t);
+}
+
+// The engine's own copy: the sqlcipher shell's .backup (its online backup API), then sync of the copy.
+double timedShellBackup(const QString& from, const QString& to, const QString& password)
+{
+    QFile::remove(to);
+    QStringList args;
+    if (!password.isEmpty()) args << "-cmd" << QStringLiteral("PRAGMA key = '%1'").arg(QString(password).replace('\'', "''"));
+    args << from << QStringLiteral(".backup '%1'").arg(to);
+    QElapsedTimer t;
+    t.start();
+    const int rc = QProcess::execute("sqlcipher", args);
+    QProcess::execute("sync", {to});
+    return rc == 0 ? seconds(t) : -1;
 }
 
 }  // namespace
@@ -142,6 +157,7 @@ int main(int argc, char** argv)
     const DatabaseBackup::RestoreResult r = backup.restore(target, [] { return QString(); });
     const double restore = seconds(t);
     const double cpAfter = timedCp(live, work + "/backup/cp-copy.bak");
+    const double shellBackup = timedShellBackup(live, work + "/backup/shell.bak", password);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -162,6 +178,10 @@ int main(int argc, char** argv)
                 busyChecked ? "ok" : "FAILED", int(failed), longestSave);
     std::printf("restore (all checks, kept copy) %7.2f s   %.1f x cp   %s\n", restore, restore / cpSame,
                 r.ok ? "ok" : qPrintable("FAILED: " + r.reason));
+    if (shellBackup > 0)
+        std::printf("sqlcipher .backup + sync        %7.2f s   restore %.2f x this\n", shellBackup, restore / shellBackup);
+    else
+        std::printf("sqlcipher .backup + sync        failed\n");
     std::printf("peak resident memory            %7.0f MB\n", usage.ru_maxrss / 1024.0);
     QDir(work).removeRecursively();
     return r.ok && check == DatabaseCopy::Check::Ok && busyChecked && prefix && failed == 0 ? 0 : 1;

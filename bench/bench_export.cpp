@@ -1,7 +1,9 @@
 // bench_export: order rows (number, customer name, dates, amounts, flags) written to .xls — 65,000
 // rows written from an open set; then reading plus writing of 130,000 and 500,000 rows (several
 // sheets), read into the set first or streamed from a set not read yet, against the bare
-// sqlite3_step loop over the same statement (x_bare, CPU time) and with the process's peak memory.
+// sqlite3_step loop over the same statement (x_bare, CPU time) and with the process's peak memory;
+// the limit beside it is the bare loop plus writing the same file's bytes as the export writes them
+// (QSaveFile, synced): limit_ms and x_limit (wall).
 //   bench_export [--db <studio database>] [--password P] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 0.13; the 500,000-row cases
 // then export what there is). Peak memory (peak_MB) is the whole process's: run one case at a time,
@@ -13,7 +15,9 @@
 #include "spreadsheet/cov_excel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -79,7 +83,8 @@ void BM_Export(benchmark::State& state, bool streamed)
     const QString sql = QString::fromLatin1(kOrders).arg(limit);
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("销售单查询.xls"));
-    bench::Timer bare, exported;
+    bench::Timer bare, exported, written;
+    double peakMB = 0;
     for (auto _ : state) {
         bare.time([&] { benchmark::DoNotOptimize(bench::bareStep(db, sql)); });
         exported.time([&] {
@@ -93,17 +98,28 @@ void BM_Export(benchmark::State& state, bool streamed)
             excel.TitleFont = {QStringLiteral("黑体"), 18};
             excel.ExportDataSet();
         });
+        peakMB = bench::peakResidentMB();  // before the bytes are read back
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+        const QByteArray bytes = file.readAll();
+        written.time([&] {
+            QSaveFile copy(out.filePath(QStringLiteral("bytes.xls")));
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+                qFatal("cannot write the bytes");
+        });
     }
     state.counters["export_ms"] = exported.wallPerRun() * 1000;
     state.counters["bare_ms"] = bare.wallPerRun() * 1000;
+    state.counters["limit_ms"] = (bare.wallPerRun() + written.wallPerRun()) * 1000;
+    state.counters["x_limit"] = exported.wallPerRun() / (bare.wallPerRun() + written.wallPerRun());
     state.counters["x_bare"] = exported.cpuPerRun() / bare.cpuPerRun();
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
-    state.counters["peak_MB"] = bench::peakResidentMB();
+    state.counters["peak_MB"] = peakMB;
 }
 void BM_ExportReadFirst(benchmark::State& state) { BM_Export(state, false); }
 void BM_ExportStreamed(benchmark::State& state) { BM_Export(state, true); }
-BENCHMARK(BM_ExportReadFirst)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportStreamed)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportReadFirst)->Arg(65000)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportStreamed)->Arg(65000)->Arg(130000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // libmdb reading every table of the largest Jet file at hand (--jet), and the conversion of a
 // studio's tables into a new database, fed with the rows of the given studio database (generated at
 // scale 0.1 when --db is absent) as the Jet reader gives them: texts in Jet's formats and Jet's types.
+// Beside it the engine's own tools on the same file: `sqlcipher .dump | sqlcipher` into a new file.
 #include "studio_generator.h"
 
 #include "db/database.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -125,5 +127,21 @@ int main(int argc, char** argv)
                 "(%.0f rows/s, %.1fx the bare read); peak %ld MB\n",
                 (long long)rows, readMs, (long long)written, importMs, written / (importMs / 1000), importMs / readMs,
                 peakKb() / 1024);
+
+    // The shells' pipeline: every table dumped as SQL text and read into a new file in one transaction.
+    const QString key = password.isEmpty() ? QString()
+                                           : QStringLiteral("-cmd \"PRAGMA key = '%1'\" ").arg(QString(password).replace('\'', "''"));
+    QProcess shell;
+    shell.setProgram("sh");
+    shell.setArguments({"-c", QStringLiteral("sqlcipher %1\"$1\" .dump | sqlcipher %1\"$2\"").arg(key), "sh", dbPath,
+                        dir.filePath("dumped.db")});
+    t.restart();
+    shell.start();
+    shell.waitForFinished(-1);
+    const double dumpMs = t.nsecsElapsed() / 1e6;
+    if (shell.exitCode() == 0)
+        std::printf("sqlcipher .dump | sqlcipher: %.0f ms; the conversion is %.2fx this\n", dumpMs, importMs / dumpMs);
+    else
+        std::printf("sqlcipher .dump | sqlcipher failed: %s\n", shell.readAllStandardError().constData());
     return 0;
 }

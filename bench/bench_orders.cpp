@@ -1,6 +1,8 @@
 // bench_orders: the sales order on a database of ten busy years — the next document number, one
 // customer's orders, loading an order by its number, saving an order of 10 lines, adding a package
-// of 10 items, a customer pick (the picker shown and left) and a name typed into its filter.
+// of 10 items, a customer pick (the picker shown and left) and a name typed into its filter. The
+// numbering, the load and the save are also run paired with their bare-SQL twin: the statements the
+// program ran, values written in, through bare sqlite3_exec (file databases; counters ours, bare, ratio).
 //   bench_orders [--db <studio database>] [--password P] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 1, about 20 s). The database
 // is copied to a temporary folder, so the benchmark never writes into the given file.
@@ -13,6 +15,7 @@
 #include "orders/sales_order_form.h"
 #include "services/data_module.h"
 
+#include "bench_support.h"
 #include "silent_prompts.h"
 
 #include <QApplication>
@@ -145,6 +148,121 @@ void BM_SaveOrderOf10Lines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveOrderOf10Lines)->Unit(benchmark::kMicrosecond);
+
+// Paired runs: the program's piece timed beside its traced statements replayed bare.
+void pairedCounters(benchmark::State& state, const bench::Timer& ours, const bench::Timer& bare)
+{
+    state.counters["ours_us"] = ours.wallPerRun() * 1e6;
+    state.counters["ours_cpu_us"] = ours.cpuPerRun() * 1e6;
+    state.counters["bare_us"] = bare.wallPerRun() * 1e6;
+    state.counters["bare_cpu_us"] = bare.cpuPerRun() * 1e6;
+    state.counters["ratio"] = bare.wall > 0 ? ours.wall / bare.wall : 0;
+    state.counters["cpu_ratio"] = bare.cpu > 0 ? ours.cpu / bare.cpu : 0;
+}
+
+bool fileOnly(benchmark::State& state, Studio& s)
+{
+    if (s.dm.db().engine() == Database::Engine::Sqlite) return true;
+    state.SkipWithError("the bare twin is traced on file databases only");
+    return false;
+}
+
+void BM_NextDocumentNumberPaired(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    if (!fileOnly(state, s)) return;
+    const QDate day = kLastDay.addDays(state.range(0));
+    std::vector<std::string> statements;
+    {
+        bench::SqlTrace trace(s.dm.db());
+        NextDocumentNumber(s.dm.db(), "xsd_zb", day);
+        statements = trace.statements;
+    }
+    bench::Timer ours, bare;
+    for (auto _ : state) {
+        const double before = ours.wall;
+        ours.time([&] { benchmark::DoNotOptimize(NextDocumentNumber(s.dm.db(), "xsd_zb", day)); });
+        bare.time([&] { bench::replayBare(s.dm.db(), statements); });
+        state.SetIterationTime(ours.wall - before);
+    }
+    pairedCounters(state, ours, bare);
+    state.counters["statements"] = double(statements.size());
+}
+BENCHMARK(BM_NextDocumentNumberPaired)->Arg(0)->Arg(1)->ArgName("days_after_last")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LoadOrderByNumberPaired(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    if (!fileOnly(state, s)) return;
+    // The statements of a hundred loads, each traced once before the timing.
+    const qsizetype n = std::min<qsizetype>(100, s.numbers.size());
+    std::vector<std::vector<std::string>> traced;
+    std::size_t statements = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        bench::SqlTrace trace(s.dm.db());
+        s.form->showOrder(s.numbers[i]);
+        traced.push_back(trace.statements);
+        statements += trace.statements.size();
+    }
+    bench::Timer ours, bare;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const qsizetype k = i++ % n;
+        const double before = ours.wall;
+        ours.time([&] { s.form->showOrder(s.numbers[k]); });
+        bare.time([&] { bench::replayBare(s.dm.db(), traced[size_t(k)]); });
+        state.SetIterationTime(ours.wall - before);
+    }
+    pairedCounters(state, ours, bare);
+    state.counters["statements"] = double(statements) / double(n);
+}
+BENCHMARK(BM_LoadOrderByNumberPaired)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SaveOrderOf10LinesPaired(benchmark::State& state)
+{
+    Studio& s = Studio::get();
+    if (!fileOnly(state, s)) return;
+    TXSD& form = *s.form;
+    auto prepare = [&] {
+        const QString number = s.freshNumber();
+        form.showOrder(number);
+        for (const QString& code : s.codes) {
+            form.lines().append();
+            form.lines().setValue("BM", code);
+        }
+        return number;
+    };
+    auto remove = [&](const QString& number) {
+        s.dm.db().exec("DELETE FROM xsd_mx WHERE ID = ?", {number});
+        s.dm.db().exec("DELETE FROM xsd_zb WHERE ID = ?", {number});
+    };
+    // One save traced: its statements are replayed under the same number, removed after each run.
+    const QString tracedNumber = prepare();
+    std::vector<std::string> statements;
+    {
+        bench::SqlTrace trace(s.dm.db());
+        if (!form.bc()) state.SkipWithError(qPrintable(s.prompts.last));
+        statements = trace.statements;
+    }
+    remove(tracedNumber);
+    form.showOrder(s.freshNumber());
+    bench::Timer ours, bare;
+    for (auto _ : state) {
+        const QString number = prepare();
+        const double before = ours.wall;
+        ours.time([&] {
+            if (!form.bc()) state.SkipWithError(qPrintable(s.prompts.last));
+        });
+        remove(number);
+        form.showOrder(s.freshNumber());
+        bare.time([&] { bench::replayBare(s.dm.db(), statements); });
+        remove(tracedNumber);
+        state.SetIterationTime(ours.wall - before);
+    }
+    pairedCounters(state, ours, bare);
+    state.counters["statements"] = double(statements.size());
+}
+BENCHMARK(BM_SaveOrderOf10LinesPaired)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AddPackageOf10Items(benchmark::State& state)
 {

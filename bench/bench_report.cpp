@@ -1,8 +1,11 @@
 // bench_report: the table print of 10,000 orders × 8 columns and the delivered order form of 20 lines,
-// each prepared and written to PDF.
+// each prepared and written to PDF; the order form also paired with its bare twin: the same rows
+// read by the bare engine loop and drawn as framed text cells with QPdfWriter (ours_ms, bare_ms, ratio).
 //   bench_report [--db <studio database>] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 0.02: 10,000 orders).
 #include "studio_generator.h"
+
+#include "bench_support.h"
 
 #include "db/row_set.h"
 #include "report/query_data_set.h"
@@ -18,6 +21,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -126,6 +130,85 @@ void BM_OrderFormToPdf(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_OrderFormToPdf)->Unit(benchmark::kMillisecond);
+
+// The texts of a statement's rows, read by the bare engine loop.
+std::vector<QStringList> bareTexts(Database& db, const QByteArray& sql, const QByteArray& value = {})
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) db.raise();
+    if (!value.isNull()) sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    std::vector<QStringList> rows;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < n; ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The order form against its bare twin, run after run.
+void BM_OrderFormToPdfPaired(benchmark::State& state)
+{
+    Database db;
+    db.open(databasePath, QString());
+    const QString order = db.scalar("SELECT ID FROM xsd_zb ORDER BY ID LIMIT 1").toText();
+    QString error;
+    const auto t = TemplateFile::load(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/xsd.frf"), &error);
+    if (!t) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    QTemporaryDir out;
+    const QString path = out.filePath("xsd.pdf"), barePath = out.filePath("bare.pdf");
+    const char* const linesSql = "SELECT * FROM xsd_mx ORDER BY ID LIMIT 20";
+    const char* const headerSql = "SELECT z.*, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?";
+    const char* const companySql = "SELECT * FROM bm_gsxx";
+    bench::Timer ours, bare;
+    for (auto _ : state) {
+        ours.time([&] {
+            RowSet lines(db);
+            lines.openQuery(QString::fromLatin1(linesSql));
+            const RowSetDataSet linesSet("lines", lines);
+            const QueryDataSet header("header", db, QString::fromLatin1(headerSql), {order});
+            const QueryDataSet company("company", db, QString::fromLatin1(companySql));
+            const PreparedReport r = prepare(*t, {&header, &linesSet, &company});
+            if (!ReportPainter::writePdf(r, path, &error)) state.SkipWithError(qPrintable(error));
+        });
+        bare.time([&] {
+            const auto lines = bareTexts(db, linesSql);
+            const auto header = bareTexts(db, headerSql, order.toUtf8());
+            const auto company = bareTexts(db, companySql);
+            QPdfWriter pdf(barePath);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setResolution(300);
+            QPainter p(&pdf);
+            p.setFont(QFont(QStringLiteral("黑体"), 16, QFont::Bold));
+            if (!company.empty()) p.drawText(QRect(0, 0, 2400, 90), Qt::AlignCenter, company[0].value(0));
+            p.setFont(QFont(QStringLiteral("黑体"), 10));
+            int y = 120;
+            if (!header.empty())
+                for (int c = 0; c < header[0].size(); ++c)
+                    p.drawText(QRect(c % 4 * 600, y + c / 4 * 50, 590, 45), Qt::AlignLeft | Qt::AlignVCenter, header[0][c]);
+            y += 700;
+            for (const QStringList& row : lines) {
+                for (int c = 0; c < 6 && c < row.size(); ++c) {
+                    const QRect cell(c * 400, y, 400, 50);
+                    p.drawRect(cell);
+                    p.drawText(cell, c < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter, row[c]);
+                }
+                y += 50;
+            }
+        });
+    }
+    state.counters["ours_ms"] = ours.wallPerRun() * 1000;
+    state.counters["bare_ms"] = bare.wallPerRun() * 1000;
+    state.counters["ratio"] = ours.wall / bare.wall;
+    state.counters["cpu_ratio"] = ours.cpu / bare.cpu;
+}
+BENCHMARK(BM_OrderFormToPdfPaired)->Unit(benchmark::kMillisecond);
 
 // The delivered order list over the same 10,000 orders: expressions evaluated for every cell.
 void BM_OrderListTemplateToPdf(benchmark::State& state)

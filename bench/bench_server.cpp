@@ -1,13 +1,18 @@
 // bench_server: the cost of a statement on a PostgreSQL server through Database, beside bare libpq on
 // the same connection — a one-value select, an insert of a ten-column row, and a 100,000-row select
-// read cell by cell. The table is made and dropped by the benchmark.
-//   bench_server --server postgresql://user@host:port/dbname [--password P]
+// read cell by cell. The table is made and dropped by the benchmark. With --copy-from, the program's
+// `--copy-database` of that studio file into a new database of the server (bench_copy, made afresh),
+// whole process, beside the engines' own tools on the same rows: `sqlcipher -csv` of every table piped
+// into psql's `\copy … FROM STDIN`, all in one transaction.
+//   bench_server --server postgresql://user@host:port/dbname [--password P] [--copy-from <studio file>]
 #include "bench_support.h"
 #include "db/database.h"
 #include "db/pg_connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -28,16 +33,72 @@ void line(const char* what, double ours, double bare, const char* unit = "us")
     std::printf("%-40s %10.1f %s   bare libpq %10.1f %s   ratio %.2f\n", what, ours, unit, bare, unit, ours / bare);
 }
 
+// Seconds of a process fed `input`; -1 when it failed.
+double timedProcess(const QString& program, const QStringList& args, const QByteArray& input, const QString& password = {})
+{
+    QProcess p;
+    if (!password.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PGPASSWORD", password);
+        p.setProcessEnvironment(env);
+    }
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
+    }
+    return seconds;
+}
+
+// The program's copy of a studio file to a fresh server database, beside the shells' pipeline.
+void compareCopy(Database& db, const QString& uri, const QString& password, const QString& file)
+{
+    QUrl target(uri);
+    target.setPath(QStringLiteral("/bench_copy"));
+    const QString to = target.toString();
+    db.exec("DROP DATABASE IF EXISTS bench_copy");
+    db.exec("CREATE DATABASE bench_copy");
+    const double ours = timedProcess(QStringLiteral(QINGHE_PROGRAM), {"--copy-database", file, to, "--password-stdin"},
+                                     "\n" + password.toUtf8() + "\n");
+    // The same tables emptied, then every table's rows as CSV from the file shell into psql.
+    Database source;
+    source.open(file, QString());
+    QStringList tables;
+    Query t = source.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+    while (t.next()) tables << t.text(0);
+    QString script = QStringLiteral("\\set ON_ERROR_STOP on\nTRUNCATE %1;\n").arg(tables.join(", "));
+    qint64 rows = 0;
+    for (const QString& table : tables) {
+        QStringList columns;
+        Query c = source.query(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (c.next()) columns << c.text(1);
+        rows += source.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInteger();
+        script += QStringLiteral("\\copy %1 (%2) FROM PROGRAM 'sqlcipher -csv %3 \"SELECT %2 FROM %1\"' CSV\n")
+                      .arg(table, columns.join(", "), file);
+    }
+    const double bare = timedProcess("psql", {to, "-X", "-q", "-1", "-f", "-"}, script.toUtf8(), password);
+    std::printf("%-40s %10.1f s    %-10s %10.1f s    ratio %.2f   (%lld rows)\n", "--copy-database file -> server", ours,
+                "csv|\\copy", bare, bare > 0 && ours > 0 ? ours / bare : 0.0, (long long)rows);
+    db.exec("DROP DATABASE IF EXISTS bench_copy");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString uri, password;
+    QString uri, password, copyFrom;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--server") uri = args[i + 1];
         if (args[i] == "--password") password = args[i + 1];
+        if (args[i] == "--copy-from") copyFrom = args[i + 1];
     }
     if (!Database::isServerUri(uri)) {
         std::fprintf(stderr, "usage: bench_server --server postgresql://user@host:port/dbname [--password P]\n");
@@ -92,6 +153,7 @@ int main(int argc, char** argv)
         PQclear(whole);
         std::printf("%-40s %10.1f MiB   whole result %10.1f MiB\n", "heap while the rows are walked", streamed, held);
         db.execScript("DROP TABLE bench_rt");
+        if (!copyFrom.isEmpty()) compareCopy(db, uri, password, copyFrom);
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.detail()));
         return 1;

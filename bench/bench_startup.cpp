@@ -1,7 +1,9 @@
 // bench_startup: start-up to the shown login dialog, and the login itself (Argon2id check); with
 // --db (and --encrypted-db with --password), launch → login dialog and login click → main window
 // (with the long-lived windows, the pickers among them) on the ten-year studio database against
-// the same on an empty one (x_empty), and the resident memory after the login.
+// the same on an empty one (x_empty), and the resident memory after the login. BM_ProcessToLoginDialog
+// starts the program itself as a whole process up to its shown login dialog, paired run by run with
+// a bare Qt dialog process (bare_dialog), and counts the shared objects each has loaded.
 //   bench_startup [--db <plain studio database>] [--encrypted-db <encrypted copy> --password P]
 //                 [benchmark options]
 // The databases are copied into a temporary program directory; the given files are never written.
@@ -19,11 +21,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <map>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -220,6 +228,71 @@ void BM_LoginToMainWindow(benchmark::State& state, const Case& c)
     state.counters["resident_MB"] = residentMB;
 }
 
+// A whole process started and ended at its first shown dialog of the class `dialog` (by the
+// preloaded exit_at_dialog); returns its wall seconds, or -1 when it ended otherwise.
+double runToDialog(const QString& program, const QString& dir, const char* dialog, int* sharedObjects)
+{
+    const QByteArray exe = program.toLocal8Bit(), log = QDir(dir).filePath("exit_at_dialog.log").toLocal8Bit();
+    QByteArrayList env{"LD_PRELOAD=" EXIT_AT_DIALOG, QByteArray("BENCH_EXIT_AT_DIALOG=") + dialog};
+    for (char** e = environ; *e; ++e)
+        if (!QByteArray(*e).startsWith("LD_PRELOAD=") && !QByteArray(*e).startsWith("BENCH_EXIT_AT_DIALOG=")) env << *e;
+    std::vector<char*> envp;
+    for (QByteArray& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(exe.constData()), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto t0 = bench::Timer::Clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, exe.constData(), &files, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (failed) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(bench::Timer::Clock::now() - t0).count();
+    QFile f(QString::fromLocal8Bit(log));
+    const QByteArray said = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const int at = said.indexOf(" shown, ");
+    if (at >= 0) *sharedObjects = said.mid(at + 8).split(' ').value(0).toInt();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: %s\n", exe.constData(), said.constData());
+        return -1;
+    }
+    return seconds;
+}
+
+// Launch of the program → its login dialog shown, a whole process, beside a bare Qt dialog process.
+void BM_ProcessToLoginDialog(benchmark::State& state, const Case& c)
+{
+    const auto inst = installationFor(c);
+    const QString program = inst->dir.filePath("qinghe");
+    if (!QFile::copy(QStringLiteral(QINGHE_PROGRAM), program)) qFatal("cannot copy the program");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString picture = QFileInfo(QStringLiteral(QINGHE_PROGRAM)).dir().filePath("image.jpg");
+    QFile::copy(picture, inst->dir.filePath("image.jpg"));
+    bench::Timer ours, bare;
+    int oursObjects = 0, bareObjects = 0;
+    for (auto _ : state) {
+        const double b = runToDialog(QStringLiteral(BARE_DIALOG), inst->dir.path(), "QDialog", &bareObjects);
+        const double o = runToDialog(program, inst->dir.path(), "Tdl", &oursObjects);
+        if (o < 0 || b < 0) {
+            state.SkipWithError("a process did not reach its dialog");
+            return;
+        }
+        ours.wall += o;
+        bare.wall += b;
+        ++ours.runs;
+        ++bare.runs;
+        state.SetIterationTime(o);
+    }
+    state.counters["ours_ms"] = ours.wallPerRun() * 1000;
+    state.counters["bare_ms"] = bare.wallPerRun() * 1000;
+    state.counters["ratio"] = ours.wall / bare.wall;
+    state.counters["ours_objects"] = oursObjects;
+    state.counters["bare_objects"] = bareObjects;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -243,6 +316,12 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark((std::string(phase) + c.name).c_str(), fn, c)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(c.tenYears ? 5 : 10);
+        // The program's own process keeps its passwords in the desktop's store: plain files only.
+        if (!c.encrypted)
+            benchmark::RegisterBenchmark((std::string("BM_ProcessToLoginDialog/") + c.name).c_str(), BM_ProcessToLoginDialog, c)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(9);
     }
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <cstdio>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -54,6 +56,53 @@ inline std::int64_t bareStep(Database& db, const QString& sql)
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(sink);
     return rows;
+}
+
+// The statements a piece of the program runs on a file database, each with its values written in
+// (sqlite3_expanded_sql), in order; triggers' own statements are left out. Replayed with
+// replayBare() they are the bare-SQL twin of that piece.
+class SqlTrace {
+public:
+    explicit SqlTrace(Database& db) : db_(db.handle()) { sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqlTrace::onStatement, this); }
+    ~SqlTrace() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    SqlTrace(const SqlTrace&) = delete;
+    SqlTrace& operator=(const SqlTrace&) = delete;
+    std::vector<std::string> statements;
+
+private:
+    static int onStatement(unsigned, void* self, void* stmt, void* text)
+    {
+        const char* sql = static_cast<const char*>(text);
+        if (sql && sql[0] == '-' && sql[1] == '-') return 0;  // a trigger's statement
+        if (char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+            static_cast<SqlTrace*>(self)->statements.emplace_back(expanded);
+            sqlite3_free(expanded);
+        }
+        return 0;
+    }
+    sqlite3* db_;
+};
+
+// Runs traced statements through bare sqlite3_exec, every cell of every row touched.
+inline std::int64_t replayBare(Database& db, const std::vector<std::string>& statements)
+{
+    std::int64_t sink = 0;
+    auto touch = [](void* out, int n, char** values, char**) {
+        auto* s = static_cast<std::int64_t*>(out);
+        for (int c = 0; c < n; ++c)
+            if (values[c]) *s += *values[c];
+        return 0;
+    };
+    for (const std::string& sql : statements) {
+        char* error = nullptr;
+        if (sqlite3_exec(db.handle(), sql.c_str(), touch, &sink, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "?");
+            sqlite3_free(error);
+            throw DbError(message);
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    return sink;
 }
 
 // Bytes of the heap in use.

@@ -4,6 +4,7 @@
 #include "db/identity_checking_vfs.h"
 #include "db/pg_connection.h"
 #include "db/pg_result.h"
+#include "db/statement_cache.h"
 #include "db/stored_decimal.h"
 
 #include <QFileInfo>
@@ -170,7 +171,7 @@ bool Database::isServerUri(const QString& location)
     return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
 }
 
-Database::Database() = default;
+Database::Database() : kept_(std::make_unique<StatementCache>()) {}
 Database::~Database() { close(); }
 
 void Database::raise(const QString& context) const
@@ -285,6 +286,7 @@ void Database::close()
     inTransaction_ = false;
     finalizeStatements();
     if (!db_) return;
+    kept_->clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     inTransaction_ = false;
@@ -356,6 +358,8 @@ qint64 Database::exec(const QString& sql, const QList<Value>& params)
         if (!inTransaction_) pg_->reconnectIfLost();
         return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
     }
+    // A statement that changes tables: the queries' kept statements would name the old columns.
+    if (StatementCache::kindOf(sql.toUtf8()) == StatementCache::Kind::ChangesSchema) kept_->clear();
     // Preparing is most of a small write's time (and a table's triggers are compiled with it).
     sqlite3_stmt* st = statements_.value(sql);
     if (!st) {
@@ -389,14 +393,22 @@ Query Database::query(const QString& sql, const QList<Value>& params)
         if (!inTransaction_) pg_->reconnectIfLost();
         return Query(this, PgResult::stream(*pg_, sql, params));
     }
-    sqlite3_stmt* st = prepare(sql);
+    if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    const QByteArray text = sql.toUtf8();
+    const StatementCache::Kind kind = StatementCache::kindOf(text);
+    if (kind == StatementCache::Kind::ChangesSchema) kept_->clear();
+    sqlite3_stmt* st = kind == StatementCache::Kind::Kept ? kept_->take(text) : nullptr;
+    if (!st) st = prepare(sql);
     if (st && sqlite3_bind_parameter_count(st) != params.size()) {
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     }
     if (!st && !params.isEmpty()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
     for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
-    return Query(this, st);
+    Query q(this, st);
+    if (kind == StatementCache::Kind::Kept) q.text_ = text;
+    q.changesSchema_ = kind == StatementCache::Kind::ChangesSchema;
+    return q;
 }
 
 Value Database::scalar(const QString& sql, const QList<Value>& params)
@@ -456,6 +468,8 @@ void Database::execScript(const QString& sql)
         return pg_->runScript(sql);
     }
     if (!db_) throw DbError(QStringLiteral("数据库未连接"));
+    // A script may change the tables: no statement prepared before it is kept.
+    kept_->clear();
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
@@ -468,17 +482,36 @@ void Database::execScript(const QString& sql)
 
 Query::Query(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 Query::Query(Database* db, std::unique_ptr<PgResult> result) : db_(db), pg_(std::move(result)) {}
-Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), pg_(std::move(o.pg_)), done_(o.done_) { o.stmt_ = nullptr; }
+Query::Query(Query&& o) noexcept
+    : db_(o.db_), stmt_(o.stmt_), text_(std::move(o.text_)), changesSchema_(o.changesSchema_), pg_(std::move(o.pg_)), done_(o.done_)
+{
+    o.stmt_ = nullptr;
+}
 Query& Query::operator=(Query&& o) noexcept
 {
     if (this != &o) {
-        if (stmt_) sqlite3_finalize(stmt_);
-        db_ = o.db_; stmt_ = o.stmt_; pg_ = std::move(o.pg_); done_ = o.done_;
+        release();
+        db_ = o.db_; stmt_ = o.stmt_; pg_ = std::move(o.pg_); text_ = std::move(o.text_);
+        changesSchema_ = o.changesSchema_; done_ = o.done_;
         o.stmt_ = nullptr;
     }
     return *this;
 }
-Query::~Query() { if (stmt_) sqlite3_finalize(stmt_); }
+Query::~Query() { release(); }
+
+void Query::release()
+{
+    if (!stmt_) return;
+    // Only a statement of the connection still open goes back; one of a closed or replaced file is finalized.
+    const bool current = db_ && db_->db_ && sqlite3_db_handle(stmt_) == db_->db_;
+    if (current && !text_.isEmpty()) {
+        db_->kept_->give(text_, stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+        if (current && changesSchema_) db_->kept_->clear();
+    }
+    stmt_ = nullptr;
+}
 
 bool Query::next()
 {

@@ -15,6 +15,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class PgConnection;
 class PgResult;
+class StatementCache;
 
 // An error of the database layer; message() is the text shown to the user.
 class DbError : public std::runtime_error {
@@ -136,6 +137,7 @@ private:
     void finalizeStatements();
 
     std::function<CommitLoss()> commitLoss_;
+    std::unique_ptr<StatementCache> kept_;  // prepared statements of query(), kept for their next use
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> statements_;  // kept by exec, reset between runs
     std::unique_ptr<PgConnection> pg_;
@@ -169,8 +171,12 @@ private:
     friend class Database;
     Query(Database* db, sqlite3_stmt* stmt);
     Query(Database* db, std::unique_ptr<PgResult> result);
+    // The statement back to the database's cache, or finalized.
+    void release();
     Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    QByteArray text_;  // the statement's text when the cache keeps it
+    bool changesSchema_ = false;
     std::unique_ptr<PgResult> pg_;
     bool done_ = false;
 };

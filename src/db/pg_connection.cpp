@@ -187,6 +187,67 @@ QByteArray PgConnection::parameterText(const Value& v)
     return v.toText().toUtf8();
 }
 
+void PgConnection::appendCopyField(QByteArray& rows, const Value& v)
+{
+    if (v.isNull()) {
+        rows += "\\N";
+        return;
+    }
+    if (v.isInteger()) {
+        rows += QByteArray::number(v.toInteger());
+        return;
+    }
+    if (v.isDecimal()) {
+        // As parameterText writes it (toShortString), straight from the units.
+        const std::int64_t u = v.toDecimal().units();
+        std::uint64_t a = u < 0 ? std::uint64_t(-(u + 1)) + 1 : std::uint64_t(u);
+        std::uint64_t fraction = a % Decimal::kUnit;
+        std::uint64_t whole = a / Decimal::kUnit;
+        char digits[48];
+        char* const end = digits + sizeof digits;
+        char* p = end;
+        int places = Decimal::kScale;
+        while (places > 0 && fraction % 10 == 0) fraction /= 10, --places;
+        if (places > 0) {
+            for (int i = 0; i < places; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
+            *--p = '.';
+        }
+        do *--p = char('0' + whole % 10); while (whole /= 10);
+        if (u < 0) *--p = '-';
+        rows.append(p, end - p);
+        return;
+    }
+    const QByteArray text = parameterText(v);
+    const char* from = text.constData();
+    const char* const end = from + text.size();
+    for (const char* c = from; c != end; ++c) {
+        const char* escaped = *c == '\\' ? "\\\\" : *c == '\t' ? "\\t" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
+        if (!escaped) continue;
+        rows.append(from, c - from);
+        rows += escaped;
+        from = c + 1;
+    }
+    rows.append(from, end - from);
+}
+
+void PgConnection::copyIn(const QString& copy, const QByteArray& rows)
+{
+    settle();
+    ResultPtr start(PQexec(conn_, copy.toUtf8().constData()), PQclear);
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) raise(start.get());
+    bool sent = true;
+    constexpr qsizetype kPiece = 1 << 20;
+    for (qsizetype at = 0; sent && at < rows.size(); at += kPiece)
+        sent = PQputCopyData(conn_, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) == 1;
+    if (PQputCopyEnd(conn_, sent ? nullptr : "lost") != 1) raise(nullptr);
+    // The COPY's own result, then nothing more: the first failure is the error.
+    ResultPtr failed(nullptr, PQclear);
+    for (ResultPtr r(PQgetResult(conn_), PQclear); r; r = ResultPtr(PQgetResult(conn_), PQclear))
+        if (!failed && PQresultStatus(r.get()) != PGRES_COMMAND_OK) failed = std::move(r);
+    if (failed) raise(failed.get());
+    if (!sent) raise(nullptr);
+}
+
 namespace {
 
 // The statement with $n marks and its values as text; throws when the counts differ.

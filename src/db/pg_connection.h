@@ -70,6 +70,10 @@ public:
 
     // The text a parameter is sent as; null for a null value.
     static QByteArray parameterText(const Value& v);
+    // Runs `COPY … FROM STDIN` (fixed text of the caller) with rows in COPY's text format.
+    void copyIn(const QString& copy, const QByteArray& rows);
+    // A value as one field of COPY's text format appended to rows: \N for null, \ \t \n \r escaped.
+    static void appendCopyField(QByteArray& rows, const Value& v);
 
 private:
     // Learns the table and column names of the catalog's columns matching a condition on

@@ -1,5 +1,6 @@
 #include "services/database_transfer.h"
 
+#include "db/pg_connection.h"
 #include "db/schema.h"
 #include "db/sql_dialect.h"
 #include "db/system_reason.h"
@@ -64,45 +65,6 @@ QString insertText(const QString& table, const QStringList& columns, int rows)
     for (int i = 0; i < rows; ++i) values << one;
     return QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES %3")
         .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-}
-
-// On a server: one statement of column arrays per batch, parsed once instead of a VALUES list of
-// thousands of values (the two forms of the same insert).
-QString arrayType(FieldType type)
-{
-    switch (type) {
-    case FieldType::Integer: return QStringLiteral("bigint[]");
-    case FieldType::Decimal: return QStringLiteral("numeric[]");
-    case FieldType::Date: return QStringLiteral("date[]");
-    case FieldType::DateTime: return QStringLiteral("timestamp[]");
-    case FieldType::Text: break;
-    }
-    return QStringLiteral("text[]");
-}
-
-QString unnestText(const QString& table, const QStringList& columns, const QList<ColumnType>& types)
-{
-    QStringList arrays{QStringLiteral("?::bigint[]")};
-    for (const ColumnType& t : types) arrays << QStringLiteral("?::") + arrayType(t.type);
-    return QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT * FROM unnest(%3)")
-        .arg(table, columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
-}
-
-// One element of an array literal: NULL, or the text in double quotes.
-void appendElement(QString& array, const Value& v)
-{
-    if (array.size() > 1) array += ',';
-    if (v.isNull()) {
-        array += QLatin1String("NULL");
-        return;
-    }
-    const QString text = v.isDecimal() ? v.toDecimal().toShortString() : v.toText();
-    array += '"';
-    for (const QChar c : text) {
-        if (c == '"' || c == '\\') array += '\\';
-        array += c;
-    }
-    array += '"';
 }
 
 // Reads one consistent state of the source for the whole copy; writes nothing.
@@ -190,10 +152,11 @@ public:
         if (columns_.size() != plan.sourceColumns.size())
             throw DbError(QStringLiteral("目标数据库的表 %1 缺少原数据库的列，未复制。").arg(plan.name));
         roundsToScale_ = target.engine() == Database::Engine::Postgres;
-        arrays_ = target.engine() == Database::Engine::Postgres;
-        batchRows_ = arrays_ ? kReadRows : rowsPerInsert(target, int(columns_.size()) + 1);
-        fullInsert_ = arrays_ ? unnestText(plan.name, columns_, types_) : insertText(plan.name, columns_, batchRows_);
-        if (arrays_) arrayTexts_ = QList<QString>(columns_.size() + 1, QStringLiteral("{"));
+        // On a server the rows go by the server's own bulk path, COPY, a batch at a time.
+        copies_ = target.engine() == Database::Engine::Postgres;
+        batchRows_ = copies_ ? kReadRows : rowsPerInsert(target, int(columns_.size()) + 1);
+        fullInsert_ = copies_ ? QStringLiteral("COPY %1 (rowid, %2) FROM STDIN").arg(plan.name, columns_.join(QStringLiteral(", ")))
+                              : insertText(plan.name, columns_, batchRows_);
     }
 
     qint64 run()
@@ -212,9 +175,13 @@ public:
             while (q.next()) {
                 ++read;
                 last = q.integer(0);
-                if (arrays_) {
-                    appendElement(arrayTexts_[0], Value(last));
-                    for (int i = 0; i < columns_.size(); ++i) appendElement(arrayTexts_[i + 1], cell(q, i + 1, i, last));
+                if (copies_) {
+                    copyRows_ += QByteArray::number(last);
+                    for (int i = 0; i < columns_.size(); ++i) {
+                        copyRows_ += '\t';
+                        PgConnection::appendCopyField(copyRows_, cell(q, i + 1, i, last));
+                    }
+                    copyRows_ += '\n';
                 } else {
                     pending_ << Value(last);
                     for (int i = 0; i < columns_.size(); ++i) pending_ << cell(q, i + 1, i, last);
@@ -338,16 +305,10 @@ private:
     {
         if (pendingRows_ == 0) return;
         if (problems_.isEmpty()) {
-            if (arrays_) {
-                for (QString& a : arrayTexts_) {
-                    a += '}';
-                    pending_ << Value(a);
-                    a = QStringLiteral("{");
-                }
-            }
-            const QString sql = arrays_ || pendingRows_ == batchRows_ ? fullInsert_ : insertText(plan_.name, columns_, pendingRows_);
+            const QString sql = copies_ || pendingRows_ == batchRows_ ? fullInsert_ : insertText(plan_.name, columns_, pendingRows_);
             try {
-                target_.exec(sql, pending_);
+                if (copies_) target_.server()->copyIn(sql, copyRows_);
+                else target_.exec(sql, pending_);
             } catch (const DbError& e) {
                 if (e.isConstraint()) refuseDuplicates(e);
                 throw DbError(QStringLiteral("复制表 %1 时出错：%2").arg(plan_.name, e.message()), e.code(), e.detail());
@@ -355,8 +316,7 @@ private:
         }
         rows_ += pendingRows_;
         pending_.clear();
-        if (arrays_)
-            for (QString& a : arrayTexts_) a = QStringLiteral("{");
+        copyRows_.clear();
         pendingRows_ = 0;
     }
 
@@ -381,8 +341,8 @@ private:
     int batchRows_ = 1;
     QString fullInsert_;
     QList<Value> pending_;
-    bool arrays_ = false;
-    QList<QString> arrayTexts_;  // on a server: each column's values as an array literal
+    bool copies_ = false;
+    QByteArray copyRows_;  // on a server: the batch in COPY's text format
     int pendingRows_ = 0;
     qint64 rows_ = 0;
     QStringList problems_;

@@ -45,6 +45,63 @@ bool isEnter(const QKeyEvent* key)
 
 }  // namespace
 
+// The column titles' bar. Its size hint (the titles measured through the font) is kept while the
+// titles, font and style stay the same: an order shown again does not measure them anew.
+class DataGridHeader : public QHeaderView {
+public:
+    explicit DataGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        // A few kept: a reload passes through the titles without columns hidden and with them.
+        const QString key = hintKey();
+        auto it = hints_.constFind(key);
+        if (it != hints_.cend()) return it.value();
+        if (hints_.size() >= 16) hints_.clear();
+        const QSize hint = QHeaderView::sizeHint();
+        hints_.insert(key, hint);
+        return hint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hints_.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    // What the measured hint depends on: the sections it measures (the first and last hundred shown)
+    // with their titles, the font and the style.
+    QString hintKey() const
+    {
+        QString key = font().key() + QChar(1) + QString::number(quintptr(style()), 16) + QChar(1)
+            + QString::number(isSortIndicatorShown() ? sortIndicatorSection() : -2) + QChar(1);
+        QAbstractItemModel* m = model();
+        const int n = count();
+        auto add = [&](int i) {
+            key += QString::number(i) + QChar(2);
+            if (!m) return;
+            key += m->headerData(i, orientation(), Qt::DisplayRole).toString() + QChar(2)
+                + m->headerData(i, orientation(), Qt::FontRole).toString() + QChar(2)
+                + QString::number(m->headerData(i, orientation(), Qt::DecorationRole).typeId()) + QChar(3);
+        };
+        int first = 0, checked = 0;
+        for (; checked < 100 && first < n; ++first)
+            if (!isSectionHidden(first)) add(first), ++checked;
+        checked = 0;
+        for (int i = n - 1; checked < 100 && i >= first; --i)
+            if (!isSectionHidden(i)) add(i), ++checked;
+        return key;
+    }
+
+    mutable QHash<QString, QSize> hints_;  // measured hints by what they depend on
+};
+
 // The table itself: keys, editor commits that a cell may refuse, column enter and exit.
 class DataGridView : public QTableView {
 public:
@@ -465,6 +522,7 @@ DataGrid::DataGrid(Prompts& prompts, QWidget* parent)
 {
     setObjectName("dataGrid");
     view_->setObjectName("gridView");
+    view_->setHorizontalHeader(new DataGridHeader(view_));
     view_->setModel(model_);
     QItemSelectionModel* old = view_->selectionModel();
     view_->setSelectionModel(new DataGridSelection(model_, this));
@@ -1011,16 +1069,26 @@ int DataGrid::defaultWidth(int column) const
 {
     RowSet* rs = rowSet();
     const Field& f = rs->field(model_->fieldAt(column));
+    // Widths of texts in the table's font, measured once per font.
+    if (widthFont_ != view_->font()) {
+        widthFont_ = view_->font();
+        textWidths_.clear();
+    }
     const QFontMetrics fm = view_->fontMetrics();
-    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
-    const int han = fm.horizontalAdvance(QChar(0x6C49));  // one Chinese character
+    auto advance = [&](const QString& text) {
+        auto it = textWidths_.constFind(text);
+        if (it == textWidths_.cend()) it = textWidths_.insert(text, fm.horizontalAdvance(text));
+        return it.value();
+    };
+    const int digit = advance(QStringLiteral("0"));
+    const int han = advance(QString(QChar(0x6C49)));  // one Chinese character
     const QString name = f.name.toLower();
     int content = 0;
     switch (f.type) {
-    case FieldType::Decimal: content = fm.horizontalAdvance(QStringLiteral("99,999.99")); break;
-    case FieldType::Integer: content = fm.horizontalAdvance(QStringLiteral("999999")); break;
-    case FieldType::Date: content = fm.horizontalAdvance(QStringLiteral("2024-03-07")); break;
-    case FieldType::DateTime: content = fm.horizontalAdvance(QStringLiteral("2024-03-07 09:30:00")); break;
+    case FieldType::Decimal: content = advance(QStringLiteral("99,999.99")); break;
+    case FieldType::Integer: content = advance(QStringLiteral("999999")); break;
+    case FieldType::Date: content = advance(QStringLiteral("2024-03-07")); break;
+    case FieldType::DateTime: content = advance(QStringLiteral("2024-03-07 09:30:00")); break;
     case FieldType::Text: {
         const int width = f.width > 0 ? f.width : 50;
         if (name == "id" || name.endsWith("bm")) content = digit * std::clamp(width, 4, name == "id" ? 13 : 8);  // codes
@@ -1034,7 +1102,7 @@ int DataGrid::defaultWidth(int column) const
     int pixels = content + 12;
     if (ellipsis_.contains(name)) pixels += kButtonWidth;
     const QString title = model_->headerData(column, Qt::Horizontal).toString();
-    return std::max(pixels, fm.horizontalAdvance(title) + 16);
+    return std::max(pixels, advance(title) + 16);
 }
 
 void DataGrid::applyColumnSettings()

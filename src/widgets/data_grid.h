@@ -159,6 +159,8 @@ private:
     mutable QFont figureFont_;
     mutable int figureWidth_ = 0;
     mutable QHash<QString, int> wordWidths_;
+    mutable QFont widthFont_;                 // the font textWidths_ were measured in
+    mutable QHash<QString, int> textWidths_;  // default widths' texts measured
     class DataGridFrozen* frozen_;
     int frozenCount_ = -1;
     QSet<QString> ellipsis_;

@@ -77,6 +77,47 @@ TEST_F(DatabaseTest, BoundValuesNeverBecomeSql)
     EXPECT_EQ(db.scalar("select count(*) from t").toInteger(), 4);
 }
 
+TEST_F(DatabaseTest, AStatementRunAgainAnswersAsIfNew)
+{
+    {
+        // The same text twice at once: each cursor its own values and rows.
+        Query a = db.query("SELECT BM FROM t WHERE BM >= ? ORDER BY rowid", {"a"});
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.text(0), "a01");
+        Query b = db.query("SELECT BM FROM t WHERE BM >= ? ORDER BY rowid", {"b"});
+        ASSERT_TRUE(b.next());
+        EXPECT_EQ(b.text(0), "b01");
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.text(0), "A02");
+    }
+    // One left half read starts again at its first row, with the values given now.
+    for (const auto& [from, first] : std::initializer_list<std::pair<const char*, const char*>>{{"a", "a01"}, {"a02", "A02"}, {"b", "b01"}}) {
+        Query q = db.query("SELECT BM FROM t WHERE BM >= ? ORDER BY rowid", {from});
+        ASSERT_TRUE(q.next()) << from;
+        EXPECT_EQ(q.text(0), first) << from;
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM t WHERE BM >= ?", {"b"}).toInteger(), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM t WHERE BM >= ?", {"a"}).toInteger(), 3);
+    // A table changed by a statement or a script: its columns are named anew before the first row.
+    EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 5);
+    db.exec("ALTER TABLE t ADD COLUMN BZ VARCHAR(200)");
+    {
+        Query q = db.query("SELECT * FROM t");
+        ASSERT_EQ(q.columnCount(), 6);
+        EXPECT_EQ(q.columnName(5), "BZ");
+        EXPECT_EQ(q.columnType(5).width, 200);
+    }
+    db.execScript("CREATE TABLE u AS SELECT BM FROM t; DROP TABLE t; ALTER TABLE u RENAME TO t");
+    EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 3);
+    // Closed with a cursor still open, and opened again: the statements of the old connection are gone.
+    Query open = db.query("SELECT BM FROM t ORDER BY rowid");
+    ASSERT_TRUE(open.next());
+    db.close();
+    db.open(path, QString());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM t WHERE BM >= ?", {"b"}).toInteger(), 1);
+}
+
 TEST_F(DatabaseTest, TransactionGuardRollsBack)
 {
     {

@@ -251,6 +251,33 @@ TEST(DatabaseTransfer, FileToServerToFileIsIdenticalAndThePsqlShellReadsTheServe
     EXPECT_EQ(shellDump(f.file("back.db"), "密码"), shellDump(f.file("studio.db"), "密码"));
 }
 
+TEST(DatabaseTransfer, TextsWithTabsReturnsBackslashesAndNullMarksReachTheServerAsTheyAre)
+{
+    QINGHE_REQUIRE_TEST_SERVER();
+    Folder f;
+    makeSource(f.file("studio.db"), "密码");
+    const QStringList texts{QStringLiteral("制表\t回车\r换行\n"), QStringLiteral("\\N"), QStringLiteral("\\"),
+                            QStringLiteral("a\\tb\\nc"), QStringLiteral("\t"), QStringLiteral("末尾\\")};
+    {
+        Database source;
+        source.open(f.file("studio.db"), "密码");
+        for (int i = 0; i < texts.size(); ++i)
+            source.exec("INSERT INTO bm_kh (BM, BZ, JG) VALUES (?, ?, ?)", {QStringLiteral("TAB%1").arg(i), texts[i], Value()});
+        source.exec("INSERT INTO bm_cc (BM, JJ, DJ) VALUES ('TAB', ?, ?)", {Decimal::of("-1234567.01"), Decimal::of("-0.5")});
+    }
+    TestServer server;
+    DatabaseTransfer::run(f.file("studio.db"), "密码", server.uri(), {});
+    Database db;
+    db.open(server.uri(), {});
+    for (int i = 0; i < texts.size(); ++i) {
+        Query q = db.query("SELECT BZ, JG FROM bm_kh WHERE BM = ?", {QStringLiteral("TAB%1").arg(i)});
+        ASSERT_TRUE(q.next()) << i;
+        EXPECT_EQ(q.text(0), texts[i]) << i;
+        EXPECT_TRUE(q.isNull(1)) << i;
+    }
+    EXPECT_EQ(server.psql("SELECT JJ || ' ' || DJ FROM bm_cc WHERE BM = 'TAB'"), "-1234567.01 -0.500");
+}
+
 TEST(DatabaseTransfer, ACopyOfAServerHoldsOneStateWhileAnotherCounterSavesAnOrder)
 {
     QINGHE_REQUIRE_TEST_SERVER();
