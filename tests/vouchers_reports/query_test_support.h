@@ -10,6 +10,7 @@
 #include "widgets/filter_box.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "support/sqlcipher_shell.h"
 
@@ -32,6 +33,8 @@ struct MainRun {
         if (!window.start()) return false;
         createLongLivedWindows(window);
         window.show();
+        // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
+        (void)QTest::qWaitForWindowActive(&window);
         QApplication::processEvents();
         return true;
     }
