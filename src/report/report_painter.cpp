@@ -1,6 +1,7 @@
 #include "report/report_painter.h"
 
 #include "db/system_reason.h"
+#include "report/glyph_sharing.h"
 #include "report/report_fonts.h"
 
 #include <QBuffer>
@@ -178,27 +179,11 @@ QHash<uint, uint> sharedGlyphNames(const PreparedReport& report)
     }
     QHash<uint, uint> out;
     if (used.isEmpty()) return out;
-    static QString bmp;
-    if (bmp.isEmpty())
-        for (uint c = 1; c < 0xD800; ++c) bmp += QChar(char16_t(c));
-    static QHash<QString, QHash<quint32, uint>> smallestOfFont;
     for (const PreparedFont& f : fonts) {
         const QRawFont raw = QRawFont::fromFont(ReportFonts::font(f));
-        if (!raw.isValid()) continue;
-        const QString key = raw.familyName() + raw.styleName();
-        auto it = smallestOfFont.find(key);
-        if (it == smallestOfFont.end()) {
-            QHash<quint32, uint> smallest;
-            const QList<quint32> glyphs = raw.glyphIndexesForString(bmp);
-            for (qsizetype i = glyphs.size() - 1; i >= 0; --i)
-                if (glyphs[i]) smallest.insert(glyphs[i], uint(i + 1));
-            it = smallestOfFont.insert(key, smallest);
-        }
-        for (uint u : used) {
-            const QList<quint32> g = raw.glyphIndexesForString(QString(QChar(char16_t(u))));
-            const uint named = g.isEmpty() ? 0 : it->value(g[0], 0);
-            if (named && named != u && !out.contains(named)) out.insert(named, u);
-        }
+        const QHash<uint, uint> shared = GlyphSharing::smallerSharing(raw, used);
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it)
+            if (!out.contains(it.value())) out.insert(it.value(), it.key());
     }
     return out;
 }
