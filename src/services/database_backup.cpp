@@ -267,14 +267,22 @@ DatabaseBackup::RestoreResult DatabaseBackup::restore(const RestoreSource& sourc
     QDir().mkpath(dm_.dir().backupDir());
     PartialFile::sweep(dm_.dir().backupDir(), {QStringLiteral("恢复前*.bak.part"), QStringLiteral("恢复前*.bak.*.part")}, 0);
     const QString kept = stampedTarget(QStringLiteral("恢复前"));
-    try {
-        DatabaseCopy::write(dm_.db(), current, kept, current);
-    } catch (const DbError& e) {
-        result.reason = QStringLiteral("无法保留原数据库：%1").arg(backupFailureReason(e, kept));
-        return result;
+    // The working file itself is kept: a second name in backup/ (nothing copied, its pages as they are
+    // under this lock), which the rename below leaves as its only name. Else (another disk, no links
+    // there) a checked copy.
+    const bool linked = DatabaseCopy::secondName(live, kept);
+    if (!linked) {
+        try {
+            DatabaseCopy::write(dm_.db(), current, kept, current);
+        } catch (const DbError& e) {
+            result.reason = QStringLiteral("无法保留原数据库：%1").arg(backupFailureReason(e, kept));
+            return result;
+        }
     }
     if (!partial->moveTo(live)) {
-        result.reason = QStringLiteral("无法替换数据库文件：%1（%2）").arg(live, SystemReason::of(errno));
+        const int error = errno;
+        if (linked) QFile::remove(kept);
+        result.reason = QStringLiteral("无法替换数据库文件：%1（%2）").arg(live, SystemReason::of(error));
         return result;
     }
     partial->keep();

@@ -202,6 +202,13 @@ bool DatabaseCopy::syncToDisk(const QString& path)
     return ok;
 }
 
+bool DatabaseCopy::secondName(const QString& file, const QString& name)
+{
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) != 0) return false;
+    syncToDisk(QFileInfo(name).absolutePath());
+    return true;
+}
+
 bool DatabaseCopy::replace(const QString& source, const QString& target)
 {
     // rename() replaces an existing target atomically.

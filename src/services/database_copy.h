@@ -34,6 +34,9 @@ public:
 
     // Replaces `target` by `source` in one rename and flushes the folder. False when the rename failed.
     static bool replace(const QString& source, const QString& target);
+    // Gives `file` the second name `name` (a hard link; no bytes copied) and flushes name's folder.
+    // False when the file systems do not allow it (another disk, no links there, the name taken).
+    static bool secondName(const QString& file, const QString& name);
     // Flushes a file (or a folder's entries) to the disk.
     static bool syncToDisk(const QString& path);
 

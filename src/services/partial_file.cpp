@@ -105,4 +105,15 @@ void PartialFile::sweepAtStart(const QString& databasePath, const QString& backu
            name + QStringLiteral(".*.part"), name + QStringLiteral(".restore"), name + QStringLiteral("*.importing"), name + QStringLiteral("*.importing-journal")},
           day);
     sweep(backupFolder, {QStringLiteral("*.bak.*.part"), QStringLiteral("*.bak.part")}, day);
+    // A restore keeps the working file under a second name just before it renames the restored file
+    // over it; killed in between, that name is still the database itself and no kept copy.
+    struct stat database {};
+    if (::stat(QFile::encodeName(databasePath).constData(), &database) != 0 || database.st_nlink < 2) return;
+    const QFileInfoList backups = QDir(backupFolder).entryInfoList({QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : backups) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &other) == 0 && other.st_dev == database.st_dev &&
+            other.st_ino == database.st_ino)
+            QFile::remove(f.filePath());
+    }
 }

@@ -36,6 +36,7 @@ public:
     // conversion of an Access file (".importing"), last written more than a day ago, in the database's
     // folder and the backup folder. A complete ".rekey" is not one of them: the opening decides
     // (DatabasePassword::completeInterrupted), since it may be the file the stored password opens.
+    // A backup that is a second name of the database file itself (a restore killed before its rename) goes.
     static void sweepAtStart(const QString& databasePath, const QString& backupFolder);
 
 private:

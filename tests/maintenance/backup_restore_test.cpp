@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -355,6 +356,49 @@ TEST(Restore, GoodBackupBringsItsRowsBackKeepsTheReplacedFileAndOpenScreensShowT
     ASSERT_TRUE(again);
     ASSERT_EQ(again->grid()->model()->rowCount(), 1);
     EXPECT_EQ(again->grid()->model()->index(0, again->grid()->columnOf("MC")).data().toString(), "旧客户");
+}
+
+// The working file is kept as it is, not copied: the kept file is the replaced file itself, also when
+// a page of it is damaged (the usual reason for a restore), and the restored file has a name of its own.
+TEST(Restore, TheReplacedFileItselfIsKeptAlsoWithADamagedPage)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    RestoreRun run;
+    run.p.prompts.answerFile(run.p.file("backup/good"));
+    run.window.menuEntry("账套备份")->trigger();
+    {
+        Transaction bulk(run.p.db());
+        for (int i = 3; i <= 400; ++i) addOrder(run.p.db(), QString("20261221%1").arg(i, 5, 10, QChar('0')), "批量");
+        bulk.commit();
+    }
+    QByteArray bytes = fileBytes(run.live);
+    const int page = int(bytes.size() / 2 / 4096);
+    bytes.replace(page * 4096, 4096, QByteArray(4096, '\x5a'));
+    {
+        QFile f(run.live);  // in place, as a failing disk would
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page) * 4096);
+        f.write(bytes.mid(page * 4096, 4096));
+    }
+    ASSERT_NE(shell(run.live, {}, "PRAGMA quick_check;").value(0), "ok");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(run.live).constData(), &before), 0);
+
+    run.restoreFrom(run.p.file("backup/good.bak"));
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{"成功恢复数据！"});
+    EXPECT_EQ(orderIds(run.p.db()), (QStringList{"2026122100001", "2026122100002"}));
+    const QStringList kept = filesIn(run.p.file("backup")).filter(QRegularExpression("^恢复前\\d{14}\\.bak$"));
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = run.p.file("backup/" + kept.first());
+    struct stat keptFile {}, restored {};
+    ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &keptFile), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(run.live).constData(), &restored), 0);
+    EXPECT_EQ(keptFile.st_ino, before.st_ino) << "the replaced file itself, not a copy";
+    EXPECT_EQ(keptFile.st_nlink, 1u);
+    EXPECT_NE(restored.st_ino, before.st_ino);
+    EXPECT_EQ(fileBytes(keptPath), bytes);
+    EXPECT_EQ(shell(run.live, {}, "PRAGMA quick_check;"), QStringList{"ok"});
+    EXPECT_EQ(filesIn(run.p.file("data")), QStringList{"ZAzudo.mdb"});
 }
 
 TEST(Restore, BackupWithAnEarlierPasswordOrNoneTakesTheCurrentOne)

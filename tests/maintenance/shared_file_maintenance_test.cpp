@@ -371,4 +371,24 @@ TEST(Leftovers, TheStartRemovesEveryKindOlderThanADay)
     EXPECT_FALSE(QFile::exists(data + "ZAzudo.mdb.rekey"));
 }
 
+// A restore killed between keeping the working file under a second name and renaming the restored
+// file over it leaves that name on the database itself: the start removes it, never a real backup.
+TEST(Leftovers, TheStartRemovesABackupNameThatIsStillTheDatabaseItself)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    TempProgramDir p(false);
+    const QString data = p.file("data/");
+    const QString backup = p.file("backup/");
+    QDir().mkpath(data);
+    QDir().mkpath(backup);
+    p.writeFile("data/ZAzudo.mdb", "database");
+    p.writeFile("backup/20261219.bak", "database");
+    ASSERT_EQ(::link(QFile::encodeName(data + "ZAzudo.mdb").constData(),
+                     QFile::encodeName(backup + "恢复前20261221101010.bak").constData()), 0);
+    PartialFile::sweepAtStart(data + "ZAzudo.mdb", backup);
+    EXPECT_FALSE(QFile::exists(backup + "恢复前20261221101010.bak"));
+    EXPECT_EQ(fileBytes(data + "ZAzudo.mdb"), "database");
+    EXPECT_TRUE(QFile::exists(backup + "20261219.bak")) << "a copy is a backup";
+}
+
 }  // namespace
