@@ -43,9 +43,14 @@ void setLayoutVersion(Database& db, qint64 version);
 // Brings the tables, indexes and rules of an older file up to date (gg_dlsb; bm_cc.BM unique, or guarded while
 // the file holds duplicate product codes; the indexes of the query screens; ANALYZE after new
 // indexes and when the orders have grown past twice their count at the last ANALYZE; on a file the
-// decimal columns' triggers, DecimalGuard).
+// decimal columns' triggers, DecimalGuard; the customers' month-day of birth, bm_kh.SRYR).
 // Throws DbError when the file cannot be written.
 void upgrade(Database& db);
+// True when bm_kh.SRYR holds each customer's month and day of birth ("MM-dd" as the engine's
+// month-day of SR gives it; 'now' for a file's SR 'now'), kept by the database itself.
+bool keepsBirthdayMonthDay(Database& db);
+// A column the database fills itself from the others (bm_kh.SRYR): copies leave it to the target.
+bool keptByTheDatabase(const QString& table, const QString& column);
 // The declared type of a studio table's column ("VARCHAR(50)", "DECIMAL(18,2)", "DATE" …) as this
 // program creates it on SQLite; empty for a table or column it does not create. Both engines type a
 // table's result columns from it, so widths and scales are the same everywhere.

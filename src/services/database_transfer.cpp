@@ -36,14 +36,16 @@ const QHash<QString, QString>& uniqueCodes()
 
 bool hasTable(Database& db, const QString& table) { return SqlDialect::tableExists(db, table); }
 
-// The table's columns as the engine names them, without the row key.
+// The table's columns as the engine names them, without the row key and the columns each database
+// fills itself (Schema::keptByTheDatabase).
 QStringList columnsOf(Database& db, const QString& table)
 {
     Query q = db.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table));
     QStringList columns;
     for (int i = 0; i < q.columnCount(); ++i) {
         const QString name = q.columnName(i);
-        if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) columns << name;
+        if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0 && !Schema::keptByTheDatabase(table, name))
+            columns << name;
     }
     return columns;
 }

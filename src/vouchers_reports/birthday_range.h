@@ -15,7 +15,8 @@ struct BirthdayRange {
     static BirthdayRange of(QDate today, int days);
     // The range runs past 31 December: it takes from..12-31 and 01-01..to.
     bool wrapsYearEnd() const { return from > to; }
-    // Condition on the month and day of a date column (`SR` or `SRBZ`), with its bound values.
-    QString condition(const Database& db, const QString& column) const;
+    // Condition on the month and day of a date column (`SR` or `SRBZ`), with its bound values; SR by
+    // the month-day the database keeps beside it (Schema::keepsBirthdayMonthDay), the same rows.
+    QString condition(Database& db, const QString& column) const;
     QList<Value> params() const;
 };

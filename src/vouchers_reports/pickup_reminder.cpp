@@ -8,7 +8,7 @@ namespace PickupReminder {
 
 namespace {
 
-// Not picked up: anything but exactly "T".
+// Not picked up: anything but exactly "T" (the condition of the index xsd_zb_wq, word for word).
 const QString kNotPickedUp = QStringLiteral("coalesce(z.QX, '') <> 'T'");
 
 }  // namespace

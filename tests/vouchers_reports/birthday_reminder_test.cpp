@@ -1,5 +1,8 @@
 #include "query_test_support.h"
+#include "masterdata/customers_screen.h"
+#include "vouchers_reports/birthday_range.h"
 #include "vouchers_reports/birthday_reminder.h"
+#include "widgets/data_grid.h"
 
 #include <QRadioButton>
 #include <algorithm>
@@ -167,6 +170,59 @@ TEST(BirthdayReminder, BirthdaysEnteredWithTheShellAreFound)
     EXPECT_EQ(run.w->rows().rowCount(), 0);
     EXPECT_EQ(run.w->countBox()->text(), "0");
     EXPECT_EQ(shell(run.p.db().path(), "SELECT count(*) FROM bm_kh WHERE BM = '0100';"), QStringList{"0"});
+}
+
+// Dates in every form the sqlcipher shell can store, written, changed and miswritten there: the reminder
+// lists exactly the customers the month and day of SR give at the time of asking (also 'now', whose
+// day is the moment the shell reads it), reads them through the month-day index, and the customers'
+// screen does not show that column.
+TEST(BirthdayReminder, EveryFormOfDateTheShellStoresIsListedByItsMonthAndDay)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    BirthdayRun run;
+    ASSERT_NE(run.w, nullptr);
+    run.w->show();
+    const char* const forms[] = {
+        "'1970-07-04'", "'1970-07-04 10:20:30'", "'1970-07-04T10:20'", "'1970-07-04 23:30:00-02:00'",
+        "'1970-07-05 01:00:00+08:00'", "'1970-07-04Z'", "2440772.5", "'2440771.5'", "2440773", "'10:20'",
+        "'1970-06-31'", "'1970-7-4'", "' 1970-07-04'", "''", "'abc'", "x'313937302d30372d3034'", "'-0044-07-03'",
+        "'1970-12-31 23:00:00-05:00'", "'1980-12-31'", "'1981-01-01'", "'now'", "'NOW'", "NULL", "'1992-02-29'",
+    };
+    QString script;
+    int n = 0;
+    for (const char* form : forms)
+        script += QStringLiteral("INSERT INTO bm_kh (BM, MC, SR) VALUES ('f%1', 'f%1', %2);\n").arg(++n, 2, 10, QChar('0')).arg(form);
+    // Changed afterwards, and the kept month and day written wrong by hand.
+    script += "UPDATE bm_kh SET SR = '1970-07-05' WHERE BM = 'f12';\n"
+              "UPDATE bm_kh SET SRYR = '07-04' WHERE BM IN ('f13', 'f14', 'f01');\n";
+    ASSERT_EQ(shell(run.p.db().path(), script), QStringList{});
+
+    const QDate utcToday = QDateTime::currentDateTimeUtc().date();
+    const struct { QDate today; int days; } cases[] = {
+        {QDate(2026, 7, 3), 3}, {QDate(2026, 7, 4), 1}, {QDate(2026, 6, 30), 2}, {QDate(2026, 12, 30), 4},
+        {QDate(2027, 2, 28), 1}, {QDate(2026, 1, 1), 100}, {utcToday, 1}, {utcToday.addDays(-1), 1}, {utcToday, 40},
+    };
+    for (const auto& c : cases) {
+        const BirthdayRange range = BirthdayRange::of(c.today, c.days);
+        const QString md = "strftime('%m-%d', SR)";
+        const QString where = range.wrapsYearEnd()
+                                  ? QString("(%1 >= '%2' OR (%1 >= '01-01' AND %1 <= '%3'))").arg(md, range.from, range.to)
+                                  : QString("(%1 >= '%2' AND %1 <= '%3')").arg(md, range.from, range.to);
+        QStringList expected = shell(run.p.db().path(), "SELECT BM FROM bm_kh WHERE " + where + " ORDER BY BM;");
+        run.ask(c.today, QByteArray::number(c.days).constData());
+        EXPECT_EQ(sortedCodes(run.w->rows()), expected) << c.today.toString(Qt::ISODate).toStdString() << " " << c.days;
+        EXPECT_EQ(run.w->countBox()->text(), QString::number(expected.size()));
+        // An index range, not a reading of every customer.
+        Query plan = run.p.db().query("EXPLAIN QUERY PLAN SELECT count(*) FROM bm_kh WHERE " + range.condition(run.p.db(), "SR"),
+                                      range.params());
+        QStringList steps;
+        while (plan.next()) steps << plan.text(3);
+        EXPECT_EQ(steps.filter("USING INDEX bm_kh_sryr").size(), steps.size()) << steps.join('\n').toStdString();
+    }
+    auto* customers = run.window.openScreenAs<TBM_KH>("客户资料");
+    ASSERT_TRUE(customers);
+    EXPECT_LT(customers->grid()->columnOf("SRYR"), 0);
+    EXPECT_GE(customers->grid()->columnOf("SR"), 0);
 }
 
 }  // namespace
