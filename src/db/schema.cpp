@@ -483,6 +483,8 @@ const TableColumns& tableColumns()
                 t.columns[name] << cm.captured(1);
             }
         }
+        // Not in the creation texts, so in no column list: the month-day the database keeps itself.
+        t.types.insert(QStringLiteral("BM_KH.SRYR"), QStringLiteral("VARCHAR(5)"));
         return t;
     }();
     return all;
