@@ -1,6 +1,7 @@
 // bench_report: the table print of 10,000 orders × 8 columns and the delivered order form of 20 lines,
 // each prepared and written to PDF; the order form also paired with its bare twin: the same rows
-// read by the bare engine loop and drawn as framed text cells with QPdfWriter (ours_ms, bare_ms, ratio).
+// read by the bare engine loop and drawn as framed text cells with QPdfWriter (ours_ms, bare_ms, ratio), and
+// the same in the four faces the template uses (bare_faces_ms, ratio_faces).
 //   bench_report [--db <studio database>] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 0.02: 10,000 orders).
 #include "studio_generator.h"
@@ -10,6 +11,7 @@
 #include "db/row_set.h"
 #include "report/query_data_set.h"
 #include "report/report_object_kinds.h"
+#include "report/report_fonts.h"
 #include "report/report_painter.h"
 #include "report/report_preparer.h"
 #include "report/row_set_data_set.h"
@@ -149,6 +151,42 @@ std::vector<QStringList> bareTexts(Database& db, const QByteArray& sql, const QB
     return rows;
 }
 
+// The rows of the order form read bare and drawn as framed text cells with QPdfWriter; `faces`: in the
+// four faces the delivered template resolves to (sans and serif, regular and bold), else in 黑体 alone.
+void drawBare(Database& db, const QString& order, const QString& path, bool faces)
+{
+    const auto lines = bareTexts(db, "SELECT * FROM xsd_mx ORDER BY ID LIMIT 20");
+    const auto header = bareTexts(db, "SELECT z.*, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?", order.toUtf8());
+    const auto company = bareTexts(db, "SELECT * FROM bm_gsxx");
+    const QString sans = faces ? ReportFonts::resolveFamily(QStringLiteral("黑体")) : QStringLiteral("黑体");
+    const QString serif = faces ? ReportFonts::resolveFamily(QStringLiteral("宋体")) : sans;
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(300);
+    QPainter p(&pdf);
+    p.setFont(QFont(sans, 16, QFont::Bold));
+    if (!company.empty()) p.drawText(QRect(0, 0, 2400, 90), Qt::AlignCenter, company[0].value(0));
+    p.setFont(QFont(sans, 10));
+    int y = 120;
+    if (!header.empty())
+        for (int c = 0; c < header[0].size(); ++c)
+            p.drawText(QRect(c % 4 * 600, y + c / 4 * 50, 590, 45), Qt::AlignLeft | Qt::AlignVCenter, header[0][c]);
+    y += 700;
+    if (faces) {
+        p.setFont(QFont(serif, 10, QFont::Bold));
+        p.drawText(QRect(0, y - 60, 2400, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("序号 名称 数量 单价 金额 备注"));
+    }
+    p.setFont(QFont(serif, 10));
+    for (const QStringList& row : lines) {
+        for (int c = 0; c < 6 && c < row.size(); ++c) {
+            const QRect cell(c * 400, y, 400, 50);
+            p.drawRect(cell);
+            p.drawText(cell, c < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter, row[c]);
+        }
+        y += 50;
+    }
+}
+
 // The order form against its bare twin, run after run.
 void BM_OrderFormToPdfPaired(benchmark::State& state)
 {
@@ -166,7 +204,7 @@ void BM_OrderFormToPdfPaired(benchmark::State& state)
     const char* const linesSql = "SELECT * FROM xsd_mx ORDER BY ID LIMIT 20";
     const char* const headerSql = "SELECT z.*, k.DH FROM xsd_zb z LEFT JOIN bm_kh k ON k.BM = z.KHBM WHERE z.ID = ?";
     const char* const companySql = "SELECT * FROM bm_gsxx";
-    bench::Timer ours, bare;
+    bench::Timer ours, bare, bareFaces;
     for (auto _ : state) {
         ours.time([&] {
             RowSet lines(db);
@@ -177,36 +215,16 @@ void BM_OrderFormToPdfPaired(benchmark::State& state)
             const PreparedReport r = prepare(*t, {&header, &linesSet, &company});
             if (!ReportPainter::writePdf(r, path, &error)) state.SkipWithError(qPrintable(error));
         });
-        bare.time([&] {
-            const auto lines = bareTexts(db, linesSql);
-            const auto header = bareTexts(db, headerSql, order.toUtf8());
-            const auto company = bareTexts(db, companySql);
-            QPdfWriter pdf(barePath);
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setResolution(300);
-            QPainter p(&pdf);
-            p.setFont(QFont(QStringLiteral("黑体"), 16, QFont::Bold));
-            if (!company.empty()) p.drawText(QRect(0, 0, 2400, 90), Qt::AlignCenter, company[0].value(0));
-            p.setFont(QFont(QStringLiteral("黑体"), 10));
-            int y = 120;
-            if (!header.empty())
-                for (int c = 0; c < header[0].size(); ++c)
-                    p.drawText(QRect(c % 4 * 600, y + c / 4 * 50, 590, 45), Qt::AlignLeft | Qt::AlignVCenter, header[0][c]);
-            y += 700;
-            for (const QStringList& row : lines) {
-                for (int c = 0; c < 6 && c < row.size(); ++c) {
-                    const QRect cell(c * 400, y, 400, 50);
-                    p.drawRect(cell);
-                    p.drawText(cell, c < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter, row[c]);
-                }
-                y += 50;
-            }
-        });
+        bare.time([&] { drawBare(db, order, barePath, false); });
+        bareFaces.time([&] { drawBare(db, order, barePath, true); });
     }
     state.counters["ours_ms"] = ours.wallPerRun() * 1000;
     state.counters["bare_ms"] = bare.wallPerRun() * 1000;
     state.counters["ratio"] = ours.wall / bare.wall;
     state.counters["cpu_ratio"] = ours.cpu / bare.cpu;
+    // The same bare drawing in the four faces the order form uses (Qt embeds each face it draws with).
+    state.counters["bare_faces_ms"] = bareFaces.wallPerRun() * 1000;
+    state.counters["ratio_faces"] = ours.wall / bareFaces.wall;
 }
 BENCHMARK(BM_OrderFormToPdfPaired)->Unit(benchmark::kMillisecond);
 
