@@ -454,7 +454,8 @@ void upgrade(Database& db)
     const qint64 orders = db.scalar("SELECT max(rowid) FROM xsd_zb").toInteger();
     qint64 analyzed = 0;
     if (db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'").toInteger() > 0)
-        analyzed = db.scalar("SELECT stat FROM sqlite_stat1 WHERE tbl = 'xsd_zb' LIMIT 1").toText().section(' ', 0, 0).toLongLong();
+        // The orders then: the largest index count (a partial index counts fewer).
+        analyzed = db.scalar("SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = 'xsd_zb'").toInteger();
     const bool stale = orders >= kAnalyzeFloor && (analyzed == 0 || orders > 2 * analyzed || 2 * orders < analyzed);
     if ((added && orders >= kAnalyzeFloor) || stale) db.exec("ANALYZE");
 }

@@ -187,6 +187,33 @@ TEST(Schema, LookUpsOfTheQueryScreensUseIndexesInNewAndOlderFiles)
     EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) > 0 FROM sqlite_stat1 WHERE tbl = 'xsd_zb';"), "1");
 }
 
+// The statistics are gathered once, not again at each opening: a partial index (the orders not picked
+// up) counts fewer rows than the table has, and is no sign that the orders have grown.
+TEST(Schema, AnOpeningAfterTheStatisticsDoesNotGatherThemAgain)
+{
+    QINGHE_FILE_DATABASE_ONLY();
+    TempProgramDir p;
+    {
+        Transaction tx(p.db());
+        for (int i = 0; i < 3000; ++i) {
+            const QDate day = QDate(2015, 1, 1).addDays(i);
+            p.db().exec("INSERT INTO xsd_zb (ID, KHBM, RQ, QXRQ, ZJE, QX) VALUES (?, '0001', ?, ?, ?, ?)",
+                        {day.toString("yyyyMMdd") + "00001", day, day.addDays(7), Decimal(10), i % 30 ? "T" : "F"});
+        }
+        tx.commit();
+    }
+    p.db().close();
+    p.dm().openDatabase();
+    p.db().close();
+    const QString file = p.file("data/ZAzudo.mdb");
+    ASSERT_EQ(SqlcipherShell::run(file, "SELECT stat FROM sqlite_stat1 WHERE idx = 'xsd_zb_wq';"), "100 1");
+    // A row ANALYZE would remove with the others of xsd_zb.
+    SqlcipherShell::run(file, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('xsd_zb', 'qinghe_mark', '3000 1');");
+    p.dm().openDatabase();
+    p.db().close();
+    EXPECT_EQ(SqlcipherShell::run(file, "SELECT count(*) FROM sqlite_stat1 WHERE idx = 'qinghe_mark';"), "1");
+}
+
 TEST(SchemaDeclaredType, TableColumnsAsCreated)
 {
     const struct { const char* table; const char* column; const char* type; } cases[] = {
