@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -32,17 +33,12 @@ QString numberFormatOf(FieldType type)
     return QStringLiteral("@");
 }
 
-// Characters a number takes under its column's format.
-int numberWidth(double v, FieldType type)
+// Decimal digits of a whole number below 1e15.
+int digits(double whole)
 {
-    switch (type) {
-    case FieldType::Decimal: return int(QString::number(v, 'f', 2).size());
-    case FieldType::Integer: return int(QString::number(v, 'f', 0).size()) + 1;
-    case FieldType::Date:
-    case FieldType::DateTime: return 10;
-    case FieldType::Text: break;
-    }
-    return int(QString::number(v, 'g', 15).size());
+    int n = 1;
+    for (double limit = 10; whole >= limit && n < 16; limit *= 10) ++n;
+    return n;
 }
 
 }  // namespace
@@ -52,6 +48,26 @@ int TCovExcel::textWidth(const QString& text)
     int width = 0;
     for (char32_t c : text.toUcs4()) width += isWide(c) ? 2 : 1;
     return width;
+}
+
+int TCovExcel::numberWidth(double v, FieldType type)
+{
+    // Counted without writing it where rounding cannot carry into the whole part (or give "-0").
+    const double a = std::fabs(v);
+    if (std::isfinite(v) && a < 1e15 && !(std::signbit(v) && a < 1)) {
+        const double whole = std::floor(a), fraction = a - whole;
+        const int sign = v < 0 ? 1 : 0;
+        if (type == FieldType::Decimal && fraction < 0.99) return sign + digits(whole) + 3;
+        if (type == FieldType::Integer && fraction == 0) return sign + digits(whole) + 1;
+    }
+    switch (type) {
+    case FieldType::Decimal: return int(QString::number(v, 'f', 2).size());
+    case FieldType::Integer: return int(QString::number(v, 'f', 0).size()) + 1;
+    case FieldType::Date:
+    case FieldType::DateTime: return 10;
+    case FieldType::Text: break;
+    }
+    return int(QString::number(v, 'g', 15).size());
 }
 
 double TCovExcel::excelSerial(const QDate& date)
@@ -145,7 +161,7 @@ private:
         } else if (v.isInteger() || v.isDecimal()) {
             const double x = v.isInteger() ? double(v.toInteger()) : v.toDecimal().toDouble();
             sheet_->setNumber(row_, i, x, format);
-            width = numberWidth(x, type);
+            width = TCovExcel::numberWidth(x, type);
         } else if ((v.isDate() || v.isDateTime()) && TCovExcel::excelSerial(v.toDate()) > 0) {
             double serial = TCovExcel::excelSerial(v.toDate());
             if (v.isDateTime()) serial += v.toDateTime().time().msecsSinceStartOfDay() / 86400000.0;

@@ -1,6 +1,7 @@
 #pragma once
 // TCovExcel: writes a row set into an .xls file — merged title row, label row, one row per record.
 
+#include "db/value.h"
 #include "spreadsheet/xls_cell_format.h"
 
 #include <QDate>
@@ -32,6 +33,8 @@ public:
 
     // Width of a text in digit widths: East Asian wide characters count double.
     static int textWidth(const QString& text);
+    // Characters a number takes under the format of its column's type (as QString::number writes it).
+    static int numberWidth(double v, FieldType type);
     // Excel's serial day number (1900 system) of a date; -1 when Excel cannot show it.
     static double excelSerial(const QDate& date);
 };

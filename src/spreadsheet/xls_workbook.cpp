@@ -153,18 +153,22 @@ quint32 XlsWorkbook::internString(const QString& s)
         std::vector<quint32> table(qMax<size_t>(1024, stringSlots_.size() * 2), 0);
         const size_t mask = table.size() - 1;
         for (quint32 i = 0; i < count; ++i) {
-            size_t at = qHash(string(i)) & mask;
+            size_t at = stringHashes_[i] & mask;
             while (table[at]) at = (at + 1) & mask;
             table[at] = i + 1;
         }
         stringSlots_.swap(table);
     }
     const size_t mask = stringSlots_.size() - 1;
-    size_t at = qHash(QStringView(s)) & mask;
-    for (; stringSlots_[at]; at = (at + 1) & mask)
-        if (string(stringSlots_[at] - 1) == QStringView(s)) return stringSlots_[at] - 1;
+    const quint32 hash = quint32(qHash(QStringView(s)));
+    size_t at = hash & mask;
+    for (; stringSlots_[at]; at = (at + 1) & mask) {
+        const quint32 i = stringSlots_[at] - 1;
+        if (stringHashes_[i] == hash && string(i) == QStringView(s)) return i;
+    }
     stringChars_.insert(stringChars_.end(), s.utf16(), s.utf16() + s.size());
     stringStarts_.push_back(qint64(stringChars_.size()));
+    stringHashes_.push_back(hash);
     stringSlots_[at] = count + 1;
     return count;
 }

@@ -80,6 +80,7 @@ private:
     std::vector<char16_t> stringChars_;
     std::vector<qint64> stringStarts_{0};  // string i is [starts[i], starts[i + 1])
     std::vector<quint32> stringSlots_;     // string index + 1; 0: empty
+    std::vector<quint32> stringHashes_;    // string i's hash, compared before its characters
     quint32 stringUses_ = 0;
     std::unique_ptr<QTemporaryFile> spool_;
     QString spoolFolder_;

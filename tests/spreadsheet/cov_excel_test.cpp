@@ -281,4 +281,18 @@ TEST(CovExcelRulesTest, SerialDaysAndTextWidths)
     EXPECT_EQ(TCovExcel::textWidth(QString::fromUcs4(U"\U00020BB7x")), 3);
 }
 
+// A number's width is that of its text under the column's format, also where rounding carries or
+// leaves a minus before a zero.
+TEST(CovExcelRulesTest, NumberWidthsAreThoseOfTheWrittenNumbers)
+{
+    const double values[] = {0, -0.0, 1, 9, 10, 99.99, 99.994, 99.995, 99.999, 9.995, 0.994, 0.996, -0.001, -0.004,
+                             -0.006, -0.5, -1, -9.999, -12345.678, 123.456, 1e14, 999999999999999.0, 1e15, 5e15,
+                             0.125, 2.675, 1e-20, 48, 123456789.01, 0.5, 1.5, 2.5, -2.5, 7.49999};
+    for (const double v : values) {
+        EXPECT_EQ(TCovExcel::numberWidth(v, FieldType::Decimal), QString::number(v, 'f', 2).size()) << v;
+        EXPECT_EQ(TCovExcel::numberWidth(v, FieldType::Integer), QString::number(v, 'f', 0).size() + 1) << v;
+        EXPECT_EQ(TCovExcel::numberWidth(v, FieldType::Text), QString::number(v, 'g', 15).size()) << v;
+    }
+}
+
 }  // namespace
