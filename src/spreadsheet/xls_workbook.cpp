@@ -206,6 +206,14 @@ void XlsWorkbook::writeStringTable(BiffStream& out) const
     const int count = int(stringStarts_.size() - 1);
     const int perBucket = qMax(8, (count + 127) / 128);
     std::vector<std::pair<qsizetype, quint16>> buckets;
+    // Room for the whole table at once (a long table would otherwise be copied as it doubles): each
+    // string's header and characters, each record's header and what a record end may leave unused.
+    qsizetype bytes = 12 + 6 + 8 * (qsizetype(count) / perBucket + 1);
+    for (int i = 0; i < count; ++i) {
+        const QStringView s = string(quint32(i));
+        bytes += 3 + s.size() * (BiffStream::fitsLatin1(s) ? 1 : 2);
+    }
+    out.reserve(out.size() + bytes + (bytes / BiffStream::kMaxBody + 1) * 16);
 
     qsizetype recordStart = out.pos();
     out.begin(kRecSst);
