@@ -210,4 +210,36 @@ TEST_P(EngineSchema, UpgradeAddsTheLaterIndexesAndKeepsProductCodesUnique)
     EXPECT_EQ(db.scalar(guards).toInteger(), 0);
 }
 
+// An older database without the customers' month-day of birth gets it at its opening, filled from the
+// birthdays there, and kept from then on by every insert and change.
+TEST_P(EngineSchema, UpgradeGivesAnOlderDatabaseTheBirthdayMonthDayKeptFromThen)
+{
+    const QStringList columns = Schema::columns("bm_kh");
+    if (onServer()) {
+        db.execScript("DROP TRIGGER bm_kh_sryr ON bm_kh; DROP FUNCTION bm_kh_sryr(); ALTER TABLE bm_kh DROP COLUMN sryr");
+    } else {
+        // SQLite 3.15 drops no column: the table as an older release made it.
+        QStringList declared;
+        for (const QString& c : columns) declared << c + ' ' + Schema::declaredType("bm_kh", c);
+        db.execScript("DROP TRIGGER bm_kh_sryr_insert; DROP TRIGGER bm_kh_sryr_update; DROP INDEX bm_kh_sryr; "
+                      "DROP INDEX bm_kh_sr; ALTER TABLE bm_kh RENAME TO kh_before; CREATE TABLE bm_kh (" + declared.join(", ") +
+                      "); INSERT INTO bm_kh (" + columns.join(", ") + ") SELECT " + columns.join(", ") +
+                      " FROM kh_before; DROP TABLE kh_before; CREATE INDEX bm_kh_sr ON bm_kh(SR)");
+    }
+    ASSERT_FALSE(Schema::keepsBirthdayMonthDay(db));
+    db.exec("INSERT INTO bm_kh (BM, SR) VALUES ('c1', ?), ('c2', NULL), ('c3', ?)", {QDate(1990, 7, 4), QDate(2000, 2, 29)});
+    Schema::upgrade(db);
+    ASSERT_TRUE(Schema::keepsBirthdayMonthDay(db));
+    EXPECT_TRUE(SqlDialect::indexExists(db, "bm_kh_sryr"));
+    const QString sql = "SELECT BM, SRYR FROM bm_kh WHERE BM <> '999' ORDER BY BM";
+    EXPECT_EQ(rows(db, sql), QStringList({"c1|07-04", "c2|NULL", "c3|02-29"}));
+    db.exec("INSERT INTO bm_kh (BM, SR) VALUES ('c4', ?)", {QDate(1985, 12, 31)});
+    db.exec("UPDATE bm_kh SET SR = ? WHERE BM = 'c2'", {QDate(1970, 1, 2)});
+    db.exec("UPDATE bm_kh SET SR = NULL WHERE BM = 'c1'");
+    db.exec("UPDATE bm_kh SET SRYR = '01-01' WHERE BM = 'c3'");  // written wrong: set again from SR
+    Schema::upgrade(db);  // a second time changes nothing
+    EXPECT_EQ(rows(db, sql), QStringList({"c1|NULL", "c2|01-02", "c3|02-29", "c4|12-31"}));
+    EXPECT_EQ(Schema::columns("bm_kh"), columns) << "no column list names it";
+}
+
 }  // namespace
