@@ -668,15 +668,17 @@ void DesignerCanvas::finishMove(const QPointF& pos)
 
 void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || !t_) return;
     dragging_ = false;
     dragFromAll_.clear();
-    for (ReportObject* o : selectedObjects())
-        if (auto* text = qobject_cast<TextObject*>(o); text && objectRect(o).adjusted(-2, -2, 2, 2).contains(event->position())) {
-            select(text);
-            startEditing(text);
-            return;
-        }
+    const QPointF pos = event->position();
+    TextObject* hit = nullptr;
+    if (ReportBand* band = bandAt(pos))
+        for (const auto& o : band->objects())
+            if (objectRect(o.get()).adjusted(-2, -2, 2, 2).contains(pos)) hit = qobject_cast<TextObject*>(o.get());  // topmost
+    if (!hit) return;
+    select(hit);
+    startEditing(hit);
 }
 
 bool DesignerCanvas::isEditing() const { return editor_->isVisible(); }

@@ -306,7 +306,7 @@ void ReportDesigner::applyZoom()
     if (zoomMode_ != Zoom::Percent && t_) {
         // The page and its 20 pixels around it inside the visible part of the page area.
         const QSizeF page = t_->page.pageSize();
-        const QSize room = scroll_->maximumViewportSize() - QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0);
+        const QSize room = scroll_->maximumViewportSize();  // without the vertical bar, which is always there
         const double byWidth = (room.width() - 40) / std::max(1.0, page.width());
         const double byHeight = (room.height() - 40) / std::max(1.0, page.height());
         scale = zoomMode_ == Zoom::FitWidth ? byWidth : std::min(byWidth, byHeight);
