@@ -46,6 +46,20 @@ protected:
         ASSERT_TRUE(designer->openFile(p.file(file)));
         designer->show();
         QApplication::processEvents();
+        settleWindow();
+    }
+    // Under a window manager the window is framed and sized a moment after it is shown (and 页宽
+    // follows): waits until its size has stayed the same for a while.
+    void settleWindow()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(designer.get()));
+        QSize last;
+        for (int round = 0, quiet = 0; round < 100 && quiet < 5; ++round) {
+            QTest::qWait(20);
+            quiet = designer->size() == last ? quiet + 1 : 0;
+            last = designer->size();
+        }
     }
     void act(const char* name)
     {
@@ -791,6 +805,75 @@ TEST_F(ReportDesignerTest, SaveAsWritesANewFileInsidePrintFormatOnly)
     p.prompts.clear();
     EXPECT_FALSE(designer->saveAs());
     EXPECT_EQ(p.prompts.texts(), QStringList{});
+}
+
+// The designer on the counter's screen: the window and its commands in sight, the keyboard where the
+// clerk expects it. Run also at 1024x768 under a window manager (ReportDesigner.UnderOpenbox).
+TEST_F(ReportDesignerTest, TheWindowFitsTheScreenAndTheKeyboardReachesThePage)
+{
+    writeTemplate(p.file("PrintFormat/柜台.frf"), QStringLiteral("客户[header.KHMC]"), QStringLiteral("lines"),
+                  QStringLiteral("[lines.MC]"));
+    ASSERT_TRUE(designer->openFile(p.file("PrintFormat/柜台.frf")));
+    designer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer.get()));
+    settleWindow();
+    const QRect screen = designer->screen()->availableGeometry();
+    // A window manager frames the window a moment after it is shown.
+    QTest::qWaitFor([&] { return screen.contains(designer->frameGeometry()); }, 2000);
+    EXPECT_TRUE(screen.contains(designer->frameGeometry()))
+        << designer->frameGeometry().width() << "x" << designer->frameGeometry().height() << " on " << screen.width()
+        << "x" << screen.height();
+    QApplication::processEvents();
+
+    // On a screen 1024 pixels wide every command is on its bar, none behind the bar's overflow.
+    if (screen.width() >= 1024) {
+        for (QToolBar* bar : designer->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator()) continue;
+                QWidget* w = bar->widgetForAction(a);
+                ASSERT_TRUE(w) << a->text().toStdString();
+                EXPECT_TRUE(w->isVisible() && bar->rect().contains(w->geometry()))
+                    << bar->objectName().toStdString() << ": " << a->text().toStdString();
+            }
+        }
+        EXPECT_TRUE(designer->zoomBox()->isVisible());
+        EXPECT_GE(designer->pageArea()->viewport()->width(), 400);
+        EXPECT_GE(designer->properties()->width(), 150);
+        EXPECT_GE(designer->dataTree()->width(), 100);
+    }
+    EXPECT_EQ(designer->pageArea()->horizontalScrollBar()->maximum(), 0);  // 页宽
+
+    // The page has the keyboard: a text chosen with the mouse moves by the arrow keys.
+    ASSERT_EQ(QApplication::focusWidget(), canvas());
+    auto* text = qobject_cast<TextObject*>(band(ReportBand::Type::MasterData)->objects().front().get());
+    ASSERT_TRUE(text);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, centre(text));
+    const double x = text->x();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(text->x(), x + 1);
+
+    // F2 gives the keyboard to the editor over the text, Enter keeps the text and gives it back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas()->textEditor()->edit(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("：[lines.JE]"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(text->text, QStringLiteral("[lines.MC]：[lines.JE]"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas(); }, 1000));
+
+    // Tab leaves the page for the other panes; Ctrl+S saves; Esc closes without a question once saved.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), canvas());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(designer->isModified());
+    QString error;
+    auto loaded = TemplateFile::load(p.file("PrintFormat/柜台.frf"), &error);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(prepared(*loaded), prepared(designer->reportTemplate()));
+    canvas()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !designer->isVisible(); }, 1000));
+    EXPECT_TRUE(p.prompts.records.isEmpty());
 }
 
 }  // namespace
