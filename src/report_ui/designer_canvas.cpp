@@ -719,7 +719,10 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: resize ? resizeSelected(step, 0) : moveSelected(step, 0); break;
     case Qt::Key_Up: resize ? resizeSelected(0, -step) : moveSelected(0, -step); break;
     case Qt::Key_Down: resize ? resizeSelected(0, step) : moveSelected(0, step); break;
-    case Qt::Key_Delete: deleteSelected(); break;
+    case Qt::Key_Delete:
+        if (selectedObjects().isEmpty() && selectedBand_) Q_EMIT bandDeleteRequested();
+        else deleteSelected();
+        break;
     case Qt::Key_F2:
     case Qt::Key_Return:
     case Qt::Key_Enter:

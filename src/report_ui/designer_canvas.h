@@ -92,6 +92,8 @@ public:
 Q_SIGNALS:
     void selectionChanged();
     void toolUsed();
+    // Delete with a band chosen and no object: the designer asks and deletes the band.
+    void bandDeleteRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

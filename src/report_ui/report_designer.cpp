@@ -42,6 +42,8 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -207,7 +209,34 @@ void ReportDesigner::buildWindow()
 
     connect(undo_.get(), &QUndoStack::cleanChanged, this, &ReportDesigner::updateTitle);
     connect(canvas_, &DesignerCanvas::selectionChanged, this, &ReportDesigner::updateCommands);
+    connect(canvas_, &DesignerCanvas::bandDeleteRequested, this, &ReportDesigner::deleteBand);
     updateCommands();
+    // Ctrl++ and Ctrl+- (and Ctrl with the wheel) go to the next per cent of the zoom box.
+    const auto zoomKey = [this](const QKeySequence& key, const char* name, int step) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, step] { zoomStep(step); });
+        addAction(a);
+    };
+    zoomKey(QKeySequence::ZoomIn, "zoomIn", 1);
+    zoomKey(QKeySequence::ZoomOut, "zoomOut", -1);
+}
+
+void ReportDesigner::zoomStep(int step)
+{
+    const double now = zoomPercent();
+    double next = step > 0 ? 200 : 50;
+    for (const QString& choice : zoomChoices()) {
+        if (!choice.endsWith(QLatin1Char('%'))) continue;
+        const double level = choice.chopped(1).toDouble();
+        if (step > 0 && level > now + 0.5) next = std::min(next, level);
+        if (step < 0 && level < now - 0.5) next = std::max(next, level);
+    }
+    percent_ = next;
+    zoomMode_ = Zoom::Percent;
+    applyZoom();
 }
 
 void ReportDesigner::buildLayoutCommands(QToolBar* bar)
@@ -329,6 +358,13 @@ bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
 {
     // 整页 and 页宽 follow the page area's size.
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomMode_ != Zoom::Percent) applyZoom();
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+            zoomStep(wheel->angleDelta().y() > 0 ? 1 : -1);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -536,6 +572,21 @@ void ReportDesigner::setProperty(const QString& name, const QVariant& value)
         canvas_->templateChanged();
         showSelection();
     };
+    if (canvas_->selectedObjects().size() > 1) {
+        // Several chosen: each one that has the property gets the value, as one step.
+        undo_->beginMacro(QStringLiteral("修改属性 %1").arg(DesignerPropertyPanel::caption(name)));
+        for (ReportObject* o : canvas_->selectedObjects()) {
+            if (o->metaObject()->indexOfProperty(key.constData()) < 0) continue;
+            const QVariant before = o->property(key.constData());
+            if (before == value) continue;
+            QPointer<ReportObject> target(o);
+            undo_->push(new PropertyCommand(DesignerPropertyPanel::caption(name), before, value,
+                                            [target, key](const QVariant& v) { if (target) target->setProperty(key.constData(), v); },
+                                            changed));
+        }
+        undo_->endMacro();
+        return;
+    }
     if (ReportObject* o = canvas_->selectedObject()) {
         const QVariant before = o->property(key.constData());
         if (before == value) return;

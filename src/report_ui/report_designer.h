@@ -59,6 +59,8 @@ public:
     static QStringList zoomChoices();
     QComboBox* zoomBox() const { return zoom_; }
     double zoomPercent() const;
+    // The next larger (1) or smaller (-1) per cent of the zoom box.
+    void zoomStep(int step);
     void undo();
     void redo();
     // A property of the selection (object, band, or the page when nothing is selected), as one undo step.

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 using namespace ReportWindowsTest;
 
@@ -474,6 +475,21 @@ TEST_F(ReportDesignerTest, SeveralObjectsChosenByShiftAndRubberBandAreLinedUpAnd
     EXPECT_NEAR(c->x(), 15, 0.01);
     EXPECT_EQ(canvas()->selectedObjects().size(), 3);
 
+    // A property set in the panel goes to every chosen object, as one step.
+    auto* size = qobject_cast<QDoubleSpinBox*>(designer->properties()->editorOf("fontSize"));
+    ASSERT_TRUE(size);
+    size->setFocus();
+    size->selectAll();
+    QTest::keyClicks(size, "14");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(a->fontSize, 14);
+    EXPECT_EQ(b->fontSize, 14);
+    EXPECT_EQ(c->fontSize, 14);
+    act("undo");
+    EXPECT_NE(b->fontSize, 14);
+    EXPECT_NE(c->fontSize, 14);
+    act("redo");
+
     // Lined up to the left and given one width, saved, loaded and prepared the same.
     act("alignLeft");
     act("sameWidth");
@@ -540,13 +556,13 @@ TEST_F(ReportDesignerTest, ABandIsDeletedWithItsObjectsAfterAQuestion)
     EXPECT_FALSE(band(ReportBand::Type::MasterData));
     act("undo");
 
-    // A band without objects is asked about by its name only.
-    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(band(ReportBand::Type::ReportTitle), 150, 8));
+    // A band without objects is asked about by its name only; the Delete key asks too.
     p.prompts.clear();
-    canvas()->setSelection({});
     designer->addBand(int(ReportBand::Type::Summary));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(band(ReportBand::Type::Summary), 150, 5));
+    ASSERT_EQ(canvas()->selectedBand(), band(ReportBand::Type::Summary));
     p.prompts.answer(Prompts::Yes);
-    act("deleteBand");
+    QTest::keyClick(canvas(), Qt::Key_Delete);
     EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("是否删除“报表合计”栏？")});
     EXPECT_FALSE(band(ReportBand::Type::Summary));
 }
@@ -731,6 +747,25 @@ TEST_F(ReportDesignerTest, TheZoomFitsThePageOrShowsItFromHalfToTwiceItsSizeWith
         EXPECT_NEAR(top->pixelAt(30) + top->mapTo(designer.get(), QPoint()).x(), onTop.x(), 1.01) << z.toStdString();
         EXPECT_NEAR(left->pixelAt(4, title) + left->mapTo(designer.get(), QPoint()).y(), onTop.y(), 1.01) << z.toStdString();
     }
+    // Ctrl++ and Ctrl+- go through the box's per cents, from 50 to 200; so does Ctrl with the wheel.
+    choose(QStringLiteral("120%"));
+    canvas()->setFocus();
+    QStringList steps;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(canvas(), Qt::Key_Plus, Qt::ControlModifier);
+        steps << zoom->currentText();
+    }
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(canvas(), Qt::Key_Minus, Qt::ControlModifier);
+        steps << zoom->currentText();
+    }
+    EXPECT_EQ(steps, (QStringList{"150%", "200%", "200%", "150%", "100%", "75%", "50%", "50%"}));
+    EXPECT_NEAR(designer->zoomPercent(), 50, 0.01);
+    QWheelEvent wheel(QPointF(50, 50), designer->pageArea()->viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, 120},
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(designer->pageArea()->viewport(), &wheel);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("75%"));
+
     // Scrolled, the top ruler moves with the page.
     choose(QStringLiteral("200%"));
     const double before = designer->ruler(Qt::Horizontal)->pixelAt(30);
@@ -819,8 +854,8 @@ TEST_F(ReportDesignerTest, TheWindowFitsTheScreenAndTheKeyboardReachesThePage)
     settleWindow();
     const QRect screen = designer->screen()->availableGeometry();
     // A window manager frames the window a moment after it is shown.
-    QTest::qWaitFor([&] { return screen.contains(designer->frameGeometry()); }, 2000);
-    EXPECT_TRUE(screen.contains(designer->frameGeometry()))
+    const bool inside = QTest::qWaitFor([&] { return screen.contains(designer->frameGeometry()); }, 2000);
+    EXPECT_TRUE(inside)
         << designer->frameGeometry().width() << "x" << designer->frameGeometry().height() << " on " << screen.width()
         << "x" << screen.height();
     QApplication::processEvents();
