@@ -75,6 +75,7 @@ void DesignerCanvas::templateChanged()
     pruneSelection();
     if (editing_ && !bandOf(editing_)) finishEditing(false);
     resize(sizeHint());
+    if (editing_ && editor_->isVisible()) editor_->place(objectRect(editing_).toAlignedRect());  // zoomed meanwhile
     update();
 }
 
@@ -306,21 +307,34 @@ void DesignerCanvas::moveToBand(ReportObject* object, ReportBand* band, const QR
 
 void DesignerCanvas::copySelected()
 {
-    if (selected_) clipboard_ = selected_->clone();
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.isEmpty()) return;
+    clipboard_.clear();
+    for (ReportObject* o : objects) clipboard_.push_back(o->clone());
 }
 
 ReportObject* DesignerCanvas::paste()
 {
-    if (!clipboard_ || !t_) return nullptr;
+    if (clipboard_.empty() || !t_) return nullptr;
     ReportBand* band = selectedBand();
     if (!band && !t_->bands().empty()) band = t_->bands().front().get();
     if (!band) return nullptr;
-    auto copy = clipboard_->clone();
-    QRectF g = copy->geometry().translated(2, 2);
-    if (g.bottom() > band->height) g.moveTop(std::max(0.0, band->height - g.height()));
-    copy->setGeometry(g);
-    clipboard_->setGeometry(g);  // the next paste lands beside this one
-    return addObject(band, std::move(copy), QStringLiteral("粘贴"));
+    QList<ReportObject*> pasted;
+    if (clipboard_.size() > 1) undo_.beginMacro(QStringLiteral("粘贴"));
+    for (auto& held : clipboard_) {
+        auto copy = held->clone();
+        QRectF g = copy->geometry().translated(2, 2);
+        if (g.bottom() > band->height) g.moveTop(std::max(0.0, band->height - g.height()));
+        copy->setGeometry(g);
+        held->setGeometry(g);  // the next paste lands beside this one
+        auto* cmd = new AddObjectCommand(t_, band->type(), std::move(copy), [this](ReportObject* s) { changed(s); },
+                                         QStringLiteral("粘贴"));
+        pasted << cmd->object();
+        undo_.push(cmd);
+    }
+    if (clipboard_.size() > 1) undo_.endMacro();
+    setSelection(pasted);
+    return pasted.first();
 }
 
 ReportBand* DesignerCanvas::bandEdgeAt(const QPointF& pixel) const
@@ -722,6 +736,22 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete:
         if (selectedObjects().isEmpty() && selectedBand_) Q_EMIT bandDeleteRequested();
         else deleteSelected();
+        break;
+    case Qt::Key_A:
+        if (!(event->modifiers() & Qt::ControlModifier) || !t_) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        {
+            // Ctrl+A: every object of the chosen band, or of the page when none is chosen.
+            ReportBand* band = selectedBand();
+            QList<ReportObject*> all;
+            for (const auto& b : t_->bands())
+                if (!band || b.get() == band)
+                    for (const auto& o : b->objects()) all << o.get();
+            setSelection(all);
+            if (band && all.isEmpty()) selectBand(band);
+        }
         break;
     case Qt::Key_F2:
     case Qt::Key_Return:

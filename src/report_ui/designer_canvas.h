@@ -65,9 +65,10 @@ public:
     void arrangeSelected(DesignerAlignment::Arrangement a);
     // Puts an object onto another band at a geometry relative to that band, as one step.
     void moveToBand(ReportObject* object, ReportBand* band, const QRectF& geometry);
+    // Copies every chosen object; paste puts them on the chosen band (2 mm aside) and chooses them.
     void copySelected();
     ReportObject* paste();
-    bool canPaste() const { return bool(clipboard_); }
+    bool canPaste() const { return !clipboard_.empty(); }
 
     // The band whose bottom edge is under a canvas pixel (dragged to change its height), or nullptr.
     ReportBand* bandEdgeAt(const QPointF& pixel) const;
@@ -144,6 +145,6 @@ private:
     // Dragging a band's bottom edge.
     ReportBand* resizingBand_ = nullptr;
     double bandFrom_ = 0;
-    // Copied object.
-    std::unique_ptr<ReportObject> clipboard_;
+    // Copied objects, the anchor first.
+    std::vector<std::unique_ptr<ReportObject>> clipboard_;
 };

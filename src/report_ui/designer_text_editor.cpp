@@ -68,7 +68,15 @@ void DesignerTextEditor::start(const QString& text, const QRect& over)
     ending_ = false;
     edit_->setPlainText(text);
     edit_->selectAll();
-    const int lines = std::max(1, int(text.count(QLatin1Char('\n'))) + 1);
+    place(over);
+    show();
+    raise();
+    edit_->setFocus(Qt::OtherFocusReason);
+}
+
+void DesignerTextEditor::place(const QRect& over)
+{
+    const int lines = std::max(1, int(edit_->toPlainText().count(QLatin1Char('\n'))) + 1);
     const int lineHeight = edit_->fontMetrics().lineSpacing();
     QRect r = over;
     r.setWidth(std::max(over.width(), 160) + fields_->sizeHint().width());
@@ -82,9 +90,6 @@ void DesignerTextEditor::start(const QString& text, const QRect& over)
         if (r.top() < 0) r.moveTop(0);
     }
     setGeometry(r);
-    show();
-    raise();
-    edit_->setFocus(Qt::OtherFocusReason);
 }
 
 QString DesignerTextEditor::text() const { return edit_->toPlainText(); }

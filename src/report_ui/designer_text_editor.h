@@ -19,6 +19,8 @@ public:
     // Shows the editor over a rectangle of the parent with the text, all selected, and the focus.
     void start(const QString& text, const QRect& over);
     QString text() const;
+    // Over a rectangle of the parent, at least wide enough to type in, kept inside the parent.
+    void place(const QRect& over);
     void insertField(const QString& setAndField);
 
     QPlainTextEdit* edit() const { return edit_; }

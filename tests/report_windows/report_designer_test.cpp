@@ -502,6 +502,23 @@ TEST_F(ReportDesignerTest, SeveralObjectsChosenByShiftAndRubberBandAreLinedUpAnd
     EXPECT_TRUE(title->objects().empty());
     act("undo");
     EXPECT_EQ(title->objects().size(), 3u);
+
+    // Ctrl+A chooses every object of the chosen band; copied, all three are pasted onto another band.
+    canvas()->select(c);
+    QTest::keyClick(canvas(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(canvas()->selectedObjects(), (QList<ReportObject*>{a, b, c}));
+    act("copy");
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(master, 150, 3));
+    ASSERT_EQ(canvas()->selectedBand(), master);
+    master->height = 30;
+    act("paste");
+    ASSERT_EQ(master->objects().size(), 4u);
+    const QList<ReportObject*> pasted = canvas()->selectedObjects();
+    ASSERT_EQ(pasted.size(), 3);
+    EXPECT_EQ(pasted[1]->geometry(), b->geometry().translated(2, 2));
+    EXPECT_EQ(qobject_cast<TextObject*>(pasted[1])->text, b->text);
+    act("undo");
+    EXPECT_EQ(master->objects().size(), 1u);
     EXPECT_TRUE(p.prompts.records.isEmpty());
 }
 
