@@ -184,9 +184,10 @@ bool TGG_DJ::takeIntoPrintFormat(const QString& chosen, const QString& name)
     if (QFileInfo::exists(target)) {
         QFile there(target);
         if (there.open(QIODevice::ReadOnly) && there.readAll() == bytes) return true;
-        if (dm_.prompts().ask(this, QStringLiteral("PrintFormat文件夹中已有“%1”，是否用所选的文件替换？").arg(name),
-                              QStringLiteral("提示"), Prompts::Yes | Prompts::No) != Prompts::Yes)
-            return false;
+        // 否 keeps the one there and names it, 取消 changes nothing.
+        const int answer = dm_.prompts().ask(this, QStringLiteral("PrintFormat文件夹中已有“%1”，是否用所选的文件替换？").arg(name),
+                                             QStringLiteral("提示"), Prompts::Yes | Prompts::No | Prompts::Cancel);
+        if (answer != Prompts::Yes) return answer == Prompts::No;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QString why = SystemReason::saveWhole(target, bytes);

@@ -30,7 +30,8 @@ public:
     // "设计": the designer on the template named by DZ of the current row as shown.
     void design();
     // The "..." button of "位置": chooses a template file and stores its bare name; a file from another
-    // folder is first copied into PrintFormat/ (asked before one there is replaced).
+    // folder is first copied into PrintFormat/ (asked before one of the name there is replaced: 否 names
+    // the one there, 取消 changes nothing).
     void chooseFile();
 
     // Opens the designer on a template file (a new template when the file does not exist).

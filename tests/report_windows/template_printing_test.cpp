@@ -240,9 +240,14 @@ TEST_F(TemplatePrintingTest, AFileChosenAndSavedInTheRegistryServesTheVeryNextPr
     EXPECT_EQ(registry, ReportModule::registry(run.window));
     ShowFormatSetup(&run.window, run.p.dm(), "zcd", false, {{QStringLiteral("rows"), &items}});
     ASSERT_TRUE(registry->isVisible());
+    // PrintFormat has a 新.frf already: 否 keeps it, and the name is stored.
+    run.p.prompts.clear();
     run.p.prompts.answerFile(run.p.file("elsewhere/新.frf"));
+    run.p.prompts.answer(Prompts::No);
     const QRect button = registry->grid()->ellipsisRect(0, "DZ");
     QTest::mouseClick(registry->grid()->view()->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("PrintFormat文件夹中已有“新.frf”，是否用所选的文件替换？")});
+    run.p.prompts.clear();
     QTest::mouseClick(registry->saveButton(), Qt::LeftButton);
     QTest::mouseClick(registry->exitButton(), Qt::LeftButton);
     EXPECT_FALSE(registry->isVisible());

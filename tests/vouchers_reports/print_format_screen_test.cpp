@@ -137,21 +137,26 @@ TEST_F(PrintFormatScreenTest, ATemplateChosenFromAnotherFolderIsCopiedIntoPrintF
         EXPECT_EQ(p.prompts.texts(), QStringList{}) << again;
     }
 
-    // Another file of the same name replaces the one in PrintFormat only when 是 is answered.
+    // Another file of the same name: 取消 changes nothing, 否 names the one in PrintFormat, 是 replaces it.
     writeTemplate("别处/新收支单.frf", QStringLiteral("别处的"));
-    p.prompts.answerFile(p.file("PrintFormat/zcd.frf"));
-    clickEllipsis();
-    ASSERT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("zcd.frf"));
-    for (int answer : {int(Prompts::No), int(Prompts::Yes)}) {
+    const struct {
+        int answer;
+        QString title, stored;
+    } cases[] = {{Prompts::Cancel, QStringLiteral("U盘的"), QStringLiteral("zcd.frf")},
+                 {Prompts::No, QStringLiteral("U盘的"), QStringLiteral("新收支单.frf")},
+                 {Prompts::Yes, QStringLiteral("别处的"), QStringLiteral("新收支单.frf")}};
+    for (const auto& c : cases) {
+        p.prompts.answerFile(p.file("PrintFormat/zcd.frf"));
+        clickEllipsis();
+        ASSERT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("zcd.frf"));
         p.prompts.clear();
         p.prompts.answerFile(p.file("别处/新收支单.frf"));
-        p.prompts.answer(answer);
+        p.prompts.answer(c.answer);
         clickEllipsis();
         ASSERT_EQ(p.prompts.texts(), QStringList{QStringLiteral("PrintFormat文件夹中已有“新收支单.frf”，是否用所选的文件替换？")});
-        EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No);
-        const bool yes = answer == Prompts::Yes;
-        EXPECT_EQ(titleOf("PrintFormat/新收支单.frf"), yes ? QStringLiteral("别处的") : QStringLiteral("U盘的"));
-        EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), yes ? QStringLiteral("新收支单.frf") : QStringLiteral("zcd.frf"));
+        EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
+        EXPECT_EQ(titleOf("PrintFormat/新收支单.frf"), c.title) << c.answer;
+        EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), c.stored) << c.answer;
     }
 
     // A file that is no template is said so; nothing copied or stored.
