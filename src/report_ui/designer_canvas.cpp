@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
@@ -704,6 +705,9 @@ void DesignerCanvas::startEditing(TextObject* text)
     editing_ = text;
     editor_->setDataSets(sets_);
     editor_->start(text->text, objectRect(text).toAlignedRect());
+    // Zoomed in, the page may be scrolled: the editor is brought into sight.
+    if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        area->ensureWidgetVisible(editor_);
 }
 
 void DesignerCanvas::finishEditing(bool keep)

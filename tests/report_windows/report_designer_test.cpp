@@ -693,6 +693,18 @@ TEST_F(ReportDesignerTest, ADoubleClickEditsATextInPlaceWithAPickerOfTheOfferedF
     EXPECT_FALSE(canvas()->isEditing());
     EXPECT_EQ(text->text, QStringLiteral("客户：[header.KHMC]\n第二行"));
 
+    // At 200 % with the page scrolled away, the editor is brought into sight.
+    designer->setZoom(QStringLiteral("200%"));
+    designer->pageArea()->horizontalScrollBar()->setValue(designer->pageArea()->horizontalScrollBar()->maximum());
+    designer->pageArea()->verticalScrollBar()->setValue(designer->pageArea()->verticalScrollBar()->maximum());
+    canvas()->select(text);
+    QTest::keyClick(canvas(), Qt::Key_F2);
+    ASSERT_TRUE(canvas()->isEditing());
+    const QRect seen(editor->mapTo(designer->pageArea()->viewport(), QPoint()), editor->size());
+    EXPECT_TRUE(designer->pageArea()->viewport()->rect().intersects(seen));
+    QTest::keyClick(editor->edit(), Qt::Key_Escape);
+    designer->setZoom(QStringLiteral("100%"));
+
     // Each kept edit is one step back.
     act("undo");
     EXPECT_EQ(text->text, QStringLiteral("客户：[header.KHMC]"));
