@@ -1,6 +1,7 @@
 #pragma once
 // TReceiptPrinter: the "小票打印机" dialog of the system menu — the receipt printer's port, the
-// characters per line and a test page; stored in Default.ini [xsd] where the receipt printing reads them.
+// characters per line, the print mode (文字 or 图像) and a test page; stored in Default.ini [xsd] where
+// the receipt printing reads them.
 
 #include "orders/receipt_printer_settings.h"
 
@@ -43,5 +44,6 @@ private:
     QLabel* portKind_;
     QPushButton* refresh_;
     QLineEdit* chars_;
+    QComboBox* mode_;
     QLabel* found_;
 };
