@@ -2,6 +2,7 @@
 // receipt drawn directly, the columns of the text mode, long lines wrapped, the cut, the longest image.
 #include "orders/receipt_printing.h"
 #include "orders/receipt_raster.h"
+#include "orders/receipt_test_page.h"
 #include "raster_receipt_decoder.h"
 #include "receipt_sample_order.h"
 #include "services/text_codec.h"
@@ -202,4 +203,26 @@ TEST(ReceiptRaster, AnImageLongerThanThreeMetresIsRefusedWithNothingSent)
     p.writeFile("PrintFormat/xpjqh.piv", "[Title]\nCount=750\n");
     EXPECT_TRUE(ReceiptPrinting::PrintXP(p.dm(), sampleReceiptOrder(), &error)) << error.toStdString();
     EXPECT_EQ(decodeRaster(readAll(p.file("lp0"))).image.height(), 24000);
+}
+
+TEST(ReceiptRaster, TheTestPageAsAnImageIsItsTextLinesDrawnThenTheCut)
+{
+    const QDateTime now(QDate(2026, 12, 21), QTime(9, 5, 7));
+    for (const int chars : {32, 48}) {
+        SCOPED_TRACE(chars);
+        ReceiptPrinterSettings s;
+        s.port = "/dev/usb/lp0";
+        s.charsPerLine = chars;
+        s.mode = ReceiptPrinterSettings::Mode::Image;
+        const QStringList lines = ReceiptTestPage::lines(QStringLiteral("青禾影楼（旗舰店）"), s, now);
+        const DecodedRaster d = decodeRaster(ReceiptTestPage::build(QStringLiteral("青禾影楼（旗舰店）"), s, now));
+        ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+        EXPECT_EQ(d.before, ReceiptTestPage::kReset);
+        EXPECT_EQ(d.after, ReceiptTestPage::feed(3) + ReceiptTestPage::kCut);
+        const ReceiptRaster raster(s.paperDots(), chars);
+        EXPECT_EQ(d.image.width(), chars == 32 ? 384 : 576);
+        ASSERT_EQ(d.image.height(), lines.size() * raster.lineDots());
+        EXPECT_EQ(differing(d.image, drawnDirectly(raster, lines)), 0);
+        expectTextInItsCells(raster, lines, d.image);
+    }
 }
