@@ -17,6 +17,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,8 +49,7 @@ struct NewInstallation {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }));
+        EXPECT_TRUE(activateAndWait(&window));
     }
     FakeDevices devices;
     TempProgramDir p;
