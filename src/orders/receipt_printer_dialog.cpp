@@ -71,7 +71,9 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     form_->addRow(label(QStringLiteral("每行字数："), chars_), chars_);
     form_->addRow(QString(), new QLabel(QStringLiteral("58 毫米纸一般为 32，80 毫米纸为 48（一个汉字占两个）")));
     form_->addRow(label(QStringLiteral("打印方式："), mode_), mode_);
-    form_->addRow(QString(), new QLabel(QStringLiteral("打印机没有中文字库、汉字打不出来时选“图像”")));
+    modeHint_ = new QLabel;
+    modeHint_->setObjectName(QStringLiteral("labelModeHint"));
+    form_->addRow(QString(), modeHint_);
 
     auto* test = button(QStringLiteral("打印测试页"), "btnTestPage");
     auto* save = button(QStringLiteral("保存"), "btnSave");
@@ -91,6 +93,9 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     connect(save, &QPushButton::clicked, this, &TReceiptPrinter::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(port_, &QComboBox::currentTextChanged, this, &TReceiptPrinter::showPortKind);
+    connect(mode_, &QComboBox::currentIndexChanged, this, &TReceiptPrinter::showModeHint);
+    connect(chars_, &QLineEdit::textChanged, this, &TReceiptPrinter::showModeHint);
+    showModeHint();
 
     port_->setEditText(stored_.port);
     refreshPorts();
@@ -128,6 +133,19 @@ void TReceiptPrinter::showPortKind()
         portKind_->setText(QStringLiteral("未选择：使用 %1").arg(defaultPort_));
     else
         portKind_->setText(i >= 0 ? port_->itemData(i).toString() : QStringLiteral("没有找到这个端口"));
+}
+
+void TReceiptPrinter::showModeHint()
+{
+    if (ReceiptPrinterSettings::Mode(mode_->currentData().toInt()) == ReceiptPrinterSettings::Mode::Text) {
+        modeHint_->setText(QStringLiteral("打印机没有中文字库、汉字打不出来时选“图像”"));
+        return;
+    }
+    QString ignored;
+    ReceiptPrinterSettings s;
+    s.charsPerLine = ReceiptPrinterSettings::parseCharsPerLine(chars_->text(), &ignored).value_or(s.charsPerLine);
+    const bool wide = s.paperDots() == ReceiptPrinterSettings::kDots80mm;
+    modeHint_->setText(QStringLiteral("画成 %1 点宽的图像（%2 毫米纸），打完切纸").arg(s.paperDots()).arg(wide ? 80 : 58));
 }
 
 std::optional<ReceiptPrinterSettings> TReceiptPrinter::shown()

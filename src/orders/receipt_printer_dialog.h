@@ -35,6 +35,7 @@ protected:
 
 private:
     void showPortKind();
+    void showModeHint();
 
     TDataModule2& dm_;
     ReceiptPrinterSettings stored_;
@@ -45,5 +46,6 @@ private:
     QPushButton* refresh_;
     QLineEdit* chars_;
     QComboBox* mode_;
+    QLabel* modeHint_;
     QLabel* found_;
 };

@@ -258,6 +258,12 @@ TEST(ReceiptPrinterDialog, PrintModeByMouseAndByKeyboardSavedReadBackAndTheTestP
         QAbstractItemView* modes = mode->view();
         QTest::mouseClick(modes->viewport(), Qt::LeftButton, {}, modes->visualRect(modes->model()->index(1, 0)).center());
         EXPECT_EQ(mode->currentText(), QStringLiteral("图像"));
+        auto* hint = child<QLabel>(d, "labelModeHint");
+        EXPECT_EQ(hint->text(), QStringLiteral("画成 384 点宽的图像（58 毫米纸），打完切纸"));
+        auto* chars = child<QLineEdit>(d, "editCharsPerLine");
+        chars->setText("48");
+        EXPECT_EQ(hint->text(), QStringLiteral("画成 576 点宽的图像（80 毫米纸），打完切纸"));
+        chars->setText("32");
 
         QTest::mouseClick(child<QPushButton>(d, "btnTestPage"), Qt::LeftButton);
         EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("测试页已发送到“%1”。").arg(usb)});
@@ -303,6 +309,7 @@ TEST(ReceiptPrinterDialog, PrintModeByMouseAndByKeyboardSavedReadBackAndTheTestP
         EXPECT_EQ(focus(), mode);
         QTest::keyClick(mode, Qt::Key_Up);
         EXPECT_EQ(mode->currentText(), QStringLiteral("文字"));
+        EXPECT_EQ(child<QLabel>(d, "labelModeHint")->text(), QStringLiteral("打印机没有中文字库、汉字打不出来时选“图像”"));
         run.p.prompts.answer(Prompts::Cancel);
         QTest::keyClick(mode, Qt::Key_Escape);
         EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});

@@ -154,7 +154,7 @@ TEST(ReceiptRaster, AReceiptAsAnImageDecodesToTheSameReceiptDrawnDirectly)
         EXPECT_EQ(differing(d.image, drawnDirectly(raster, rows)), 0);
         expectTextInItsCells(raster, rows, d.image);
         if (qEnvironmentVariableIsSet("QINGHE_KEEP_RECEIPT_IMAGE"))
-            d.image.save(QDir::temp().filePath(QStringLiteral("receipt-%1.png").arg(c.paperDots)));
+            d.image.save(QDir::temp().filePath(QStringLiteral("receipt-%1-%2.png").arg(c.paperDots).arg(&c - cases)));
     }
 }
 
