@@ -23,6 +23,7 @@
 #include "report_ui/report_running.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -346,11 +346,25 @@ void BM_LibreOfficeCsvToPdf100k(benchmark::State& state)
             f.write(line.join(',').toUtf8() + '\n');
         }
     }
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile");
+    double peak = 0;  // MB, the largest VmHWM of its processes (they are known by the profile they were given)
+    auto watch = [&] {
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(profile.toUtf8())) continue;
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:")) peak = std::max(peak, line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0);
+        }
+    };
     auto convert = [&](const QString& file) {
         QProcess lo;
-        lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"), "--headless",
-                           "--infilter=CSV:44,34,76,1", "--convert-to", "pdf", "--outdir", out.path(), file});
-        return lo.waitForFinished(600000) && lo.exitCode() == 0;
+        lo.start(soffice, {profile, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to", "pdf", "--outdir", out.path(), file});
+        QElapsedTimer limit;
+        limit.start();
+        while (!lo.waitForFinished(100) && limit.elapsed() < 600000) watch();
+        return lo.state() == QProcess::NotRunning && lo.exitCode() == 0;
     };
     {
         // Its user profile made first, by a one-line file.
@@ -361,6 +375,7 @@ void BM_LibreOfficeCsvToPdf100k(benchmark::State& state)
     }
     double ms = 0;
     bool ok = true;
+    peak = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -371,12 +386,9 @@ void BM_LibreOfficeCsvToPdf100k(benchmark::State& state)
         state.SkipWithError("soffice did not make the PDF");
         return;
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
     state.counters["soffice_ms"] = ms;
-    state.counters["soffice_peak_MB"] = double(children.ru_maxrss) / 1024.0;
-    std::printf("LibreOffice headless, the same %d rows as CSV to PDF: %.0f ms, peak memory %.0f MB\n", kLargeRows, ms,
-                double(children.ru_maxrss) / 1024.0);
+    state.counters["soffice_peak_MB"] = peak;
+    std::printf("LibreOffice headless, the same %d rows as CSV to PDF: %.0f ms, peak memory %.0f MB\n", kLargeRows, ms, peak);
 }
 BENCHMARK(BM_LibreOfficeCsvToPdf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include "report/text_object.h"
 
 #include <QFontMetricsF>
+#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -371,6 +372,7 @@ private:
         roomOfPage_ = bottom_ - l_.pageHeaderHeight - l_.headerHeight;
         body_ = ReportFonts::font(l_.fonts.body);
         advances_ = std::make_unique<Advances>(body_);
+        seen_.resize(l_.widths.size());
     }
 
     // A row read again; where its wrapped texts make it taller than the rest of the page, it goes on
@@ -381,7 +383,7 @@ private:
         std::vector<QStringList> lines(n);
         qsizetype most = 1;
         for (size_t c = 0; c < n; ++c) {
-            const QString text = rows_.displayText(r, int(c)).trimmed();
+            const QString text = shared(c, rows_.displayText(r, int(c)).trimmed());
             if (l_.wraps[c] && advances_->of(text) > l_.inner(c) * ReportFonts::kUnitsPerMm)
                 lines[c] = wrapLines(text, body_, l_.inner(c));
             else
@@ -407,6 +409,17 @@ private:
             from += take;
             if (from < most) open();
         }
+    }
+
+    // The text as kept before in its column, so that repeated dates, amounts and names share one copy
+    // on the pages; a column keeps at most a few thousand.
+    QString shared(size_t column, const QString& text)
+    {
+        constexpr qsizetype kKept = 4096;
+        QSet<QString>& kept = seen_[column];
+        if (const auto it = kept.constFind(text); it != kept.cend()) return *it;
+        if (kept.size() < kKept) kept.insert(text);
+        return text;
     }
 
     // Lines [from, from + count) of a row's cells as one row of the page.
@@ -450,8 +463,10 @@ private:
 
     void close()
     {
-        addRules(out_.pages.back(), l_.widths, borders_, l_.fonts.frame);
-        if (!footerLater_) addFooter(out_.pages.back(), out_.pageCount() - 1);
+        PreparedPage& p = out_.pages.back();
+        addRules(p, l_.widths, borders_, l_.fonts.frame);
+        if (!footerLater_) addFooter(p, out_.pageCount() - 1);
+        p.items.shrink_to_fit();  // the preview keeps every page
     }
 
     void open()
@@ -487,6 +502,7 @@ private:
     double width_ = 0, bottom_ = 0, roomOfPage_ = 0;  // roomOfPage_: mm for rows on a page after the first
     QFont body_;
     std::unique_ptr<Advances> advances_;  // of the body font as printed
+    std::vector<QSet<QString>> seen_;     // per column, texts laid out so far
     PreparedReport out_;
     int row_ = 0;
     double y_ = 0;
