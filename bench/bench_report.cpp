@@ -386,9 +386,17 @@ void BM_LibreOfficeCsvToPdf100k(benchmark::State& state)
         state.SkipWithError("soffice did not make the PDF");
         return;
     }
+    int pages = 0;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {out.filePath("orders.pdf")});
+    if (info.waitForFinished(60000))
+        for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+            if (line.startsWith("Pages:")) pages = line.mid(6).trimmed().toInt();
     state.counters["soffice_ms"] = ms;
     state.counters["soffice_peak_MB"] = peak;
-    std::printf("LibreOffice headless, the same %d rows as CSV to PDF: %.0f ms, peak memory %.0f MB\n", kLargeRows, ms, peak);
+    state.counters["soffice_pages"] = pages;
+    std::printf("LibreOffice headless, the same %d rows as CSV to PDF: %.0f ms, %d pages, peak memory %.0f MB\n", kLargeRows,
+                ms, pages, peak);
 }
 BENCHMARK(BM_LibreOfficeCsvToPdf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
