@@ -154,8 +154,9 @@ TEST_F(TablePrintTest, SlicedTableHandsOutFinishedPagesAndEndsEqualToOneCall)
         while (!p->step(7)) {
             p->deliver(shown);
             whileRunning = shown.pageCount();
-            if (!shown.isEmpty() && !footer.contains("TOTALPAGES"))
+            if (!shown.isEmpty() && !footer.contains("TOTALPAGES")) {
                 EXPECT_EQ(shown.texts(shown.pageCount() - 1), whole.texts(shown.pageCount() - 1));
+            }
         }
         // All but the last page or two (the last rows may open and close a page in the final step).
         EXPECT_GE(whileRunning, whole.pageCount() - 2);
