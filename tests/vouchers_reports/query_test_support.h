@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "support/sqlcipher_shell.h"
+#include "support/window_activation.h"
 
 #include <QFileInfo>
 
@@ -34,7 +35,7 @@ struct MainRun {
         createLongLivedWindows(window);
         window.show();
         // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
-        (void)QTest::qWaitForWindowActive(&window);
+        (void)activateAndWait(&window);
         QApplication::processEvents();
         return true;
     }
