@@ -23,6 +23,8 @@ public:
     void print();
     // "设计[&J]".
     void design();
+    // "日报[&R]" of the profit view: the "bb_rb" template over the days of the rows shown.
+    void printDaily();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
 
@@ -41,7 +43,12 @@ public:
     // Opens the double-clicked order in the sales order form (set by the main window's registration).
     std::function<void(const QString& number)> openOrder;
 
+protected:
+    // 取相状态 and 收款状态 of the run, the panel's figures, and in the profit view the panel as a text.
+    QList<QueryValue> queryValues() const override;
+
 private:
+    QList<ReportSource> printSources();
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
     void drawChart();
 
@@ -53,5 +60,8 @@ private:
     QLineEdit* grand_;
     TakingsChart* chart_;
     QPushButton* chartButton_;
+    QPushButton* dailyButton_;
+    QString ranState_, ranPayment_;
+    Value ranMargin_, ranVouchers_, ranGrand_;
     QDate chartFrom_, chartTo_;
 };

@@ -267,7 +267,7 @@ TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
     EXPECT_EQ(rec.calls[0].kind, "template");
     EXPECT_EQ(rec.calls[0].code, "bb_xsd");
     EXPECT_TRUE(rec.calls[0].modal);  // preview
-    EXPECT_EQ(rec.calls[0].sources, QStringList{"rows:5"});
+    EXPECT_EQ(rec.calls[0].sources, (QStringList{"rows:5", "query:1"}));
 
     OrderQueryRun::range(w, "2026-01-01", "2026-01-31");
     press(w, "queryButton");
