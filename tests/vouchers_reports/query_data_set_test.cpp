@@ -242,22 +242,29 @@ TEST(QueryPrinting, TheDailyReportOfTheProfitViewEqualsSqlPerDay)
     const QString orders = "SELECT RQ, count(*) AS n, sum(ZJE) AS a, sum(SS) AS b, sum(WF) AS c, sum(ML) AS m FROM xsd_zb "
                            "WHERE SH = 'T' AND " + range + " GROUP BY RQ";
     const QString vouchers = "SELECT RQ, sum(JE) AS s FROM zcd_zb WHERE " + range + " GROUP BY RQ";
-    const QString expected = SqlcipherShell::run(file,
-        "WITH o AS (" + orders + "), v AS (" + vouchers + "), d AS (SELECT RQ FROM o UNION SELECT RQ FROM v) "
-        "SELECT d.RQ || ' ' || coalesce(o.n, 0) || ' ' || printf('%.2f', coalesce(o.a, 0)) || ' ' || printf('%.2f', coalesce(o.b, 0)) "
-        "|| ' ' || printf('%.2f', coalesce(o.c, 0)) || ' ' || printf('%.2f', coalesce(o.m, 0)) || ' ' || printf('%.2f', coalesce(v.s, 0)) "
-        "|| ' ' || printf('%.2f', coalesce(o.m, 0) + coalesce(v.s, 0)) FROM d LEFT JOIN o ON o.RQ = d.RQ LEFT JOIN v ON v.RQ = d.RQ "
-        "ORDER BY d.RQ;").trimmed();
-    EXPECT_EQ(days, expected.split('\n'));
+    // Amounts as the shell gives them (a REAL sum, a server NUMERIC) to two places.
+    const auto line = [](const QString& row) {
+        QStringList f = row.split('|');
+        for (int i = 2; i < f.size(); ++i) f[i] = Decimal::parse(f[i].isEmpty() ? "0" : f[i]).value_or(Decimal()).toString(2);
+        return f.join(' ');
+    };
+    QStringList expected;
+    for (const QString& row : SqlcipherShell::run(file,
+             "WITH o AS (" + orders + "), v AS (" + vouchers + "), d AS (SELECT RQ FROM o UNION SELECT RQ FROM v) "
+             "SELECT d.RQ, coalesce(o.n, 0), coalesce(o.a, 0), coalesce(o.b, 0), coalesce(o.c, 0), coalesce(o.m, 0), "
+             "coalesce(v.s, 0), coalesce(o.m, 0) + coalesce(v.s, 0) FROM d LEFT JOIN o ON o.RQ = d.RQ LEFT JOIN v ON v.RQ = d.RQ "
+             "ORDER BY d.RQ;").trimmed().split('\n'))
+        expected << line(row);
+    EXPECT_EQ(days, expected);
     EXPECT_TRUE(days.join('\n').contains(QStringLiteral("2026-01-11 0 0.00 0.00 0.00 0.00 "))) << days.join('\n').toStdString();
 
     // The month's subtotal and the total are the sums over the month.
-    const QString totals = SqlcipherShell::run(file,
-        "SELECT (SELECT count(*) FROM xsd_zb WHERE SH = 'T' AND " + range + ") || ' ' || "
-        "(SELECT printf('%.2f', sum(ZJE)) || ' ' || printf('%.2f', sum(SS)) || ' ' || printf('%.2f', sum(WF)) || ' ' || printf('%.2f', sum(ML)) "
-        "FROM xsd_zb WHERE SH = 'T' AND " + range + ") || ' ' || (SELECT printf('%.2f', sum(JE)) FROM zcd_zb WHERE " + range + ") || ' ' || "
-        "(SELECT printf('%.2f', (SELECT sum(ML) FROM xsd_zb WHERE SH = 'T' AND " + range + ") + (SELECT sum(JE) FROM zcd_zb WHERE " + range + ")));")
-        .trimmed();
+    const QStringList sums = SqlcipherShell::run(file, "SELECT 'x', count(*), sum(ZJE), sum(SS), sum(WF), sum(ML) FROM xsd_zb "
+                                                       "WHERE SH = 'T' AND " + range + ";").trimmed().split('|');
+    const QString voucherSum = SqlcipherShell::run(file, "SELECT sum(JE) FROM zcd_zb WHERE " + range + ";").trimmed();
+    ASSERT_EQ(sums.size(), 6);
+    const Decimal grand = *Decimal::parse(sums[5]) + *Decimal::parse(voucherSum);
+    const QString totals = line(sums.join('|') + '|' + voucherSum + '|' + grand.toString(4)).section(' ', 1);
     EXPECT_TRUE(lines.contains(QStringLiteral("1月小计 ") + totals)) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("合计 ") + totals)) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("2026年1月"))) << all.toStdString();
