@@ -47,6 +47,8 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     chartButton_->hide();
     dailyButton_ = addButton(QStringLiteral("日报[&R]"), "dailyButton", [this] { printDaily(); });
     dailyButton_->hide();
+    dailyDesignButton_ = addButton(QStringLiteral("设计日报"), "dailyDesignButton", [this] { designDaily(); });
+    dailyDesignButton_->hide();
 
     addDateRange(QStringLiteral("开单日期："));
     state_ = criteriaBox(this, "stateBox", {"全部", "未审核", "已审核", "未取相", "已取相"});
@@ -124,6 +126,7 @@ void Tbbxsd::showProfitView()
     chart_->show();
     chartButton_->show();
     dailyButton_->show();
+    dailyDesignButton_->show();
 }
 
 bool Tbbxsd::profitViewShown() const { return !panel_->isHidden(); }
@@ -224,13 +227,12 @@ void Tbbxsd::design()
 
 QList<ReportSource> Tbbxsd::printSources() { return {{QStringLiteral("rows"), &rows()}, querySource()}; }
 
-void Tbbxsd::printDaily()
+bool Tbbxsd::dailySources(QList<ReportSource>* sources)
 {
-    if (!ensureOpen()) return;
     const QueryCriteria c = criteria();
     // Before the first run the rows are every order: their own first and last day.
     QDate a = c.from, b = c.to;
-    if (!c.ran) {
+    if (!c.ran && rows().isOpen()) {
         const int rq = rows().fieldIndex(QStringLiteral("RQ"));
         for (int r = 0; r < rows().rowCount(); ++r) {
             const QDate d = rows().value(r, rq).toDate();
@@ -244,8 +246,24 @@ void Tbbxsd::printDaily()
         days = std::make_shared<const MemoryDataSet>(DailyTakings::of(rows(), dm().db(), a, b));
     } catch (const DbError& e) {
         dm().prompts().error(this, e.message());
-        return;
+        return false;
     }
-    PrintByFormat(this, dm(), QStringLiteral("bb_rb"), PrintMode::Preview,
-                  {{QStringLiteral("days"), days}, querySource(), {QStringLiteral("rows"), &rows()}});
+    *sources = {{QStringLiteral("days"), days}, querySource(), {QStringLiteral("rows"), &rows()}};
+    return true;
+}
+
+void Tbbxsd::printDaily()
+{
+    if (!ensureOpen()) return;
+    QList<ReportSource> sources;
+    if (dailySources(&sources)) PrintByFormat(this, dm(), QStringLiteral("bb_rb"), PrintMode::Preview, sources);
+}
+
+void Tbbxsd::designDaily()
+{
+    ShowFormatSetup(this, dm(), QStringLiteral("bb_rb"), false, ReportSourcesOf([this] {
+        QList<ReportSource> sources;
+        if (!ensureOpen() || !dailySources(&sources)) return QList<ReportSource>{};
+        return sources;
+    }));
 }

@@ -25,6 +25,8 @@ public:
     void design();
     // "日报[&R]" of the profit view: the "bb_rb" template over the days of the rows shown.
     void printDaily();
+    // "设计日报": the registry on "bb_rb", not modal.
+    void designDaily();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
 
@@ -49,6 +51,8 @@ protected:
 
 private:
     QList<ReportSource> printSources();
+    // "days", "query" and "rows" of the daily report; false (said) when the vouchers cannot be read.
+    bool dailySources(QList<ReportSource>* sources);
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
     void drawChart();
 
@@ -61,6 +65,7 @@ private:
     TakingsChart* chart_;
     QPushButton* chartButton_;
     QPushButton* dailyButton_;
+    QPushButton* dailyDesignButton_;
     QString ranState_, ranPayment_;
     Value ranMargin_, ranVouchers_, ranGrand_;
     QDate chartFrom_, chartTo_;
