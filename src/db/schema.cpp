@@ -364,9 +364,12 @@ void upgrade(Database& db)
             added = true;
         }
         DecimalGuard::install(db);
-        // Prints delivered later get their registry row once.
-        if (db.scalar("SELECT count(*) FROM gg_dj WHERE DM = ?", {"bb_rb"}).toInteger() == 0)
-            db.exec("INSERT INTO gg_dj (DM, MC, DZ) VALUES (?, ?, ?)", {"bb_rb", QStringLiteral("日报"), "bb_rb.frf"});
+        // Prints delivered later get their registry row once (on a server, one counter at a time).
+        const auto missing = [&db] { return db.scalar("SELECT count(*) FROM gg_dj WHERE DM = ?", {"bb_rb"}).toInteger() == 0; };
+        if (missing()) {
+            if (const QString lock = SqlDialect::lockAgainstWriters(db, {"gg_dj"}); !lock.isEmpty()) db.exec(lock);
+            if (missing()) db.exec("INSERT INTO gg_dj (DM, MC, DZ) VALUES (?, ?, ?)", {"bb_rb", QStringLiteral("日报"), "bb_rb.frf"});
+        }
         tx.commit();
     }
     if (onServer(db)) {
