@@ -43,7 +43,9 @@ TEST_P(EngineSchema, NewDatabaseHasTheStudioTablesColumnsAndSeedRows)
             const ColumnType got = q.columnType(i + 1);
             EXPECT_EQ(int(got.type), int(want.type)) << expected[i].toStdString();
             EXPECT_EQ(got.width, want.width) << expected[i].toStdString();
-            if (want.type == FieldType::Decimal) EXPECT_EQ(got.scale, want.scale) << expected[i].toStdString();
+            if (want.type == FieldType::Decimal) {
+                EXPECT_EQ(got.scale, want.scale) << expected[i].toStdString();
+            }
         }
     }
     EXPECT_FALSE(SqlDialect::tableExists(db, "nosuch"));
