@@ -1,19 +1,28 @@
 #pragma once
 // PrintHooks: template printing, format set-up and table printing as the report module provides them.
 
+#include "report/memory_data_set.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class RowSet;
 class TDataModule2;
 
 // A data set a screen offers to a template: the name templates use ("header", "lines", "rows") and its
-// rows (those that pass the row set's filter, in its order).
+// rows (those that pass the row set's filter, in its order), or values the screen made for the print
+// (the criteria of a query, "query").
 struct ReportSource {
+    ReportSource() = default;
+    ReportSource(const QString& name, RowSet* rows) : name(name), rows(rows) {}
+    ReportSource(const QString& name, std::shared_ptr<const MemoryDataSet> values) : name(name), values(std::move(values)) {}
+
     QString name;
     RowSet* rows = nullptr;
+    std::shared_ptr<const MemoryDataSet> values;  // used when rows is null
 };
 
 // The data sets a window offers, asked for at every use (a query run again has new rows).

@@ -23,6 +23,10 @@ public:
     void print();
     // "设计[&J]".
     void design();
+    // "日报[&R]" of the profit view: the "bb_rb" template over the days of the rows shown.
+    void printDaily();
+    // "设计日报": the registry on "bb_rb", not modal.
+    void designDaily();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
 
@@ -41,7 +45,14 @@ public:
     // Opens the double-clicked order in the sales order form (set by the main window's registration).
     std::function<void(const QString& number)> openOrder;
 
+protected:
+    // 取相状态 and 收款状态 of the run, the panel's figures, and in the profit view the panel as a text.
+    QList<QueryValue> queryValues() const override;
+
 private:
+    QList<ReportSource> printSources();
+    // "days", "query" and "rows" of the daily report; false (said) when the vouchers cannot be read.
+    bool dailySources(QList<ReportSource>* sources);
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
     void drawChart();
 
@@ -53,5 +64,9 @@ private:
     QLineEdit* grand_;
     TakingsChart* chart_;
     QPushButton* chartButton_;
+    QPushButton* dailyButton_;
+    QPushButton* dailyDesignButton_;
+    QString ranState_, ranPayment_;
+    Value ranMargin_, ranVouchers_, ranGrand_;
     QDate chartFrom_, chartTo_;
 };

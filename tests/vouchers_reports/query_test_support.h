@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "support/sqlcipher_shell.h"
+#include "support/window_activation.h"
 
 #include <QFileInfo>
 
@@ -34,7 +35,7 @@ struct MainRun {
         createLongLivedWindows(window);
         window.show();
         // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
-        (void)QTest::qWaitForWindowActive(&window);
+        (void)activateAndWait(&window);
         QApplication::processEvents();
         return true;
     }
@@ -106,7 +107,9 @@ struct PrintRecorder {
         auto describe = [](const QList<ReportSource>& sources) {
             QStringList out;
             for (const ReportSource& s : sources)
-                out << QStringLiteral("%1:%2").arg(s.name).arg(s.rows && s.rows->isOpen() ? s.rows->rowCount() : -1);
+                out << QStringLiteral("%1:%2").arg(s.name).arg(s.rows && s.rows->isOpen() ? s.rows->rowCount()
+                                                               : s.values                    ? s.values->rowCount()
+                                                                                             : -1);
             return out;
         };
         dm.printHooks().printByFormat = [this, describe, field](QWidget*, const QString& code, PrintMode mode,

@@ -295,7 +295,9 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
         QApplication::processEvents();
         const QImage picture = run.window.grab().toImage();
         EXPECT_EQ(picture.size(), QSize(1024, 768));
-        if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file.toStdString();
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file.toStdString();
+        }
         if (QString::fromUtf8(entry) == "销售单") run.p.prompts.answer(Prompts::No);  // the order shown is not kept
         screen->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
