@@ -602,7 +602,7 @@ TEST_F(RowSetTest, AddedRowsJoinInOrderAndKeepHeldChanges)
 // row set; what the row set writes reads as the stored form in the shell. Plain and encrypted.
 TEST(RowSetShellTest, RowsEnteredInTheShellReadRightAndTheReverse)
 {
-    for (const QString password : {QString(), QStringLiteral("青禾-pw")}) {
+    for (const QString& password : {QString(), QStringLiteral("青禾-pw")}) {
         SCOPED_TRACE(password.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath("shell.db");

@@ -196,7 +196,9 @@ TEST_F(ServerDatabaseTest, ColumnsAreNamedAndTypedAsOnSqlite)
         const ColumnType a = onFile.columnType(c), b = onServer.columnType(c);
         EXPECT_EQ(int(b.type), int(a.type)) << onFile.columnName(c).toStdString();
         EXPECT_EQ(b.width, a.width) << onFile.columnName(c).toStdString();
-        if (a.type == FieldType::Decimal) EXPECT_EQ(b.scale, a.scale) << onFile.columnName(c).toStdString();
+        if (a.type == FieldType::Decimal) {
+            EXPECT_EQ(b.scale, a.scale) << onFile.columnName(c).toStdString();
+        }
     }
     // Computed columns: typed by the server, named as it names them.
     Query q = db.query("SELECT count(*) AS n, sum(JJ) AS total, max(RQ) AS last FROM bm_cc, xsd_zb");
@@ -390,7 +392,9 @@ TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMea
             ASSERT_TRUE(inner.next());
             EXPECT_EQ(inner.text(0), "during");
         }
-        if (seen == 20) EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 3000);
+        if (seen == 20) {
+            EXPECT_EQ(db.scalar("SELECT count(*) FROM t").toInteger(), 3000);
+        }
     }
     EXPECT_EQ(seen, 3000);
     // A result left half read frees the connection.
@@ -580,7 +584,9 @@ TEST(ServerSchemaTest, EveryStudioTableReadsWithTheSameNamesAndTypesOnBothEngine
             EXPECT_EQ(int(y.type), int(x.type)) << a.columnName(c).toStdString();
             EXPECT_EQ(y.width, x.width) << a.columnName(c).toStdString();
             EXPECT_EQ(y.declared, x.declared) << a.columnName(c).toStdString();
-            if (x.type == FieldType::Decimal) EXPECT_EQ(y.scale, x.scale) << a.columnName(c).toStdString();
+            if (x.type == FieldType::Decimal) {
+                EXPECT_EQ(y.scale, x.scale) << a.columnName(c).toStdString();
+            }
         }
         // A row set of the whole table: the same fields, without rowid.
         RowSet fileRows(file), serverRows(onServer);

@@ -208,7 +208,9 @@ TEST_F(CovExcelTest, LongExportContinuesOnTheNextSheet)
         excel.FileName = path;
         excel.Title = QStringLiteral("销售单查询");
         excel.progress = [&](int done, int total) {
-            if (!streamed || done < 70000) EXPECT_EQ(total, streamed ? 0 : 70000);
+            if (!streamed || done < 70000) {
+                EXPECT_EQ(total, streamed ? 0 : 70000);
+            }
             EXPECT_GT(done, lastReport - 1);
             lastReport = done;
             return true;
