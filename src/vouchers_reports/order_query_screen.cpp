@@ -1,6 +1,5 @@
 #include "vouchers_reports/order_query_screen.h"
 
-#include "db/system_reason.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
 #include "vouchers_reports/order_query.h"
@@ -9,7 +8,6 @@
 #include "widgets/filter_box.h"
 #include "widgets/print_calls.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,12 +100,7 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     chart_->hide();
     bottomArea()->addWidget(panel_);
     panel_->hide();
-    connect(chart_, &TakingsChart::periodChosen, this, &Tbbxsd::showPeriod);
-    // Typed text narrows the rows: the chart shows what the grid shows, every period again.
-    connect(filterBox()->edit(), &QLineEdit::textChanged, this, [this] {
-        rows().setDateRange({}, {}, {});
-        drawChart();
-    });
+    chart_->follow([this]() -> RowSet& { return rows(); }, filterBox()->edit());
 
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());
@@ -129,9 +122,7 @@ void Tbbxsd::query()
     const QDate a = from(), b = to();
     const QString sql = OrderQuery::statement(state_->currentText(), payment_->currentText());
     if (!replaceRows([&](RowSet& r) { r.openQuery(sql, {a, b}); })) return;
-    chartFrom_ = a;
-    chartTo_ = b;
-    drawChart();
+    chart_->draw(a, b);
     Decimal total;
     try {
         total = OrderQuery::voucherTotal(dm().db(), a, b);
@@ -146,30 +137,8 @@ void Tbbxsd::query()
     showPanelValue(grand_, grand.toString(2), grand < Decimal());
 }
 
-void Tbbxsd::drawChart()
-{
-    if (chartFrom_.isValid()) chart_->setPeriods(TakingsTrend::of(rows(), chartFrom_, chartTo_));
-}
 
-void Tbbxsd::showPeriod(int index)
-{
-    const auto& periods = chart_->periods();
-    if (index < 0 || index >= periods.size()) rows().setDateRange({}, {}, {});
-    else rows().setDateRange(QStringLiteral("RQ"), periods[index].first, periods[index].last);
-}
-
-void Tbbxsd::exportChart()
-{
-    const QString file = dm().prompts().saveFile(this, QStringLiteral("导出图片"), windowTitle() + QStringLiteral(".png"),
-                                                 QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
-    if (file.isEmpty()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    chart_->image().save(&buffer, "PNG");
-    if (const QString why = SystemReason::saveWhole(file, bytes); !why.isEmpty())
-        dm().prompts().warn(this, QStringLiteral("图片保存失败！\n") + why);
-}
+void Tbbxsd::exportChart() { chart_->savePicture(dm().prompts(), windowTitle()); }
 
 void Tbbxsd::showPanelValue(QLineEdit* box, const QString& text, bool negative)
 {

@@ -28,8 +28,6 @@ public:
 
     // The takings of the rows shown per period, under the grid in the profit view.
     TakingsChart* chart() const { return chart_; }
-    // Narrows the grid to a period of the chart (-1: every period again); the text filter stays.
-    void showPeriod(int index);
 
     QComboBox* stateBox() const { return state_; }
     QComboBox* paymentBox() const { return payment_; }
@@ -43,7 +41,6 @@ public:
 
 private:
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
-    void drawChart();
 
     QComboBox* state_;
     QComboBox* payment_;
@@ -53,5 +50,4 @@ private:
     QLineEdit* grand_;
     TakingsChart* chart_;
     QPushButton* chartButton_;
-    QDate chartFrom_, chartTo_;
 };
