@@ -1,19 +1,27 @@
 #pragma once
 // PrintHooks: template printing, format set-up and table printing as the report module provides them.
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QWidget;
 class RowSet;
 class TDataModule2;
 
 // A data set a screen offers to a template: the name templates use ("header", "lines", "rows") and its
-// rows (those that pass the row set's filter, in its order).
+// rows (those that pass the row set's filter, in its order). Without rows, a picture a template's picture
+// object names by `pictureName` (the window's chart as "chart").
 struct ReportSource {
+    ReportSource() = default;
+    ReportSource(QString name, RowSet* rows) : name(std::move(name)), rows(rows) {}
+    ReportSource(QString name, QImage picture) : name(std::move(name)), picture(std::move(picture)) {}
+
     QString name;
     RowSet* rows = nullptr;
+    QImage picture;
 };
 
 // The data sets a window offers, asked for at every use (a query run again has new rows).
@@ -34,6 +42,7 @@ struct TablePrintOptions {
     bool portrait = true;
     int titleAlignment = 0;      // 0 left, 1 centred, other right
     int pageHeaderAlignment = 0;
+    QImage picture;              // printed below the table when set (a window's chart)
 };
 
 struct PrintHooks {

@@ -29,7 +29,7 @@ int& progressDelay()
 }
 
 std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                                  const QString& baseDir);
+                                                  PrepareOptions options);
 }  // namespace
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -56,10 +56,18 @@ QString failureText(const std::exception& e)
 std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
                                       const ReportDataSets& sets, const QString& baseDir)
 {
+    PrepareOptions options;
+    options.baseDir = baseDir;
+    return prepare(prompts, parent, t, sets, options);
+}
+
+std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
+                                      const ReportDataSets& sets, const PrepareOptions& options)
+{
     std::optional<PreparedReport> report;
     QString failure;
     try {
-        report = prepareWithProgress(parent, t, sets, baseDir);
+        report = prepareWithProgress(parent, t, sets, options);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -70,7 +78,7 @@ std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const R
 
 namespace {
 std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                                  const QString& baseDir)
+                                                  PrepareOptions options)
 {
     BusyCursor cursor;
     QProgressDialog progress(QStringLiteral("正在准备报表…"), QStringLiteral("取消"), 0, 100, parent);
@@ -84,8 +92,6 @@ std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportT
     QElapsedTimer started;
     started.start();
     QElapsedTimer since;  // invalid until the first call: events are let through at once
-    PrepareOptions options;
-    options.baseDir = baseDir;
     options.progress = [&](int done, int total) {
         if (total > 0) {
             progress.setMaximum(total);

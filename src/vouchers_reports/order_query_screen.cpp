@@ -140,6 +140,15 @@ void Tbbxsd::query()
 
 void Tbbxsd::exportChart() { chart_->savePicture(dm().prompts(), windowTitle()); }
 
+QImage Tbbxsd::tablePicture() const { return profitViewShown() ? chart_->image() : QImage(); }
+
+QList<ReportSource> Tbbxsd::printSources()
+{
+    QList<ReportSource> sources{{QStringLiteral("rows"), &rows()}};
+    if (profitViewShown()) sources.append({QStringLiteral("chart"), chart_->image()});
+    return sources;
+}
+
 void Tbbxsd::showPanelValue(QLineEdit* box, const QString& text, bool negative)
 {
     box->setText(text);
@@ -152,7 +161,7 @@ void Tbbxsd::print()
 {
     if (!ensureOpen()) return;
     // Without a usable template the rows print as a table instead; a cancelled or declined print ends here.
-    if (PrintByFormat(this, dm(), QStringLiteral("bb_xsd"), PrintMode::Preview, {{QStringLiteral("rows"), &rows()}}) ==
+    if (PrintByFormat(this, dm(), QStringLiteral("bb_xsd"), PrintMode::Preview, printSources()) ==
             PrintOutcome::NoTemplate &&
         dm().printHooks().printAsTable)
         printTable(9);
@@ -161,5 +170,5 @@ void Tbbxsd::print()
 void Tbbxsd::design()
 {
     ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false,
-                    ReportSourcesOf([this] { return QList<ReportSource>{{QStringLiteral("rows"), &rows()}}; }));
+                    ReportSourcesOf([this] { return printSources(); }));
 }

@@ -2,6 +2,7 @@
 // Tbbxsd: the order query "销售单查询" and its profit view — orders of a date range by state and
 // payment, footer sums, the profit panel, opening an order, export, template print and design.
 
+#include "report/print_hooks.h"
 #include "vouchers_reports/query_window.h"
 
 class QComboBox;
@@ -25,6 +26,10 @@ public:
     void design();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
+    // In the profit view the chart, as shown, below the table print.
+    QImage tablePicture() const override;
+    // What the template print and 设计 offer: "rows", in the profit view also the chart as the picture "chart".
+    QList<ReportSource> printSources();
 
     // The takings of the rows shown per period, under the grid in the profit view.
     TakingsChart* chart() const { return chart_; }

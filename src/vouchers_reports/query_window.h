@@ -5,6 +5,7 @@
 #include "db/row_set.h"
 #include "widgets/child_screen.h"
 
+#include <QImage>
 #include <functional>
 #include <memory>
 
@@ -50,8 +51,11 @@ public:
     // initial statement is read first.
     void exportRows();
     // The table print of the rows shown: the caption as title, no page header or footer text,
-    // portrait, left aligned. Before the first run the rows are not open: the error box says so.
+    // portrait, left aligned, tablePicture() below the table. Before the first run the rows are not
+    // open: the error box says so.
     void printTable(int paperCode);
+    // What the table print shows below the table: the window's chart as shown (none by default).
+    virtual QImage tablePicture() const { return {}; }
 
 Q_SIGNALS:
     // A row was double-clicked (row index among the rows shown).

@@ -59,3 +59,5 @@ void Tbbxsdmx::query()
 }
 
 void Tbbxsdmx::exportChart() { chart_->savePicture(dm().prompts(), windowTitle()); }
+
+QImage Tbbxsdmx::tablePicture() const { return chart_->image(); }

@@ -24,6 +24,8 @@ public:
     void exportChart();
     // 金额 and 数量 of the lines shown per period, under the grid.
     TakingsChart* chart() const { return chart_; }
+    // The chart, as shown, below the table print.
+    QImage tablePicture() const override;
     // Opens the double-clicked line's order (set by the main window's registration).
     std::function<void(const QString& number)> openOrder;
 

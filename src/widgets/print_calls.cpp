@@ -23,12 +23,19 @@ PrintOutcome PrintByFormat(QWidget* parent, TDataModule2& dm, const QString& cod
 
 ReportSourcesOf HeldSources(const QList<ReportSource>& sources)
 {
-    QList<std::pair<QString, QPointer<RowSet>>> held;
-    for (const ReportSource& s : sources) held.append({s.name, QPointer<RowSet>(s.rows)});
+    struct Held {
+        QString name;
+        QPointer<RowSet> rows;
+        QImage picture;
+    };
+    QList<Held> held;
+    for (const ReportSource& s : sources) held.append({s.name, QPointer<RowSet>(s.rows), s.picture});
     return [held] {
         QList<ReportSource> out;
-        for (const auto& [name, rows] : held)
-            if (rows) out << ReportSource{name, rows.data()};
+        for (const Held& h : held) {
+            if (h.rows) out << ReportSource{h.name, h.rows.data()};
+            else if (!h.picture.isNull()) out << ReportSource{h.name, h.picture};
+        }
         return out;
     };
 }
