@@ -18,6 +18,7 @@
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@ struct MainRun {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
+        EXPECT_TRUE(waitUntilActive(window));  // under a window manager a moment after show
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

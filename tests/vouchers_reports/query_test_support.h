@@ -7,6 +7,7 @@
 #include "masterdata/screen_test_support.h"
 #include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
+#include "support/window_activation.h"
 #include "widgets/filter_box.h"
 
 #include <QPlainTextEdit>
@@ -34,7 +35,7 @@ struct MainRun {
         createLongLivedWindows(window);
         window.show();
         // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
-        (void)QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(waitUntilActive(window));
         QApplication::processEvents();
         return true;
     }
