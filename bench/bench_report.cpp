@@ -1,11 +1,14 @@
 // bench_report: the table print of 10,000 orders × 8 columns and the delivered order form of 20 lines,
 // each prepared and written to PDF; the order form also paired with its bare twin: the same rows
 // read by the bare engine loop and drawn as framed text cells with QPdfWriter (ours_ms, bare_ms, ratio).
+// The table print of 100,000 orders as the clerk gets it (first page shown, whole, peak memory),
+// beside LibreOffice headless turning the same rows as CSV into a PDF.
 //   bench_report [--db <studio database>] [benchmark options]
 // Without --db a database is generated first (make_studio_db at scale 0.02: 10,000 orders).
 #include "studio_generator.h"
 
 #include "bench_support.h"
+#include "silent_prompts.h"
 
 #include "db/row_set.h"
 #include "report/query_data_set.h"
@@ -15,10 +18,17 @@
 #include "report/row_set_data_set.h"
 #include "report/table_print.h"
 #include "report/template_file.h"
+#include "report_ui/report_page_view.h"
+#include "report_ui/report_preview.h"
+#include "report_ui/report_running.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -29,11 +39,12 @@
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kLargeRows = 100000;
 QString databasePath;
 
-void openOrders(RowSet& rows)
+void openOrders(RowSet& rows, int count = kRows)
 {
-    rows.openQuery("SELECT ID, KHMC, YG, RQ, QXRQ, ZJE, SS, SH FROM xsd_zb ORDER BY ID LIMIT ?", {qint64(kRows)});
+    rows.openQuery("SELECT ID, KHMC, YG, RQ, QXRQ, ZJE, SS, SH FROM xsd_zb ORDER BY ID LIMIT ?", {qint64(count)});
     rows.field(rows.fieldIndex("SH")).displayText = [](const Value& v) {
         return v.toText() == "T" ? QStringLiteral("已审核") : QStringLiteral("未审核");
     };
@@ -242,12 +253,159 @@ void BM_OrderListTemplateToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_OrderListTemplateToPdf)->Unit(benchmark::kMillisecond);
 
+// The process's peak resident memory (VmHWM) set back to what it holds now.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+double peakSinceResetMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The table print of 100,000 orders through the preview: the time until the window shows page 1,
+// until the last page is laid out, and the peak memory of the process meanwhile (rows included).
+void BM_TablePrint100kThroughPreview(benchmark::State& state)
+{
+    Database db;
+    db.open(databasePath, QString());
+    RowSet rows(db);
+    openOrders(rows, kLargeRows);
+    if (rows.rowCount() != kLargeRows) {
+        state.SkipWithError("the database holds fewer than 100,000 orders");
+        return;
+    }
+    SilentPrompts prompts;
+    double first = 0, whole = 0, firstPeak = 0, peak = 0;
+    const double before = bench::residentMB();
+    int pages = 0;
+    for (auto _ : state) {
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<ReportPreparation> p = TablePrint::preparation(rows, options());
+        ReportRunning::prepareFirstPage(*p);
+        ReportPreview preview(prompts, std::move(p), QStringLiteral("销售单查询"));
+        preview.resize(900, 680);
+        preview.show();
+        benchmark::DoNotOptimize(preview.pageView()->viewport()->grab());
+        first = double(clock.nsecsElapsed()) / 1e6;
+        firstPeak = peakSinceResetMB();
+        while (preview.preparing()) preview.prepareSlice();
+        whole = double(clock.nsecsElapsed()) / 1e6;
+        peak = peakSinceResetMB();
+        pages = preview.report().pageCount();
+    }
+    state.counters["first_page_ms"] = first;
+    state.counters["whole_ms"] = whole;
+    state.counters["rows_MB"] = before;
+    state.counters["peak_first_MB"] = firstPeak;
+    state.counters["peak_MB"] = peak;
+    state.counters["pages"] = pages;
+    std::printf("table print of %d orders: first page shown %.0f ms, whole %.0f ms, %d pages; peak memory %.0f MB "
+                "(%.0f MB at the first page; %.0f MB before the print, rows loaded)\n",
+                kLargeRows, first, whole, pages, peak, firstPeak, before);
+}
+BENCHMARK(BM_TablePrint100kThroughPreview)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// For reference: LibreOffice headless converting the same rows, as CSV, into a PDF.
+void BM_LibreOfficeCsvToPdf100k(benchmark::State& state)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        std::printf("LibreOffice reference: soffice is not installed, not measured\n");
+        state.SkipWithError("soffice is not installed");
+        return;
+    }
+    Database db;
+    db.open(databasePath, QString());
+    RowSet rows(db);
+    openOrders(rows, kLargeRows);
+    QTemporaryDir out;
+    const QString csv = out.filePath("orders.csv");
+    {
+        QFile f(csv);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the CSV file");
+            return;
+        }
+        const RowSetDataSet set("rows", rows, true);
+        auto quoted = [](QString t) { return '"' + t.replace('"', QStringLiteral("\"\"")) + '"'; };
+        QStringList line;
+        for (int c = 0; c < set.fieldCount(); ++c) line << quoted(set.field(c).label);
+        f.write(line.join(',').toUtf8() + '\n');
+        for (int r = 0; r < set.rowCount(); ++r) {
+            line.clear();
+            for (int c = 0; c < set.fieldCount(); ++c) line << quoted(set.displayText(r, c).trimmed());
+            f.write(line.join(',').toUtf8() + '\n');
+        }
+    }
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile");
+    double peak = 0;  // MB, the largest VmHWM of its processes (they are known by the profile they were given)
+    auto watch = [&] {
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(profile.toUtf8())) continue;
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:")) peak = std::max(peak, line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0);
+        }
+    };
+    auto convert = [&](const QString& file) {
+        QProcess lo;
+        lo.start(soffice, {profile, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to", "pdf", "--outdir", out.path(), file});
+        QElapsedTimer limit;
+        limit.start();
+        while (!lo.waitForFinished(100) && limit.elapsed() < 600000) watch();
+        return lo.state() == QProcess::NotRunning && lo.exitCode() == 0;
+    };
+    {
+        // Its user profile made first, by a one-line file.
+        QFile small(out.filePath("first.csv"));
+        if (small.open(QIODevice::WriteOnly)) small.write("1\n");
+        small.close();
+        convert(small.fileName());
+    }
+    double ms = 0;
+    bool ok = true;
+    peak = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ok = convert(csv) && QFileInfo::exists(out.filePath("orders.pdf"));
+        ms = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (!ok) {
+        state.SkipWithError("soffice did not make the PDF");
+        return;
+    }
+    int pages = 0;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {out.filePath("orders.pdf")});
+    if (info.waitForFinished(60000))
+        for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+            if (line.startsWith("Pages:")) pages = line.mid(6).trimmed().toInt();
+    state.counters["soffice_ms"] = ms;
+    state.counters["soffice_peak_MB"] = peak;
+    state.counters["soffice_pages"] = pages;
+    std::printf("LibreOffice headless, the same %d rows as CSV to PDF: %.0f ms, %d pages, peak memory %.0f MB\n", kLargeRows,
+                ms, pages, peak);
+}
+BENCHMARK(BM_LibreOfficeCsvToPdf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ReportObjectKinds::registerStandardKinds();
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {

@@ -36,7 +36,7 @@ QString tooLarge(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-bool appendLines(QByteArray* out, const Section& s, const ReceiptOrder& order, int currentLine,
+bool appendLines(QByteArray* out, QStringList* lines, const Section& s, const ReceiptOrder& order, int currentLine,
                  const QString& open, const QString& close, const QString& path, QString* error)
 {
     for (int i = 0; i < s.templates.size(); ++i) {
@@ -45,6 +45,7 @@ bool appendLines(QByteArray* out, const Section& s, const ReceiptOrder& order, i
             *error = QStringLiteral("小票打印格式 [%1] %2%3 有误：%4").arg(s.name, s.letter).arg(i).arg(line.error);
             return false;
         }
+        *lines << line.text;
         *out += TextCodec::toGbk(line.text);
         *out += "\r\n";
         if (out->size() > kMaxReceiptBytes) {
@@ -83,10 +84,10 @@ Built build(const IniFile& file, const ReceiptOrder& order, const QString& open,
     QByteArray bytes = kChineseOn;
     const int first = order.lines.isEmpty() ? -1 : 0;
     const QString& path = file.path();
-    if (!appendLines(&bytes, title, order, first, open, close, path, &out.error)) return out;
+    if (!appendLines(&bytes, &out.lines, title, order, first, open, close, path, &out.error)) return out;
     for (int i = 0; i < order.lines.size(); ++i)
-        if (!appendLines(&bytes, data, order, i, open, close, path, &out.error)) return out;
-    if (!appendLines(&bytes, footer, order, first, open, close, path, &out.error)) return out;
+        if (!appendLines(&bytes, &out.lines, data, order, i, open, close, path, &out.error)) return out;
+    if (!appendLines(&bytes, &out.lines, footer, order, first, open, close, path, &out.error)) return out;
     bytes += kChineseOff;
     out.bytes = bytes;
     return out;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -21,6 +22,7 @@ constexpr qsizetype kMaxReceiptBytes = 1 << 20;
 
 struct Built {
     QByteArray bytes;
+    QStringList lines;  // the expanded lines the bytes hold, for a receipt drawn as an image
     QString error;  // the whole receipt is refused when set
     bool ok() const { return error.isEmpty(); }
 };

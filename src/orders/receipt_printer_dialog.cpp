@@ -52,11 +52,16 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     chars_->setObjectName(QStringLiteral("editCharsPerLine"));
     chars_->setMaxLength(4);
     chars_->setText(QString::number(stored_.charsPerLine));
+    mode_ = new QComboBox;
+    mode_->setObjectName(QStringLiteral("comboMode"));
+    mode_->addItem(QStringLiteral("文字"), int(ReceiptPrinterSettings::Mode::Text));
+    mode_->addItem(QStringLiteral("图像"), int(ReceiptPrinterSettings::Mode::Image));
+    mode_->setCurrentIndex(mode_->findData(int(stored_.mode)));
     found_ = new QLabel;
     found_->setObjectName(QStringLiteral("labelFound"));
     found_->setWordWrap(true);
 
-    // One row per setting; a later setting (the print mode) is one more row here.
+    // One row per setting.
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(port_, 1);
     portRow->addWidget(refresh_);
@@ -65,6 +70,10 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     form_->addRow(QString(), portKind_);
     form_->addRow(label(QStringLiteral("每行字数："), chars_), chars_);
     form_->addRow(QString(), new QLabel(QStringLiteral("58 毫米纸一般为 32，80 毫米纸为 48（一个汉字占两个）")));
+    form_->addRow(label(QStringLiteral("打印方式："), mode_), mode_);
+    modeHint_ = new QLabel;
+    modeHint_->setObjectName(QStringLiteral("labelModeHint"));
+    form_->addRow(QString(), modeHint_);
 
     auto* test = button(QStringLiteral("打印测试页"), "btnTestPage");
     auto* save = button(QStringLiteral("保存"), "btnSave");
@@ -84,6 +93,9 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     connect(save, &QPushButton::clicked, this, &TReceiptPrinter::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(port_, &QComboBox::currentTextChanged, this, &TReceiptPrinter::showPortKind);
+    connect(mode_, &QComboBox::currentIndexChanged, this, &TReceiptPrinter::showModeHint);
+    connect(chars_, &QLineEdit::textChanged, this, &TReceiptPrinter::showModeHint);
+    showModeHint();
 
     port_->setEditText(stored_.port);
     refreshPorts();
@@ -123,6 +135,19 @@ void TReceiptPrinter::showPortKind()
         portKind_->setText(i >= 0 ? port_->itemData(i).toString() : QStringLiteral("没有找到这个端口"));
 }
 
+void TReceiptPrinter::showModeHint()
+{
+    if (ReceiptPrinterSettings::Mode(mode_->currentData().toInt()) == ReceiptPrinterSettings::Mode::Text) {
+        modeHint_->setText(QStringLiteral("打印机没有中文字库、汉字打不出来时选“图像”"));
+        return;
+    }
+    QString ignored;
+    ReceiptPrinterSettings s;
+    s.charsPerLine = ReceiptPrinterSettings::parseCharsPerLine(chars_->text(), &ignored).value_or(s.charsPerLine);
+    const bool wide = s.paperDots() == ReceiptPrinterSettings::kDots80mm;
+    modeHint_->setText(QStringLiteral("画成 %1 点宽的图像（%2 毫米纸），打完切纸").arg(s.paperDots()).arg(wide ? 80 : 58));
+}
+
 std::optional<ReceiptPrinterSettings> TReceiptPrinter::shown()
 {
     QString error;
@@ -136,6 +161,7 @@ std::optional<ReceiptPrinterSettings> TReceiptPrinter::shown()
     ReceiptPrinterSettings s;
     s.port = port_->currentText().trimmed();
     s.charsPerLine = *chars;
+    s.mode = ReceiptPrinterSettings::Mode(mode_->currentData().toInt());
     return s;
 }
 
@@ -182,7 +208,8 @@ void TReceiptPrinter::done(int result)
     // Leaving with values that differ from the stored ones asks first.
     QString ignored;
     const auto chars = ReceiptPrinterSettings::parseCharsPerLine(chars_->text(), &ignored);
-    const bool changed = port_->currentText().trimmed() != stored_.port || chars.value_or(-1) != stored_.charsPerLine;
+    const bool changed = port_->currentText().trimmed() != stored_.port || chars.value_or(-1) != stored_.charsPerLine
+                         || mode_->currentData().toInt() != int(stored_.mode);
     if (changed) {
         const int answer = dm_.prompts().ask(this, QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
                                              Prompts::Yes | Prompts::No | Prompts::Cancel, Prompts::Information);

@@ -1,6 +1,7 @@
 #pragma once
 // TReceiptPrinter: the "小票打印机" dialog of the system menu — the receipt printer's port, the
-// characters per line and a test page; stored in Default.ini [xsd] where the receipt printing reads them.
+// characters per line, the print mode (文字 or 图像) and a test page; stored in Default.ini [xsd] where
+// the receipt printing reads them.
 
 #include "orders/receipt_printer_settings.h"
 
@@ -34,6 +35,7 @@ protected:
 
 private:
     void showPortKind();
+    void showModeHint();
 
     TDataModule2& dm_;
     ReceiptPrinterSettings stored_;
@@ -43,5 +45,7 @@ private:
     QLabel* portKind_;
     QPushButton* refresh_;
     QLineEdit* chars_;
+    QComboBox* mode_;
+    QLabel* modeHint_;
     QLabel* found_;
 };

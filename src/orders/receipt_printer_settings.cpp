@@ -7,6 +7,7 @@ namespace {
 const QString kSection = QStringLiteral("xsd");
 const QString kPort = QStringLiteral("lpt");
 const QString kChars = QStringLiteral("lptzs");
+const QString kMode = QStringLiteral("lptms");  // 0 文字, 1 图像
 }  // namespace
 
 ReceiptPrinterSettings ReceiptPrinterSettings::read(const IniFile& settings)
@@ -15,12 +16,15 @@ ReceiptPrinterSettings ReceiptPrinterSettings::read(const IniFile& settings)
     s.port = settings.readString(kSection, kPort);
     const int chars = settings.readInteger(kSection, kChars, kDefaultCharsPerLine);
     if (chars >= kMinCharsPerLine && chars <= kMaxCharsPerLine) s.charsPerLine = chars;
+    if (settings.readInteger(kSection, kMode, 0) == 1) s.mode = Mode::Image;
     return s;
 }
 
 bool ReceiptPrinterSettings::write(IniFile& settings, QString* error) const
 {
-    if (settings.writeString(kSection, kPort, port) && settings.writeInteger(kSection, kChars, charsPerLine)) return true;
+    if (settings.writeString(kSection, kPort, port) && settings.writeInteger(kSection, kChars, charsPerLine)
+        && settings.writeInteger(kSection, kMode, mode == Mode::Image ? 1 : 0))
+        return true;
     const QString why = settings.writeError();
     *error = why.isEmpty() ? QStringLiteral("保存失败！") : QStringLiteral("保存失败！\n") + why;
     return false;

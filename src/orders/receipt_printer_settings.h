@@ -1,6 +1,6 @@
 #pragma once
-// ReceiptPrinterSettings: the receipt printer's settings in Default.ini [xsd] — the port (lpt) and
-// the characters a line holds (lptzs). A later setting of this printer is one more field and key here.
+// ReceiptPrinterSettings: the receipt printer's settings in Default.ini [xsd] — the port (lpt), the
+// characters a line holds (lptzs) and the print mode (lptms). A later setting is one more field and key here.
 
 #include <QString>
 #include <optional>
@@ -12,8 +12,19 @@ struct ReceiptPrinterSettings {
     static constexpr int kMinCharsPerLine = 16;
     static constexpr int kMaxCharsPerLine = 80;
 
+    static constexpr int kDots58mm = 384;  // dots across the paper at 8 dots per millimetre
+    static constexpr int kDots80mm = 576;
+
+    // 文字: GBK text for the printer's own Chinese font; 图像: drawn here and sent as a raster image,
+    // for printers without a Chinese font.
+    enum class Mode { Text, Image };
+
     QString port;  // a device path or "cups:" and a queue name; empty: the system's first printer
     int charsPerLine = kDefaultCharsPerLine;  // half-width characters; a Chinese character takes two
+    Mode mode = Mode::Text;  // a missing or unknown lptms is 文字
+
+    // The paper's width in dots: up to 32 characters a line is 58 mm paper, more is 80 mm.
+    int paperDots() const { return charsPerLine > kDefaultCharsPerLine ? kDots80mm : kDots58mm; }
 
     // Missing or unusable values give the defaults.
     static ReceiptPrinterSettings read(const IniFile& settings);

@@ -1,6 +1,8 @@
 #include "orders/receipt_printing.h"
 
 #include "orders/receipt_document.h"
+#include "orders/receipt_printer_settings.h"
+#include "orders/receipt_raster.h"
 #include "platform/receipt_port.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
@@ -26,7 +28,15 @@ bool PrintXP(TDataModule2& dm, const ReceiptOrder& order, QString* error)
         *error = receipt.error;
         return false;
     }
-    return ReceiptPort(ReceiptPort::configuredDevice(dm.settings())).send(receipt.bytes, error);
+    const auto settings = ReceiptPrinterSettings::read(dm.settings());
+    QByteArray bytes = receipt.bytes;
+    if (settings.mode == ReceiptPrinterSettings::Mode::Image) {
+        if (!ReceiptRaster(settings.paperDots(), settings.charsPerLine).print(receipt.lines, &bytes, error)) {
+            *error += QStringLiteral("请检查打印格式文件“%1”中的行数（Count）。").arg(QDir::toNativeSeparators(format.path()));
+            return false;
+        }
+    }
+    return ReceiptPort(ReceiptPort::configuredDevice(dm.settings())).send(bytes, error);
 }
 
 }  // namespace ReceiptPrinting

@@ -1,6 +1,7 @@
 #include "orders/receipt_test_page.h"
 
 #include "orders/receipt_document.h"
+#include "orders/receipt_raster.h"
 #include "platform/receipt_port.h"
 #include "services/text_codec.h"
 
@@ -62,8 +63,15 @@ QStringList lines(const QString& studioName, const ReceiptPrinterSettings& s, co
 
 QByteArray build(const QString& studioName, const ReceiptPrinterSettings& settings, const QDateTime& now)
 {
+    const QStringList text = lines(studioName, settings, now);
+    if (settings.mode == ReceiptPrinterSettings::Mode::Image) {
+        QByteArray out;
+        QString unused;  // nine lines are never too long
+        ReceiptRaster(settings.paperDots(), settings.charsPerLine).print(text, &out, &unused);
+        return out;
+    }
     QByteArray out = kReset + ReceiptDocument::kChineseOn;
-    for (const QString& l : lines(studioName, settings, now)) out += TextCodec::toGbk(l) + "\r\n";
+    for (const QString& l : text) out += TextCodec::toGbk(l) + "\r\n";
     return out + ReceiptDocument::kChineseOff + feed(3) + kCut;
 }
 

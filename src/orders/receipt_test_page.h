@@ -17,7 +17,8 @@ QByteArray feed(int lines);
 
 // The text lines, each at most charsPerLine columns in GBK (a Chinese character takes two).
 QStringList lines(const QString& studioName, const ReceiptPrinterSettings& settings, const QDateTime& now);
-// Reset, Chinese mode on, the lines (GBK, CR LF), Chinese mode off, three lines fed, cut.
+// Reset, Chinese mode on, the lines (GBK, CR LF), Chinese mode off, three lines fed, cut; in the mode
+// 图像 reset, the lines drawn as an image (ReceiptRaster), three lines fed, cut.
 QByteArray build(const QString& studioName, const ReceiptPrinterSettings& settings, const QDateTime& now);
 
 }  // namespace ReceiptTestPage

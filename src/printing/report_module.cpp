@@ -55,8 +55,7 @@ void printAsTable(TDataModule2& dm, QWidget* parent, RowSet& rows, const TablePr
     std::unique_ptr<ReportPreparation> preparation;
     QString failure;
     try {
-        const ReportRunning::BusyCursor cursor;  // the columns are measured over every row first
-        preparation = TablePrint::preparation(rows, options);
+        preparation = TablePrint::preparation(rows, options);  // measured and laid out in the progress and preview
     } catch (const std::exception& e) {
         failure = ReportRunning::failureText(e);
     }
@@ -70,7 +69,8 @@ void printAsTable(TDataModule2& dm, QWidget* parent, RowSet& rows, const TablePr
             TablePageSetupDialog dialog(*options_, at);
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             *options_ = dialog.options();
-            return ReportRunning::busy([&] { return TablePrint::prepare(rows, *options_); });
+            const std::unique_ptr<ReportPreparation> again = TablePrint::preparation(rows, *options_);
+            return ReportRunning::finish(at, *again);  // cancelled: the pages shown stay
         });
     });
     rows.first();

@@ -6,6 +6,7 @@
 #include "report/text_object.h"
 
 #include <QFontMetricsF>
+#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -79,9 +80,19 @@ struct Layout {
     std::vector<int> alignments;        // Qt flags per column
     std::vector<bool> wraps;            // column narrowed below its widest text: texts wrap
     QStringList labels;                 // with line breaks where a narrowed column's label wraps
-    std::vector<QStringList> cells;     // trimmed display texts per row, line breaks where they wrap
-    std::vector<double> rowHeights;     // mm per row
     double rowHeight = 0, headerHeight = 0, titleHeight = 0, pageHeaderHeight = 0, footerHeight = 0;
+    double lineHeight = 0, lineSpacing = 0;  // mm of the body font's first and each further line
+
+    // mm of a row of that many lines.
+    double heightOf(qsizetype lines) const { return lineHeight + double(lines - 1) * lineSpacing + 2 * padY; }
+    // The most lines a row of at most `room` mm holds (0 when not even one).
+    int linesIn(double room) const
+    {
+        const double spare = room + 1e-6 - lineHeight - 2 * padY;
+        return spare < 0 ? 0 : 1 + int(std::floor(spare / lineSpacing));
+    }
+    // mm inside a column, where its texts go.
+    double inner(size_t c) const { return widths[c] - 2 * padX - kSlack; }
 };
 
 // Only texts that are not figures, dates or flags may wrap.
@@ -90,47 +101,81 @@ bool mayWrap(const ReportField& f)
     return f.type == FieldType::Text && !(f.alignment & (Qt::AlignRight | Qt::AlignHCenter));
 }
 
-Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
-{
-    Layout l;
-    l.page.paper = PageSettings::paperOfCode(o.paperCode);
-    l.page.landscape = !o.portrait;
-    l.page.marginLeft = l.page.marginTop = l.page.marginRight = l.page.marginBottom = 0;
+// Widths of texts in one font, the advance of each character measured once. Never less than the
+// text laid out whole (kerning only narrows it); texts outside the basic plane are measured whole.
+class Advances {
+public:
+    explicit Advances(const QFont& font) : metrics_(font), table_(size_t(0x10000), -1.0) {}
 
-    const int n = rows.fieldCount();
-    const QFontMetricsF headerMetrics(ReportFonts::font(l.fonts.header));
-    const QFontMetricsF bodyMetrics(ReportFonts::font(l.fonts.body));
-    // Per column the widest label and text at the full size, and the text that is widest.
-    std::vector<double> widest(size_t(n), 0.0), widestLabel(size_t(n), 0.0);
-    QStringList widestText;
-    std::vector<bool> wrappable;
-    for (int c = 0; c < n; ++c) {
-        const ReportField f = rows.field(c);
-        l.labels << f.label;
-        l.alignments.push_back(int(f.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        wrappable.push_back(mayWrap(f));
-        widestLabel[size_t(c)] = headerMetrics.horizontalAdvance(f.label);
-        widestText << QString();
-    }
-    const int count = rows.rowCount();
-    l.cells.reserve(size_t(count));
-    QHash<QString, double> advance;
-    for (int r = 0; r < count; ++r) {
-        QStringList line;
-        line.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            const QString text = rows.displayText(r, c).trimmed();
-            auto it = advance.constFind(text);
-            if (it == advance.cend()) it = advance.insert(text, bodyMetrics.horizontalAdvance(text));
-            if (*it > widest[size_t(c)]) {
-                widest[size_t(c)] = *it;
-                widestText[c] = text;
-            }
-            line << text;
+    double of(const QString& text)
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate()) return metrics_.horizontalAdvance(text);
+            double& a = table_[c.unicode()];
+            if (a < 0) a = metrics_.horizontalAdvance(c);
+            width += a;
         }
-        l.cells.push_back(std::move(line));
+        return width;
     }
 
+private:
+    QFontMetricsF metrics_;
+    std::vector<double> table_;
+};
+
+// The columns measured a row at a time: per column its widest label and text at the full size;
+// finish() lays them out on the page.
+class ColumnMeasure {
+public:
+    ColumnMeasure(const ReportDataSet& rows, const TablePrintOptions& o)
+        : rows_(rows), o_(o), n_(rows.fieldCount()), body_(ReportFonts::font(l_.fonts.body))
+    {
+        l_.page.paper = PageSettings::paperOfCode(o.paperCode);
+        l_.page.landscape = !o.portrait;
+        l_.page.marginLeft = l_.page.marginTop = l_.page.marginRight = l_.page.marginBottom = 0;
+        const QFontMetricsF headerMetrics(ReportFonts::font(l_.fonts.header));
+        widest_.assign(size_t(n_), 0.0);
+        widestLabel_.assign(size_t(n_), 0.0);
+        for (int c = 0; c < n_; ++c) {
+            const ReportField f = rows.field(c);
+            l_.labels << f.label;
+            l_.alignments.push_back(int(f.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+            wrappable_.push_back(mayWrap(f));
+            widestLabel_[size_t(c)] = headerMetrics.horizontalAdvance(f.label);
+            widestText_ << QString();
+        }
+    }
+
+    void add(int row)
+    {
+        for (int c = 0; c < n_; ++c) {
+            const QString text = rows_.displayText(row, c).trimmed();
+            const double width = body_.of(text);
+            if (width > widest_[size_t(c)]) {
+                widest_[size_t(c)] = width;
+                widestText_[c] = text;
+            }
+        }
+    }
+
+    Layout finish() const;
+
+private:
+    const ReportDataSet& rows_;
+    const TablePrintOptions& o_;
+    const int n_;
+    Layout l_;
+    Advances body_;
+    std::vector<double> widest_, widestLabel_;
+    QStringList widestText_;
+    std::vector<bool> wrappable_;
+};
+
+Layout ColumnMeasure::finish() const
+{
+    Layout l = l_;
+    const int n = n_;
     // Column widths at a body size of `units` (1/10 mm): the widest label and text measured again at
     // that size (never less than their full-size width scaled down), padding in proportion.
     const int fullUnits = ReportFonts::font(l.fonts.body).pixelSize();
@@ -141,8 +186,8 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
         *pad = kPadXEm * units / ReportFonts::kUnitsPerMm;
         std::vector<double> w;
         for (int c = 0; c < n; ++c) {
-            const double label = qMax(hm.horizontalAdvance(l.labels.at(c)), widestLabel[size_t(c)] * scale);
-            const double text = qMax(bm.horizontalAdvance(widestText.at(c)), widest[size_t(c)] * scale);
+            const double label = qMax(hm.horizontalAdvance(l.labels.at(c)), widestLabel_[size_t(c)] * scale);
+            const double text = qMax(bm.horizontalAdvance(widestText_.at(c)), widest_[size_t(c)] * scale);
             w.push_back(qMax(label, text) / ReportFonts::kUnitsPerMm + 2 * *pad + kSlack);
         }
         return w;
@@ -176,7 +221,7 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
             double fixed = 0;
             std::vector<double> open;
             for (int c = 0; c < n; ++c) {
-                if (wrappable[size_t(c)] && l.widths[size_t(c)] > floorWidth) open.push_back(l.widths[size_t(c)]);
+                if (wrappable_[size_t(c)] && l.widths[size_t(c)] > floorWidth) open.push_back(l.widths[size_t(c)]);
                 else fixed += l.widths[size_t(c)];
             }
             std::sort(open.begin(), open.end());
@@ -190,7 +235,7 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
                 rest -= open[i];
             }
             for (int c = 0; c < n; ++c) {
-                if (wrappable[size_t(c)] && l.widths[size_t(c)] > level) {
+                if (wrappable_[size_t(c)] && l.widths[size_t(c)] > level) {
                     l.widths[size_t(c)] = level;
                     l.wraps[size_t(c)] = true;
                 }
@@ -204,33 +249,33 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
     l.padX = pad;
     l.padY = kPadYEm * units / ReportFonts::kUnitsPerMm;
 
-    // Narrowed columns: texts broken into lines, rows as tall as their most lines.
-    const QFont body = ReportFonts::font(l.fonts.body), header = ReportFonts::font(l.fonts.header);
-    const QFontMetricsF bm(body), hm(header);
-    auto height = [&](const QFontMetricsF& m, qsizetype lines) {
-        return (m.height() + double(lines - 1) * m.lineSpacing()) / ReportFonts::kUnitsPerMm + 2 * l.padY;
+    // Narrowed columns: labels broken into lines (the rows' texts are broken as they are laid out).
+    const QFont header = ReportFonts::font(l.fonts.header);
+    const QFontMetricsF bm(ReportFonts::font(l.fonts.body)), hm(header);
+    l.lineHeight = bm.height() / ReportFonts::kUnitsPerMm;
+    l.lineSpacing = bm.lineSpacing() / ReportFonts::kUnitsPerMm;
+    auto headerHeight = [&](qsizetype lines) {
+        return (hm.height() + double(lines - 1) * hm.lineSpacing()) / ReportFonts::kUnitsPerMm + 2 * l.padY;
     };
-    l.rowHeight = height(bm, 1);
-    l.headerHeight = height(hm, 1);
-    l.rowHeights.assign(l.cells.size(), l.rowHeight);
+    l.rowHeight = l.heightOf(1);
+    l.headerHeight = headerHeight(1);
     for (int c = 0; c < n; ++c) {
         if (!l.wraps[size_t(c)]) continue;
-        const double inner = l.widths[size_t(c)] - 2 * l.padX - kSlack;
-        const QStringList label = wrapLines(l.labels.at(c), header, inner);
+        const QStringList label = wrapLines(l.labels.at(c), header, l.inner(size_t(c)));
         l.labels[c] = label.join('\n');
-        l.headerHeight = qMax(l.headerHeight, height(hm, label.size()));
-        for (size_t r = 0; r < l.cells.size(); ++r) {
-            QString& text = l.cells[r][c];
-            if (bm.horizontalAdvance(text) <= inner * ReportFonts::kUnitsPerMm) continue;
-            const QStringList lines = wrapLines(text, body, inner);
-            text = lines.join('\n');
-            l.rowHeights[r] = qMax(l.rowHeights[r], height(bm, lines.size()));
-        }
+        l.headerHeight = qMax(l.headerHeight, headerHeight(label.size()));
     }
-    l.titleHeight = o.title.isEmpty() ? 0 : lineHeight(l.fonts.title) + 4;
-    l.pageHeaderHeight = o.pageHeader.isEmpty() ? 0 : lineHeight(l.fonts.pageHeader) + 2;
+    l.titleHeight = o_.title.isEmpty() ? 0 : lineHeight(l.fonts.title) + 4;
+    l.pageHeaderHeight = o_.pageHeader.isEmpty() ? 0 : lineHeight(l.fonts.pageHeader) + 2;
     l.footerHeight = lineHeight(l.fonts.pageFooter) + 3;
     return l;
+}
+
+Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
+{
+    ColumnMeasure m(rows, o);
+    for (int r = 0, count = rows.rowCount(); r < count; ++r) m.add(r);
+    return m.finish();
 }
 
 void addCell(PreparedPage& p, const QRectF& r, double pad, const QString& text, const PreparedFont& font, int align)
@@ -264,63 +309,136 @@ QString footerText(const TablePrintOptions& o)
 
 namespace {
 
-// The table laid out a slice of rows at a time; a page is handed out once the next one opens.
+// The table a slice of rows at a time: first every row is measured, then the rows are read again
+// and laid out; a page is handed out once the next one opens.
 class TablePreparation : public ReportPreparation {
 public:
-    TablePreparation(const ReportDataSet& rows, const TablePrintOptions& o)
-        : o_(o), l_(measure(rows, o)), size_(l_.page.pageSize()), width_(l_.page.printableSize().width()),
-          bottom_(size_.height() - l_.footerHeight), footer_(footerText(o)),
-          footerLater_(ReportExpression::usesTotalPages(footer_))
+    // `rows` must outlive the preparation; `owned` is kept with it when given.
+    TablePreparation(const ReportDataSet& rows, const TablePrintOptions& o, std::unique_ptr<ReportDataSet> owned = {})
+        : owned_(std::move(owned)), rows_(rows), o_(o), count_(rows.rowCount()), footer_(footerText(o)),
+          footerLater_(ReportExpression::usesTotalPages(footer_)), measure_(std::make_unique<ColumnMeasure>(rows, o_))
     {
     }
 
     bool step(int rows) override
     {
         if (done_) return true;
-        if (out_.pages.empty()) open();
-        for (; rows > 0 && row_ < l_.cells.size(); --rows, ++row_) {
-            const double height = l_.rowHeights[row_];
-            if (y_ + height > bottom_ + 1e-6 && borders_.size() > 2) open();
-            PreparedPage& p = out_.pages.back();
-            const QStringList& line = l_.cells[row_];
-            double x = 0;
-            for (size_t c = 0; c < l_.widths.size(); ++c) {
-                addCell(p, QRectF(x, y_, l_.widths[c], height), l_.padX, line.at(qsizetype(c)), l_.fonts.body,
-                        l_.alignments[c]);
-                x += l_.widths[c];
-            }
-            y_ += height;
-            borders_.push_back(y_);
+        if (measure_) {
+            for (; rows > 0 && measured_ < count_; --rows) measure_->add(measured_++);
+            if (measured_ < count_) return false;
+            start(measure_->finish());
         }
-        if (row_ < l_.cells.size()) return false;
+        if (out_.pages.empty()) open();
+        for (; rows > 0 && row_ < count_ && row_ < rows_.rowCount(); --rows) addRow(row_++);
+        if (row_ < count_ && row_ < rows_.rowCount()) return false;
         placePicture();
         close();
-        if (footerLater_)
-            for (int i = 0; i < out_.pageCount(); ++i) addFooter(i);
+        if (footerLater_)  // pages moved out already get theirs when the rest is delivered
+            for (int i = handed_; i < out_.pageCount(); ++i) addFooter(out_.pages[size_t(i)], i);
         done_ = true;
         return true;
     }
 
     bool finished() const override { return done_; }
-    int rowsDone() const override { return int(row_); }
-    int rowsTotal() const override { return int(l_.cells.size()); }
+    // While measuring, the rows measured; then the rows laid out.
+    int rowsDone() const override { return measure_ ? measured_ : row_; }
+    int rowsTotal() const override { return count_; }
     int pagesDone() const override { return done_ ? out_.pageCount() : std::max(0, out_.pageCount() - 1); }
 
+    // Pages are moved into `shown` (the same report at every call); the finished report gets the
+    // rest, and the footers that name the page count on every page.
     bool deliver(PreparedReport& shown) override
     {
+        if (handedOut_) return false;
+        const int ready = done_ ? out_.pageCount() : out_.pageCount() - 1;  // the last page is still being filled
+        if (!done_ && handed_ >= ready) return false;
+        const int before = handed_;
+        for (; handed_ < ready; ++handed_) shown.pages.push_back(std::move(out_.pages[size_t(handed_)]));
         if (done_) {
-            if (handedOut_) return false;
-            shown = out_;
+            if (footerLater_)
+                for (int i = 0; i < before && i < shown.pageCount(); ++i) addFooter(shown.pages[size_t(i)], i);
             handedOut_ = true;
-            return true;
         }
-        const int ready = out_.pageCount() - 1;  // the last page is still being filled
-        if (shown.pageCount() >= ready) return false;
-        for (int i = shown.pageCount(); i < ready; ++i) shown.pages.push_back(out_.pages[size_t(i)]);
         return true;
     }
 
 private:
+    void start(Layout l)
+    {
+        measure_.reset();
+        l_ = std::move(l);
+        size_ = l_.page.pageSize();
+        width_ = l_.page.printableSize().width();
+        bottom_ = size_.height() - l_.footerHeight;
+        roomOfPage_ = bottom_ - l_.pageHeaderHeight - l_.headerHeight;
+        body_ = ReportFonts::font(l_.fonts.body);
+        advances_ = std::make_unique<Advances>(body_);
+        seen_.resize(l_.widths.size());
+    }
+
+    // A row read again; where its wrapped texts make it taller than the rest of the page, it goes on
+    // the next page, and one taller than a whole page continues there line by line.
+    void addRow(int r)
+    {
+        const size_t n = l_.widths.size();
+        std::vector<QStringList> lines(n);
+        qsizetype most = 1;
+        for (size_t c = 0; c < n; ++c) {
+            const QString text = shared(c, rows_.displayText(r, int(c)).trimmed());
+            if (l_.wraps[c] && advances_->of(text) > l_.inner(c) * ReportFonts::kUnitsPerMm)
+                lines[c] = wrapLines(text, body_, l_.inner(c));
+            else
+                lines[c] = QStringList{text};
+            most = std::max(most, lines[c].size());
+        }
+        for (qsizetype from = 0; from < most;) {
+            const bool pageHasRows = borders_.size() > 2;
+            qsizetype take = most - from;
+            if (l_.heightOf(take) > bottom_ - y_ + 1e-6) {
+                if (pageHasRows && l_.heightOf(take) <= roomOfPage_ + 1e-6) {
+                    open();
+                    continue;
+                }
+                take = l_.linesIn(bottom_ - y_);
+                if (take == 0 && pageHasRows) {
+                    open();
+                    continue;
+                }
+                take = std::max<qsizetype>(take, 1);  // a page holds at least one line
+            }
+            place(lines, from, take);
+            from += take;
+            if (from < most) open();
+        }
+    }
+
+    // The text as kept before in its column, so that repeated dates, amounts and names share one copy
+    // on the pages; a column keeps at most a few thousand.
+    QString shared(size_t column, const QString& text)
+    {
+        constexpr qsizetype kKept = 4096;
+        QSet<QString>& kept = seen_[column];
+        if (const auto it = kept.constFind(text); it != kept.cend()) return *it;
+        if (kept.size() < kKept) kept.insert(text);
+        return text;
+    }
+
+    // Lines [from, from + count) of a row's cells as one row of the page.
+    void place(const std::vector<QStringList>& lines, qsizetype from, qsizetype count)
+    {
+        PreparedPage& p = out_.pages.back();
+        const double height = l_.heightOf(count);
+        double x = 0;
+        for (size_t c = 0; c < l_.widths.size(); ++c) {
+            const QString text = lines[c].size() == 1 ? (from == 0 ? lines[c].front() : QString())
+                                                      : lines[c].mid(from, count).join('\n');
+            addCell(p, QRectF(x, y_, l_.widths[c], height), l_.padX, text, l_.fonts.body, l_.alignments[c]);
+            x += l_.widths[c];
+        }
+        y_ += height;
+        borders_.push_back(y_);
+    }
+
     void header(PreparedPage& p)
     {
         double x = 0;
@@ -334,14 +452,14 @@ private:
         borders_.push_back(y_);
     }
 
-    void addFooter(int i)
+    void addFooter(PreparedPage& page, int i)
     {
         ReportExpression::Context ctx;
         ctx.totalPages = out_.pageCount();
         ctx.page = i + 1;
-        out_.pages[size_t(i)].items.push_back(PreparedText{QRectF(l_.padX, bottom_, width_ - 2 * l_.padX, l_.footerHeight),
-                                                           ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter,
-                                                           Qt::AlignCenter, false, Qt::black});
+        page.items.push_back(PreparedText{QRectF(l_.padX, bottom_, width_ - 2 * l_.padX, l_.footerHeight),
+                                          ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter, Qt::AlignCenter,
+                                          false, Qt::black});
     }
 
     // The options' picture (a window's chart) below the last row, at its size on screen, shrunk to the
@@ -365,8 +483,10 @@ private:
 
     void close()
     {
-        addRules(out_.pages.back(), l_.widths, borders_, l_.fonts.frame);
-        if (!footerLater_) addFooter(out_.pageCount() - 1);
+        PreparedPage& p = out_.pages.back();
+        addRules(p, l_.widths, borders_, l_.fonts.frame);
+        if (!footerLater_) addFooter(p, out_.pageCount() - 1);
+        p.items.shrink_to_fit();  // the preview keeps every page
     }
 
     void open()
@@ -389,16 +509,25 @@ private:
         header(p);
     }
 
+    const std::unique_ptr<ReportDataSet> owned_;
+    const ReportDataSet& rows_;
     const TablePrintOptions o_;
-    const Layout l_;
-    const QSizeF size_;
-    const double width_, bottom_;
+    const int count_;
     const QString footer_;
-    bool footerLater_;  // the footer names the page count: written once it is known
+    const bool footerLater_;  // the footer names the page count: written once it is known
+    std::unique_ptr<ColumnMeasure> measure_;  // until every row is measured
+    int measured_ = 0;
+    Layout l_;
+    QSizeF size_;
+    double width_ = 0, bottom_ = 0, roomOfPage_ = 0;  // roomOfPage_: mm for rows on a page after the first
+    QFont body_;
+    std::unique_ptr<Advances> advances_;  // of the body font as printed
+    std::vector<QSet<QString>> seen_;     // per column, texts laid out so far
     PreparedReport out_;
-    size_t row_ = 0;
+    int row_ = 0;
     double y_ = 0;
     std::vector<double> borders_;  // row borders of the current page
+    int handed_ = 0;               // pages moved out by deliver
     bool done_ = false;
     bool handedOut_ = false;
 };
@@ -417,7 +546,9 @@ PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& o)
 
 std::unique_ptr<ReportPreparation> preparation(const RowSet& rows, const TablePrintOptions& options)
 {
-    return preparation(RowSetDataSet(QStringLiteral("rows"), rows, true), options);
+    auto set = std::make_unique<RowSetDataSet>(QStringLiteral("rows"), rows, true);
+    const ReportDataSet& view = *set;
+    return std::make_unique<TablePreparation>(view, options, std::move(set));
 }
 
 std::unique_ptr<ReportPreparation> preparation(const ReportDataSet& rows, const TablePrintOptions& options)

@@ -20,7 +20,9 @@ QString footerText(const TablePrintOptions& options);
 // turned to landscape when too wide for portrait (20 % allowance).
 PreparedReport prepare(const RowSet& rows, const TablePrintOptions& options);
 PreparedReport prepare(const ReportDataSet& rows, const TablePrintOptions& options);
-// The same pages a slice at a time (the preview shows the first while the rest is laid out).
+// The same pages a slice at a time (the preview shows the first while the rest is laid out): the
+// rows are measured first, then read again as they are laid out, so the rows must outlive it and
+// `deliver` must be given the same report every time.
 std::unique_ptr<ReportPreparation> preparation(const RowSet& rows, const TablePrintOptions& options);
 std::unique_ptr<ReportPreparation> preparation(const ReportDataSet& rows, const TablePrintOptions& options);
 

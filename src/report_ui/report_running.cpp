@@ -77,38 +77,68 @@ std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const R
 }
 
 namespace {
+// "正在准备报表…" with "取消", shown once a preparation runs past the delay; events are let through
+// every 50 ms while it runs.
+class Progress {
+public:
+    explicit Progress(QWidget* parent)
+        : dialog_(QStringLiteral("正在准备报表…"), QStringLiteral("取消"), 0, 100, parent)
+    {
+        dialog_.setObjectName(QStringLiteral("reportProgress"));
+        dialog_.setWindowTitle(QStringLiteral("准备报表"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(progressDelay());
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0);
+        QObject::connect(&dialog_, &QDialog::rejected, &dialog_, &QProgressDialog::cancel);  // Escape
+        started_.start();
+    }
+
+    // False once "取消" was pressed.
+    bool update(int done, int total)
+    {
+        if (total > 0) {
+            dialog_.setMaximum(total);
+            dialog_.setValue(std::min(done, total));
+        }
+        if (!dialog_.isVisible() && started_.elapsed() >= progressDelay()) dialog_.show();
+        if (!since_.isValid() || since_.elapsed() > 50) {
+            QApplication::processEvents();
+            since_.restart();
+        }
+        return !dialog_.wasCanceled();
+    }
+    bool cancelled() const { return dialog_.wasCanceled(); }
+
+private:
+    QProgressDialog dialog_;
+    QElapsedTimer started_;
+    QElapsedTimer since_;  // invalid until the first call: events are let through at once
+};
+
 std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
                                                   PrepareOptions options)
 {
     BusyCursor cursor;
-    QProgressDialog progress(QStringLiteral("正在准备报表…"), QStringLiteral("取消"), 0, 100, parent);
-    progress.setObjectName(QStringLiteral("reportProgress"));
-    progress.setWindowTitle(QStringLiteral("准备报表"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelay());
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    QElapsedTimer started;
-    started.start();
-    QElapsedTimer since;  // invalid until the first call: events are let through at once
-    options.progress = [&](int done, int total) {
-        if (total > 0) {
-            progress.setMaximum(total);
-            progress.setValue(std::min(done, total));
-        }
-        if (!progress.isVisible() && started.elapsed() >= progressDelay()) progress.show();
-        if (!since.isValid() || since.elapsed() > 50) {
-            QApplication::processEvents();
-            since.restart();
-        }
-        return !progress.wasCanceled();
-    };
+    Progress progress(parent);
+    options.progress = [&](int done, int total) { return progress.update(done, total); };
     PreparedReport report = ::prepare(t, sets, options);
-    if (report.cancelled || progress.wasCanceled()) return std::nullopt;
+    if (report.cancelled || progress.cancelled()) return std::nullopt;
     return report;
 }
 }  // namespace
+
+std::optional<PreparedReport> finish(QWidget* parent, ReportPreparation& preparation)
+{
+    BusyCursor cursor;
+    Progress progress(parent);
+    while (!preparation.step(50))
+        if (!progress.update(preparation.rowsDone(), preparation.rowsTotal())) return std::nullopt;
+    PreparedReport report;
+    preparation.deliver(report);
+    return report;
+}
 
 bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QString& title,
              const std::function<void(ReportPreview&)>& adjust)
@@ -121,20 +151,24 @@ bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QSt
     return true;
 }
 
-void prepareFirstPage(ReportPreparation& preparation)
+bool prepareFirstPage(ReportPreparation& preparation, QWidget* parent)
 {
     // A small report opens whole; a large one as soon as its first page is there.
     constexpr int kRowsBeforeShowing = 1000;
-    while ((preparation.pagesDone() == 0 || preparation.rowsDone() < kRowsBeforeShowing) && !preparation.step(50)) {}
+    Progress progress(parent);
+    while ((preparation.pagesDone() == 0 || preparation.rowsDone() < kRowsBeforeShowing) && !preparation.step(50))
+        if (!progress.update(preparation.rowsDone(), preparation.rowsTotal())) return false;
+    return true;
 }
 
 PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,
                        const QString& title, const std::function<void(ReportPreview&)>& adjust)
 {
     QString failure;
+    bool cancelled = false;
     try {
         BusyCursor cursor;
-        prepareFirstPage(*preparation);
+        cancelled = !prepareFirstPage(*preparation, parent);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -142,6 +176,7 @@ PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<Report
         prompts.error(parent, failure);
         return PreviewOutcome::Failed;
     }
+    if (cancelled) return PreviewOutcome::Cancelled;
     if (preparation->pagesDone() == 0) return PreviewOutcome::Empty;
     ReportPreview window(prompts, std::move(preparation), title, parent);
     if (adjust) adjust(window);

@@ -37,6 +37,9 @@ struct BusyCursor {
 };
 // Runs a preparation under the busy cursor.
 PreparedReport busy(const std::function<PreparedReport()>& work);
+// Runs a preparation to its end under the busy cursor with the progress of prepare(); nullopt when
+// the user cancelled.
+std::optional<PreparedReport> finish(QWidget* parent, ReportPreparation& preparation);
 
 // Shows the preview modally; runs `adjust` on it first (page set-up, tests). Nothing is shown for a
 // report without pages (false).
@@ -45,8 +48,10 @@ bool preview(Prompts& prompts, QWidget* parent, PreparedReport report, const QSt
 
 // Shows the preview as soon as the preparation has its first page, under the busy cursor until
 // then; the rest is laid out while the preview is open.
-// Lays out what the preview waits for before it opens: the first page (a small report whole).
-void prepareFirstPage(ReportPreparation& preparation);
+// Lays out what the preview waits for before it opens: the first page (a small report whole), with
+// the progress of prepare(); false when the user cancelled.
+bool prepareFirstPage(ReportPreparation& preparation, QWidget* parent = nullptr);
+// Cancelled: in the progress before the preview opened, or in the preview while preparing.
 // Failed: the preparation ended by an exception, said with failureText (the preview closed).
 enum class PreviewOutcome { Shown, Empty, Cancelled, Failed };
 PreviewOutcome preview(Prompts& prompts, QWidget* parent, std::unique_ptr<ReportPreparation> preparation,

@@ -7,6 +7,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,7 @@ struct AdminRun {
         ASSERT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(activateAndWait(&window));
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

@@ -138,7 +138,9 @@ TEST(CompanyInfo, PickupDaysAreWholeNumbersFromZeroTo300)
         QCoreApplication::processEvents();
         EXPECT_EQ(days->text(), c.after) << c.typed;
         EXPECT_EQ(run.p.prompts.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.typed;
-        if (!c.message.isEmpty()) EXPECT_EQ(run.p.prompts.last()->title, Prompts::applicationTitle());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(run.p.prompts.last()->title, Prompts::applicationTitle());
+        }
         EXPECT_EQ(days->hasFocus(), c.focusBack) << c.typed;
     }
     // Full-width digits are stored as the number they are.

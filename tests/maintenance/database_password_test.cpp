@@ -55,7 +55,9 @@ TEST(DatabasePassword, SetChangeAndRemoveKeepEveryOrder)
                   s.to.isEmpty() ? std::nullopt : std::optional<QString>(s.to));
         EXPECT_EQ(orderIds(run.p.db()).size(), 50) << "the program goes on with its rows";
         EXPECT_EQ(shell(db, s.to, "SELECT count(*) FROM xsd_zb; SELECT count(*) FROM xsd_mx;"), (QStringList{"50", "50"}));
-        if (!s.to.isEmpty()) EXPECT_NE(shell(db, {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"50"});
+        if (!s.to.isEmpty()) {
+            EXPECT_NE(shell(db, {}, "SELECT count(*) FROM xsd_zb;"), QStringList{"50"});
+        }
         EXPECT_EQ(filesIn(run.p.file("data")), QStringList{"ZAzudo.mdb"});
     }
 }

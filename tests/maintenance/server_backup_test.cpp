@@ -166,7 +166,9 @@ TEST(ServerRestore, AFileThatIsNoGoodBackupOrThatTheServerRefusesLeavesTheServer
         EXPECT_EQ(run.server.psql("SELECT string_agg(ID, ',' ORDER BY ID) FROM xsd_zb"), "2026122100001,2026122100002") << c.what;
         EXPECT_EQ(run.server.psql("SELECT count(*) FROM bm_kh"), "1") << c.what;
         EXPECT_EQ(run.keptFiles().size(), c.keeps ? 1 : 0) << c.what;
-        if (!c.keeps) EXPECT_EQ(filesIn(run.p.file("backup")), backupsBefore) << c.what;
+        if (!c.keeps) {
+            EXPECT_EQ(filesIn(run.p.file("backup")), backupsBefore) << c.what;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // Receipts through a CUPS queue, against a private CUPS server whose raw queues keep each job's bytes.
 #include "orders/print_options.h"
 #include "orders/receipt_printer_dialog.h"
+#include "orders/receipt_printing.h"
 #include "orders/receipt_test_page.h"
 #include "platform/receipt_port.h"
+#include "raster_receipt_decoder.h"
+#include "receipt_sample_order.h"
 #include "support/fake_devices.h"
 #include "support/temp_program_dir.h"
 
@@ -121,4 +124,30 @@ TEST(ReceiptCups, TheDialogListsTheQueueAndPrintsItsTestPageThere)
     EXPECT_TRUE(page.endsWith(ReceiptTestPage::kCut));
     ASSERT_TRUE(d.save());
     EXPECT_EQ(p.dm().settings().readString("xsd", "lpt"), "cups:XP80");
+}
+
+TEST(ReceiptCups, AReceiptAsAnImageReachesTheQueueByteForByte)
+{
+    if (!cupsInstalled()) GTEST_SKIP() << "cupsd and lpadmin are not installed (packages cups-daemon, cups-client)";
+    FakeDevices devices;
+    CupsServer server({"XP58"});
+    ASSERT_FALSE(server.socket().isEmpty()) << server.error().toStdString();
+    const QByteArray socket = QFile::encodeName(server.socket());
+    cupsSetServer(socket.constData());
+    TempProgramDir p(false);
+    QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/xpjqh.piv"), p.file("PrintFormat/xpjqh.piv"));
+    IniFile& ini = p.dm().settings();
+    ini.writeString("xsd", "lptms", "1");
+    p.writeFile("lp0", {});
+    ini.writeString("xsd", "lpt", p.file("lp0"));
+    QString error;
+    ASSERT_TRUE(ReceiptPrinting::PrintXP(p.dm(), sampleReceiptOrder(), &error)) << error.toStdString();
+    QFile device(p.file("lp0"));
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const QByteArray sent = device.readAll();
+    EXPECT_EQ(decodeRaster(sent).image.width(), 384);
+
+    ini.writeString("xsd", "lpt", "cups:XP58");
+    ASSERT_TRUE(ReceiptPrinting::PrintXP(p.dm(), sampleReceiptOrder(), &error)) << error.toStdString();
+    EXPECT_EQ(server.received("XP58", sent.size()), sent);
 }

@@ -4,7 +4,9 @@
 #include "core/login_test_support.h"
 #include "db/row_set.h"
 #include "order_test_support.h"
+#include "raster_receipt_decoder.h"
 #include "orders/receipt_printer_dialog.h"
+#include "orders/receipt_raster.h"
 #include "orders/receipt_test_page.h"
 #include "orders/sales_order_form.h"
 #include "report/report_object_kinds.h"
@@ -15,6 +17,7 @@
 #include "support/recording_desktop_services.h"
 #include "support/sqlcipher_shell.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,8 +49,7 @@ struct NewInstallation {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }));
+        EXPECT_TRUE(activateAndWait(&window));
     }
     FakeDevices devices;
     TempProgramDir p;
@@ -188,6 +190,7 @@ TEST(ReceiptPrinterDialog, FromTheSystemMenuByMouseAndByKeyboard)
         QTest::keyClick(focus(), Qt::Key_Tab);
         EXPECT_EQ(focus(), chars);
         typeText(chars, "abc");
+        QTest::keyClick(focus(), Qt::Key_Tab);  // 打印方式
         QTest::keyClick(focus(), Qt::Key_Tab);  // 打印测试页
         QTest::keyClick(focus(), Qt::Key_Tab);
         EXPECT_EQ(focus(), child<QPushButton>(d, "btnSave"));
@@ -199,10 +202,12 @@ TEST(ReceiptPrinterDialog, FromTheSystemMenuByMouseAndByKeyboard)
         QTest::keyClick(focus(), Qt::Key_Return);  // Enter presses no button of its own
         QTest::keyClick(chars, Qt::Key_Tab);
         QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Tab);
         QTest::keyClick(focus(), Qt::Key_Space);
         EXPECT_EQ(run.p.prompts.texts().last(), QStringLiteral("每行字数只能是16到80的整数，“15”无效！"));
         typeText(chars, "42");
         QTest::keyClick(chars, Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Tab);
         QTest::keyClick(focus(), Qt::Key_Tab);
         QTest::keyClick(focus(), Qt::Key_Space);
         EXPECT_EQ(run.p.prompts.texts().last(), QStringLiteral("保存成功！"));
@@ -222,6 +227,122 @@ TEST(ReceiptPrinterDialog, FromTheSystemMenuByMouseAndByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
     QTest::qWait(50);
     EXPECT_TRUE(fileText(ini).contains("lptzs=42\r\n"));
+}
+
+TEST(ReceiptPrinterDialog, PrintModeByMouseAndByKeyboardSavedReadBackAndTheTestPageInTheModeShown)
+{
+    NewInstallation run;
+    run.p.db().exec("UPDATE bm_gsxx SET GSMC = ?", {QStringLiteral("青禾影楼")});
+    const QString usb = run.devices.add("/dev/usb/lp0");
+    const QString ini = run.p.file("Default.ini");
+    QMenu* system = run.window.findChild<QMenu*>(QStringLiteral("系统设置"));
+    ASSERT_TRUE(system);
+    QMenuBar* bar = run.window.menuBar();
+
+    // By mouse: 图像 from the list, the test page is an image of the paper's width with the cut, 保存.
+    bool shown = false;
+    whenDialogOpen([&](TReceiptPrinter* d) {
+        shown = true;
+        auto* mode = child<QComboBox>(d, "comboMode");
+        EXPECT_EQ(inputByLabel<QComboBox>(d, QStringLiteral("打印方式：")), mode);
+        EXPECT_EQ(comboItems(mode), QStringList({QStringLiteral("文字"), QStringLiteral("图像")}));
+        EXPECT_EQ(mode->currentText(), QStringLiteral("文字"));
+        auto* port = child<QComboBox>(d, "comboPort");
+        port->showPopup();
+        QAbstractItemView* ports = port->view();
+        QTest::mouseClick(ports->viewport(), Qt::LeftButton, {}, ports->visualRect(ports->model()->index(0, 0)).center());
+        EXPECT_EQ(port->currentText(), usb);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mode->view()->isVisible(); }));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);  // a list opened by a click takes no click at once
+        QAbstractItemView* modes = mode->view();
+        QTest::mouseClick(modes->viewport(), Qt::LeftButton, {}, modes->visualRect(modes->model()->index(1, 0)).center());
+        EXPECT_EQ(mode->currentText(), QStringLiteral("图像"));
+        auto* hint = child<QLabel>(d, "labelModeHint");
+        EXPECT_EQ(hint->text(), QStringLiteral("画成 384 点宽的图像（58 毫米纸），打完切纸"));
+        auto* chars = child<QLineEdit>(d, "editCharsPerLine");
+        chars->setText("48");
+        EXPECT_EQ(hint->text(), QStringLiteral("画成 576 点宽的图像（80 毫米纸），打完切纸"));
+        chars->setText("32");
+
+        QTest::mouseClick(child<QPushButton>(d, "btnTestPage"), Qt::LeftButton);
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("测试页已发送到“%1”。").arg(usb)});
+        const DecodedRaster page = decodeRaster(fileBytes(usb));
+        EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+        EXPECT_EQ(page.before, QByteArray("\x1B\x40"));
+        EXPECT_EQ(page.after, QByteArray("\x1B\x64\x03") + ReceiptTestPage::kCut);
+        const ReceiptRaster raster(384, 32);
+        EXPECT_EQ(page.image.width(), 384);
+        EXPECT_EQ(page.image.height(), 9 * raster.lineDots());  // the nine lines of the page
+        const QImage name = raster.draw({QStringLiteral("青禾影楼")});
+        EXPECT_EQ(page.image.copy(name.rect()).convertToFormat(QImage::Format_Mono), name);
+        EXPECT_FALSE(fileText(ini).contains("lptms"));  // the page uses what is shown, unsaved
+
+        run.p.prompts.clear();
+        QTest::mouseClick(child<QPushButton>(d, "btnSave"), Qt::LeftButton);
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
+        QTest::mouseClick(child<QPushButton>(d, "btnClose"), Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+    });
+    QTimer::singleShot(0, [&] {
+        QAction* entry = run.window.menuEntry(QStringLiteral("小票打印机"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return system->isVisible(); }));
+        QTest::mouseClick(system, Qt::LeftButton, {}, system->actionGeometry(entry).center());
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(system->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(fileText(ini).contains("lptms=1\r\n"));
+    EXPECT_EQ(ReceiptPrinterSettings::read(IniFile(ini)).mode, ReceiptPrinterSettings::Mode::Image);
+
+    // By keyboard: 图像 read back; Up gives 文字; Esc asks about it (取消 stays); the test page is text
+    // again; 保存.
+    shown = false;
+    run.p.prompts.clear();
+    whenDialogOpen([&](TReceiptPrinter* d) {
+        shown = true;
+        auto* mode = child<QComboBox>(d, "comboMode");
+        EXPECT_EQ(mode->currentText(), QStringLiteral("图像"));
+        auto* port = child<QComboBox>(d, "comboPort");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focus() && port->isAncestorOf(focus()); }));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(focus(), Qt::Key_Tab);  // 刷新, 每行字数, 打印方式
+        EXPECT_EQ(focus(), mode);
+        QTest::keyClick(mode, Qt::Key_Up);
+        EXPECT_EQ(mode->currentText(), QStringLiteral("文字"));
+        EXPECT_EQ(child<QLabel>(d, "labelModeHint")->text(), QStringLiteral("打印机没有中文字库、汉字打不出来时选“图像”"));
+        run.p.prompts.answer(Prompts::Cancel);
+        QTest::keyClick(mode, Qt::Key_Escape);
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+        EXPECT_TRUE(d->isVisible());
+
+        run.p.prompts.clear();
+        const qsizetype before = fileBytes(usb).size();
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        EXPECT_EQ(focus(), child<QPushButton>(d, "btnTestPage"));
+        QTest::keyClick(focus(), Qt::Key_Space);
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("测试页已发送到“%1”。").arg(usb)});
+        const QByteArray page = fileBytes(usb).mid(before);
+        EXPECT_TRUE(page.startsWith("\x1B\x40\x1C\x26" + TextCodec::toGbk(QStringLiteral("青禾影楼")) + "\r\n"));
+        EXPECT_TRUE(page.endsWith(ReceiptTestPage::kCut));
+
+        run.p.prompts.clear();
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("保存成功！")});
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    });
+    QTest::keyClick(&run.window, Qt::Key_Alt);
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return system->isVisible(); }));
+        for (int i = 0; i < 6; ++i) QTest::keyClick(system, Qt::Key_Down);
+        QTest::keyClick(system, Qt::Key_Return);
+    });
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(fileText(ini).contains("lptms=0\r\n"));
+    EXPECT_EQ(ReceiptPrinterSettings::read(IniFile(ini)).mode, ReceiptPrinterSettings::Mode::Text);
 }
 
 TEST(ReceiptPrinterDialog, LeavingWithUnsavedValuesAsksAndAPrinterThatIsNotThereIsTold)

@@ -1,5 +1,6 @@
 // Receipt printing: format file, expansion and the bytes that reach the printer device.
 #include "orders/receipt_printing.h"
+#include "receipt_sample_order.h"
 #include "services/text_codec.h"
 #include "support/temp_program_dir.h"
 
@@ -11,23 +12,7 @@
 
 namespace {
 
-ReceiptOrder sampleOrder()
-{
-    ReceiptOrder o;
-    o.ID = "2024111800001";
-    o.KHBM = "001";
-    o.KHMC = "张三";
-    o.ZJE = Decimal::of("468.78");
-    o.SS = Decimal::of("400");
-    o.WF = Decimal::of("68.78");
-    o.QX = "F";
-    o.operatorCode = "007";
-    o.now = QDateTime(QDate(2024, 11, 18), QTime(14, 5, 9));
-    o.lines = {{"A001", "十寸水晶相框", Decimal::of("2"), Decimal::of("6.25"), Decimal::of("12.5"), "加急"},
-               {"A002", "证件照", Decimal::of("1.5"), Decimal::of("304.52"), Decimal::of("456.78"), ""},
-               {"A003", "相册", Decimal::of("1"), Decimal::of("0"), Decimal::of("0"), ""}};
-    return o;
-}
+ReceiptOrder sampleOrder() { return sampleReceiptOrder(); }
 
 // What the printer gets for these text lines.
 QByteArray receipt(const QStringList& lines)

@@ -115,9 +115,24 @@ TEST(ReceiptPrinterSettings, StoredWhereTheReceiptPrintingReadsThem)
     s.charsPerLine = 48;
     QString error;
     ASSERT_TRUE(s.write(ini, &error)) << error.toStdString();
-    EXPECT_EQ(fileText(dir.filePath("Default.ini")), "[xsd]\r\nyl=T\r\nlpt=/dev/usb/lp1\r\nlptzs=48\r\n");
+    EXPECT_EQ(fileText(dir.filePath("Default.ini")), "[xsd]\r\nyl=T\r\nlpt=/dev/usb/lp1\r\nlptzs=48\r\nlptms=0\r\n");
     EXPECT_EQ(ReceiptPort::configuredDevice(ini), "/dev/usb/lp1");
     EXPECT_EQ(ReceiptPrinterSettings::read(ini), s);
+    EXPECT_EQ(s.paperDots(), 576);
+    EXPECT_EQ(ReceiptPrinterSettings{}.paperDots(), 384);
+
+    // The mode 图像 is 1; an installation without the key, or with a value edited by hand, prints text.
+    s.mode = ReceiptPrinterSettings::Mode::Image;
+    ASSERT_TRUE(s.write(ini, &error)) << error.toStdString();
+    EXPECT_TRUE(fileText(dir.filePath("Default.ini")).endsWith("lptzs=48\r\nlptms=1\r\n"));
+    EXPECT_EQ(ReceiptPrinterSettings::read(ini), s);
+    for (const char* value : {"2", "T", "图像", ""}) {
+        ini.writeString("xsd", "lptms", QString::fromUtf8(value));
+        EXPECT_EQ(ReceiptPrinterSettings::read(ini).mode, ReceiptPrinterSettings::Mode::Text) << value;
+    }
+    ini.deleteKey("xsd", "lptms");
+    EXPECT_EQ(ReceiptPrinterSettings::read(ini).mode, ReceiptPrinterSettings::Mode::Text);
+    s.mode = ReceiptPrinterSettings::Mode::Text;
 
     // A value edited by hand beyond the range is not taken.
     ini.writeString("xsd", "lptzs", "500");

@@ -11,6 +11,7 @@
 #include "widgets/child_screen.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
+#include "support/window_activation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,8 +61,7 @@ protected:
     // The window takes the focus again (after a modal picker, for instance).
     void activate() const
     {
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }));
+        EXPECT_TRUE(activateAndWait(form.get()));
     }
     template <class T> T* child(const char* name) const
     {

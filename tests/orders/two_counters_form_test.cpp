@@ -5,6 +5,7 @@
 #include "support/temp_program_dir.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
+#include "support/window_activation.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,8 +46,7 @@ struct Counter {
     void click(const char* name) const { child<QPushButton>(name)->click(); }
     void focusOn(QWidget* w) const
     {
-        form->activateWindow();
-        QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }, 2000);
+        (void)activateAndWait(form.get(), 2000);
         w->setFocus();
     }
     void type(const char* name, const QString& text) const

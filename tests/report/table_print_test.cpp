@@ -154,8 +154,9 @@ TEST_F(TablePrintTest, SlicedTableHandsOutFinishedPagesAndEndsEqualToOneCall)
         while (!p->step(7)) {
             p->deliver(shown);
             whileRunning = shown.pageCount();
-            if (!shown.isEmpty() && !footer.contains("TOTALPAGES"))
+            if (!shown.isEmpty() && !footer.contains("TOTALPAGES")) {
                 EXPECT_EQ(shown.texts(shown.pageCount() - 1), whole.texts(shown.pageCount() - 1));
+            }
         }
         // All but the last page or two (the last rows may open and close a page in the final step).
         EXPECT_GE(whileRunning, whole.pageCount() - 2);
@@ -369,6 +370,62 @@ TEST_F(TablePrintTest, NoFigureIsCutAndLongTextsWrapBelowTheReadableSize)
             for (const QString& line : lines) EXPECT_TRUE(squeezed(text).contains(line)) << line.toStdString();
         }
     }
+}
+
+// A row that does not fit on the rest of a page starts the next one; a row taller than a whole page
+// continues there line by line. Nothing is drawn over the page footer.
+TEST_F(TablePrintTest, ARowTallerThanThePageContinuesOnTheNextPageAndNeverRunsOverTheFooter)
+{
+    auto text = [](int row, int chars) {
+        return (QStringLiteral("第%1行").arg(row) + QString(QStringLiteral("客户要求加洗照片并装裱相框")).repeated(2000)).left(chars);
+    };
+    const QStringList texts = {QStringLiteral("短1"), text(2, 3500), text(3, 3500), text(4, 16000), QStringLiteral("短5")};
+    MemoryDataSet set("rows", {{"BZ", QStringLiteral("备注"), FieldType::Text}});
+    for (const QString& t : texts) set.addRow({t});
+    TablePrintOptions o;
+    o.title = QStringLiteral("备注清单");
+    o.pageHeader = QStringLiteral("2024年6月");
+    const PreparedReport r = TablePrint::prepare(set, o);
+    expectEveryTextFits(r);
+    EXPECT_GE(bodyPoints(r), 7.0);
+
+    // Per row the pages it is on and its text put together again.
+    QList<QList<int>> pagesOf(texts.size());
+    QStringList joined(texts.size());
+    const QStringList notRows = {o.title, o.pageHeader, QStringLiteral("备注")};
+    qsizetype row = 0;  // the row the cells read so far belong to
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const PreparedText* footer = nullptr;
+        for (const PreparedItem& item : r.pages[size_t(p)].items)
+            if (const auto* t = std::get_if<PreparedText>(&item); t && t->text == QStringLiteral("第%1页").arg(p + 1)) footer = t;
+        ASSERT_TRUE(footer) << p;
+        const double top = footer->rect.top();
+        EXPECT_TRUE(r.texts(p).contains(QStringLiteral("备注"))) << p;
+        for (const PreparedItem& item : r.pages[size_t(p)].items) {
+            if (const auto* l = std::get_if<PreparedLine>(&item)) {
+                EXPECT_LE(qMax(l->from.y(), l->to.y()), top + 1e-6) << p;
+            } else if (const auto* t = std::get_if<PreparedText>(&item); t && t != footer) {
+                EXPECT_LE(t->rect.bottom(), top + 1e-6) << p << " " << t->text.left(20).toStdString();
+                if (notRows.contains(t->text)) continue;
+                const QString part = QString(t->text).remove('\n');
+                while (row < texts.size() && !texts.at(row).mid(joined.at(row).size()).startsWith(part)) ++row;
+                ASSERT_LT(row, texts.size()) << "a text of no row on page " << p << ": " << part.left(20).toStdString();
+                pagesOf[row] << p;
+                joined[row] += part;
+            }
+        }
+    }
+    for (int i = 0; i < texts.size(); ++i)  // every line once, in order
+        EXPECT_TRUE(joined.at(i) == texts.at(i)) << i << ": " << joined.at(i).size() << " of " << texts.at(i).size();
+    EXPECT_EQ(pagesOf.at(0), QList<int>{0});
+    EXPECT_EQ(pagesOf.at(1).size(), 1);  // over half a page: whole on one page,
+    EXPECT_EQ(pagesOf.at(2), QList<int>{pagesOf.at(1).front() + 1});  // the next one moved to the next page
+    const QList<int>& tall = pagesOf.at(3);
+    ASSERT_GE(tall.size(), 3);  // taller than two pages: from the rest of that page on, page after page
+    EXPECT_EQ(tall.front(), pagesOf.at(2).front());
+    for (int i = 1; i < tall.size(); ++i) EXPECT_EQ(tall.at(i), tall.at(i - 1) + 1);
+    EXPECT_EQ(pagesOf.at(4), QList<int>{tall.back()});
+    EXPECT_EQ(r.pageCount(), tall.back() + 1);
 }
 
 // A PDF that cannot be written says why in Chinese, not in Qt's words ("Unknown error").

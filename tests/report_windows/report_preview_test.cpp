@@ -234,6 +234,37 @@ TEST(ReportPreviewRunning, APreparationCanBeCancelledFromItsProgressDialogUnderT
     EXPECT_GT(whole->pageCount(), 10);
 }
 
+// The preview of a preparation opens once its first page is there; "取消" in the progress until then
+// ends it there: no preview.
+TEST(ReportPreviewRunning, CancelBeforeTheFirstPageOpensNoPreview)
+{
+    ReportObjectKinds::registerStandardKinds();
+    MemoryDataSet rows(QStringLiteral("rows"), {ReportField{"MC", QStringLiteral("名称")}});
+    for (int i = 0; i < 3000; ++i) rows.addRow({QStringLiteral("行%1").arg(i)});
+    auto t = ReportTemplate::blank();
+    ReportBand* master = t->ensureBand(ReportBand::Type::MasterData);
+    master->dataSet = "rows";
+    addText(master, "[rows.MC]", 0, 0);
+    ReportRunning::setProgressDelay(0);
+    QString dialogText;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+                dialogText = d->labelText();
+                d->cancel();
+            }
+    });
+    ScriptedPrompts prompts;
+    PreviewCloser closer;
+    const auto outcome = ReportRunning::preview(prompts, nullptr, preparation(*t, {&rows}), QStringLiteral("行"));
+    ReportRunning::setProgressDelay(500);
+    EXPECT_EQ(outcome, ReportRunning::PreviewOutcome::Cancelled);
+    EXPECT_EQ(dialogText, QStringLiteral("正在准备报表…"));
+    EXPECT_EQ(closer.shown, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(prompts.texts().isEmpty());
+}
+
 // Rows whose reading fails from one row on, as rows read over a lost server connection do (or a
 // value past the decimal range).
 class FailingRows : public MemoryDataSet {

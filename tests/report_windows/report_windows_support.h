@@ -49,7 +49,7 @@ struct MainRun {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        EXPECT_TRUE(waitUntilActive(window));  // under a window manager a moment after show
+        EXPECT_TRUE(activateAndWait(&window));  // under a window manager a moment after show
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

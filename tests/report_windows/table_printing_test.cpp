@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include "report/table_print.h"
 #include "report_ui/report_page_view.h"
@@ -199,6 +200,56 @@ TEST_F(LargeTablePrintingTest, ThePreviewShowsPageOneWhileTheRestIsLaidOutAndCan
     EXPECT_TRUE(pdfWords(pdf, whole.pageCount()).contains(QStringLiteral("第%1页").arg(whole.pageCount())));
     EXPECT_TRUE(run.p.prompts.texts().isEmpty()) << run.p.prompts.texts().join('\n').toStdString();
     screen->rows().first();
+}
+
+// "取消" in the progress shown while the rows are measured (by mouse or Escape) ends the print:
+// no preview, no message, the cursor back; the next print shows the preview.
+TEST_F(LargeTablePrintingTest, CancelWhileTheRowsAreMeasuredEndsThePrintWithoutAPreview)
+{
+    auto* button = screen->findChild<QPushButton*>("printButton");
+    ReportRunning::setProgressDelay(0);
+    struct Case {
+        const char* how;
+        std::function<void(QProgressDialog&)> cancel;
+    };
+    const Case cases[] = {
+        {"mouse", [](QProgressDialog& d) {
+             QPushButton* cancel = d.findChild<QPushButton*>();
+             ASSERT_TRUE(cancel);
+             EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+             QTest::mouseClick(cancel, Qt::LeftButton);
+         }},
+        {"Escape", [](QProgressDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QString label, title;
+        int measured = -1, total = -1;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) {
+                    label = d->labelText();
+                    title = d->windowTitle();
+                    measured = d->value();
+                    total = d->maximum();
+                    c.cancel(*d);
+                }
+        });
+        PreviewCloser closer;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(label, QStringLiteral("正在准备报表…"));
+        EXPECT_EQ(title, QStringLiteral("准备报表"));
+        EXPECT_EQ(total, 3000);
+        EXPECT_LT(measured, 3000);  // still measuring
+        EXPECT_EQ(closer.shown, 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(run.p.prompts.texts().isEmpty()) << run.p.prompts.texts().join('\n').toStdString();
+    }
+    ReportRunning::setProgressDelay(500);
+    PreviewCloser closer;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(closer.shown, 1);
+    EXPECT_EQ(screen->rows().currentRow(), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ exec xvfb-run -a -s "-screen 0 ${screen}x24" sh -c '
   ready=$(mktemp -u)
   openbox --startup "touch $ready" >/dev/null 2>&1 &
   wm=$!
-  for i in $(seq 100); do [ -e "$ready" ] && break; sleep 0.05; done
+  for i in $(seq 400); do [ -e "$ready" ] && break; sleep 0.05; done
   rm -f "$ready"
   QT_QPA_PLATFORM=xcb "$@"
   status=$?

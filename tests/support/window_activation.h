@@ -1,25 +1,28 @@
+// Waits until a shown window is the active one, asking the window system again while it is not.
 #pragma once
-// Waiting until a shown window is active: under a window manager activation comes a moment after
-// show (and may be lost to a window closing meanwhile), so the wait asks for it again.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
 
-// True when `w`, or a window it owns (a dialog or kept window it opened on showing), became the
-// active window within `ms`.
-inline bool waitUntilActive(QWidget& w, int ms = 5000)
+// A window manager still starting, or a loaded machine, can let a request pass unanswered: while no
+// window of the program has the keyboard, it is asked again. While another one has it (a reminder opened
+// at login, a closing picker) it is waited for as long as a single request would be.
+inline bool activateAndWait(QWidget* w, int timeoutMs = 20000)
 {
-    auto ours = [&w](const QWidget* active) {
-        for (; active; active = active->parentWidget())
-            if (active == &w) return true;
-        return false;
-    };
-    return QTest::qWaitFor(
-        [&] {
-            if (ours(QApplication::activeWindow())) return true;
-            w.activateWindow();
-            return false;
-        },
-        ms);
+    const auto isActive = [w] { return QApplication::activeWindow() == w; };
+    QElapsedTimer waited;
+    waited.start();
+    w->raise();
+    w->activateWindow();
+    while (!QTest::qWaitFor(isActive, 1000)) {
+        if (QApplication::activeWindow() != nullptr && waited.elapsed() >= 5000) return false;
+        if (waited.elapsed() >= timeoutMs) return false;
+        if (QApplication::activeWindow() == nullptr) {
+            w->raise();
+            w->activateWindow();
+        }
+    }
+    return true;
 }

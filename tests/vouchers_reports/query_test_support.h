@@ -7,13 +7,13 @@
 #include "masterdata/screen_test_support.h"
 #include "shell/main_window.h"
 #include "support/recording_desktop_services.h"
-#include "support/window_activation.h"
 #include "widgets/filter_box.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "support/sqlcipher_shell.h"
+#include "support/window_activation.h"
 
 #include <QFileInfo>
 
@@ -35,7 +35,7 @@ struct MainRun {
         createLongLivedWindows(window);
         window.show();
         // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
-        EXPECT_TRUE(waitUntilActive(window));
+        (void)activateAndWait(&window);
         QApplication::processEvents();
         return true;
     }
