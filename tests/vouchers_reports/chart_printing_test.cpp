@@ -1,6 +1,8 @@
 // The takings chart in the prints: below the table print of 利润查询 and 销售单明细, and as the picture
 // "chart" in the delivered template bb_xsd.frf; read back from the prepared report and the PDF.
+#include "report/picture_object.h"
 #include "report/table_print.h"
+#include "report_ui/designer_property_panel.h"
 #include "report_windows/report_windows_support.h"
 #include "vouchers_reports/order_query_screen.h"
 #include "vouchers_reports/sales_report_screens.h"
@@ -222,6 +224,21 @@ TEST(ChartPrinting, TheDeliveredOrderTemplatePrintsTheChartOfTheProfitViewAndNoR
         const QString text = pdfWords(pdf, 0);
         EXPECT_TRUE(text.contains(QStringLiteral("合计："))) << text.toStdString();
     }
+}
+
+// The designer lists every property of every object kind in Chinese, the picture's pictureName too.
+TEST(ChartPrinting, TheDesignerNamesEveryObjectPropertyInChinese)
+{
+    ReportObjectKinds::registerStandardKinds();
+    for (const ReportObjectKinds::Kind& kind : ReportObjectKinds::kinds()) {
+        const std::unique_ptr<ReportObject> o = kind.create();
+        const QMetaObject* meta = o->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QString name = QString::fromLatin1(meta->property(i).name());
+            EXPECT_NE(DesignerPropertyPanel::caption(name), name) << kind.name.toStdString() << "." << name.toStdString();
+        }
+    }
+    EXPECT_EQ(DesignerPropertyPanel::caption(QStringLiteral("pictureName")), QStringLiteral("窗口图片"));
 }
 
 }  // namespace
