@@ -296,7 +296,9 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
         QApplication::processEvents();
         const QImage picture = run.window.grab().toImage();
         EXPECT_EQ(picture.size(), QSize(1024, 768));
-        if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file.toStdString();
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file.toStdString();
+        }
         if (QString::fromUtf8(entry) == "销售单") run.p.prompts.answer(Prompts::No);  // the order shown is not kept
         screen->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -358,7 +360,9 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
     QApplication::processEvents();
     EXPECT_TRUE(detail->chart()->isVisible());
     EXPECT_GT(detail->grid()->height(), detail->chart()->height() / 2);  // the grid keeps room beside the chart
-    if (!dir.isEmpty()) EXPECT_TRUE(run.window.grab().toImage().save(QDir(dir).filePath("sales-detail-chart.png")));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(run.window.grab().toImage().save(QDir(dir).filePath("sales-detail-chart.png")));
+    }
 }
 
 // Enter through a new row nobody filled in leaves the grid at its end: the row goes away and the
