@@ -2,7 +2,9 @@
 #include "printing/print_format_screen.h"
 
 #include "db/row_set.h"
+#include "db/system_reason.h"
 #include "printing/print_format_registry.h"
+#include "report/template_file.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
 #include "widgets/data_grid.h"
@@ -11,6 +13,8 @@
 #include "widgets/window_keys.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -149,8 +153,49 @@ void TGG_DJ::chooseFile()
     const QString chosen = dm_.prompts().openFile(this, QStringLiteral("选择打印格式"), QStringLiteral("./PrintFormat"),
                                                   QStringLiteral("*.frf (*.frf)"));
     if (chosen.isEmpty()) return;
+    const QString name = QFileInfo(chosen).fileName();
+    if (!takeIntoPrintFormat(chosen, name)) return;
     QString error;
-    if (!r.setValue(QStringLiteral("DZ"), QFileInfo(chosen).fileName(), &error)) dm_.prompts().warn(this, error);
+    if (!r.setValue(QStringLiteral("DZ"), name, &error)) dm_.prompts().warn(this, error);
+}
+
+bool TGG_DJ::takeIntoPrintFormat(const QString& chosen, const QString& name)
+{
+    // The registry names files inside PrintFormat only: a template from elsewhere is copied there.
+    const QString target = PrintFormatRegistry::templatePath(dm_.dir(), name);
+    if (target.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        dm_.prompts().warn(this, PrintFormatRegistry::unusableNameText(name));
+        return false;
+    }
+    const QFileInfo source(chosen);
+    if (!source.exists()) return true;  // nothing to copy: looked for by its name in PrintFormat
+    if (QFileInfo::exists(target) && source.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) return true;
+    QString error;
+    if (!TemplateFile::load(chosen, &error)) {
+        dm_.prompts().warn(this, error);
+        return false;
+    }
+    QFile in(chosen);
+    if (!in.open(QIODevice::ReadOnly)) {
+        dm_.prompts().warn(this, QStringLiteral("打印格式文件“%1”无法读取：%2").arg(name, in.errorString()));
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (QFileInfo::exists(target)) {
+        QFile there(target);
+        if (there.open(QIODevice::ReadOnly) && there.readAll() == bytes) return true;
+        // 否 keeps the one there and names it, 取消 changes nothing.
+        const int answer = dm_.prompts().ask(this, QStringLiteral("PrintFormat文件夹中已有“%1”，是否用所选的文件替换？").arg(name),
+                                             QStringLiteral("提示"), Prompts::Yes | Prompts::No | Prompts::Cancel);
+        if (answer != Prompts::Yes) return answer == Prompts::No;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString why = SystemReason::saveWhole(target, bytes);
+    if (!why.isEmpty()) {
+        dm_.prompts().warn(this, QStringLiteral("打印格式文件“%1”无法复制到PrintFormat文件夹：%2").arg(name, why));
+        return false;
+    }
+    return true;
 }
 
 void TGG_DJ::design()

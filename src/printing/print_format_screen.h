@@ -29,7 +29,9 @@ public:
     bool save();
     // "设计": the designer on the template named by DZ of the current row as shown.
     void design();
-    // The "..." button of "位置": chooses a template file and stores its bare name.
+    // The "..." button of "位置": chooses a template file and stores its bare name; a file from another
+    // folder is first copied into PrintFormat/ (asked before one of the name there is replaced: 否 names
+    // the one there, 取消 changes nothing).
     void chooseFile();
 
     // Opens the designer on a template file (a new template when the file does not exist).
@@ -52,6 +54,7 @@ protected:
 
 private:
     void buildList();
+    bool takeIntoPrintFormat(const QString& chosen, const QString& name);
 
     TDataModule2& dm_;
     MasterDataScreen* list_ = nullptr;

@@ -7,13 +7,18 @@
 #include "report/report_template.h"
 #include "report/text_object.h"
 #include "report_ui/designer_commands.h"
+#include "report_ui/designer_text_editor.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QUndoStack>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,6 +26,7 @@ constexpr double kCaption = 16;  // pixels of the caption strip above each band
 constexpr double kGap = 4;       // pixels between bands
 constexpr double kHandle = 6;    // handle size in pixels
 constexpr double kMinSize = 1;   // mm
+constexpr double kRubberStart = 3;  // pixels the mouse moves before a press on an empty place draws a rubber band
 }  // namespace
 
 DesignerCanvas::DesignerCanvas(QUndoStack& undo, QWidget* parent) : QWidget(parent), undo_(undo)
@@ -34,12 +40,16 @@ DesignerCanvas::DesignerCanvas(QUndoStack& undo, QWidget* parent) : QWidget(pare
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x9a, 0x9a, 0x9a));
     setPalette(pal);
+    editor_ = new DesignerTextEditor({}, this);
+    connect(editor_, &DesignerTextEditor::finished, this, [this](bool keep) { finishEditing(keep); });
 }
 
 void DesignerCanvas::setTemplate(ReportTemplate* t)
 {
+    finishEditing(false);
     t_ = t;
     selected_ = nullptr;
+    selection_.clear();
     selectedBand_ = nullptr;
     templateChanged();
     Q_EMIT selectionChanged();
@@ -63,9 +73,26 @@ QSize DesignerCanvas::sizeHint() const
 
 void DesignerCanvas::templateChanged()
 {
-    if (selected_ && !bandOf(selected_)) selected_ = nullptr;
+    pruneSelection();
+    if (editing_ && !bandOf(editing_)) finishEditing(false);
     resize(sizeHint());
+    if (editing_ && editor_->isVisible()) editor_->place(objectRect(editing_).toAlignedRect());  // zoomed meanwhile
     update();
+}
+
+void DesignerCanvas::pruneSelection()
+{
+    // Objects taken off their band (deleted, undone) are no longer selected.
+    selection_.removeIf([this](const QPointer<ReportObject>& o) { return !o || !bandOf(o); });
+    selected_ = selection_.isEmpty() ? nullptr : selection_.first().data();
+}
+
+QList<ReportObject*> DesignerCanvas::selectedObjects() const
+{
+    QList<ReportObject*> out;
+    for (const QPointer<ReportObject>& o : selection_)
+        if (o && bandOf(o)) out << o.data();
+    return out;
 }
 
 QRectF DesignerCanvas::bandArea(int index) const
@@ -127,8 +154,16 @@ ReportBand* DesignerCanvas::selectedBand() const
 
 void DesignerCanvas::select(ReportObject* object)
 {
-    selected_ = object;
-    selectedBand_ = object ? bandOf(object) : nullptr;
+    setSelection(object ? QList<ReportObject*>{object} : QList<ReportObject*>{});
+}
+
+void DesignerCanvas::setSelection(const QList<ReportObject*>& objects)
+{
+    selection_.clear();
+    for (ReportObject* o : objects)
+        if (o && !selection_.contains(o)) selection_ << o;
+    selected_ = selection_.isEmpty() ? nullptr : selection_.first().data();
+    selectedBand_ = selected_ ? bandOf(selected_) : nullptr;
     update();
     Q_EMIT selectionChanged();
 }
@@ -136,6 +171,7 @@ void DesignerCanvas::select(ReportObject* object)
 void DesignerCanvas::selectBand(ReportBand* band)
 {
     selected_ = nullptr;
+    selection_.clear();
     selectedBand_ = band;
     update();
     Q_EMIT selectionChanged();
@@ -150,10 +186,11 @@ double DesignerCanvas::snapped(double mm) const
 void DesignerCanvas::changed(ReportObject* select)
 {
     templateChanged();
-    if (select) {
+    if (select && !selection_.contains(select)) {
+        selection_ = {select};
         selected_ = select;
-        selectedBand_ = bandOf(select);
     }
+    if (select) selectedBand_ = bandOf(select);
     Q_EMIT selectionChanged();
 }
 
@@ -198,47 +235,107 @@ ReportObject* DesignerCanvas::placeField(const QString& setAndField, ReportBand*
 
 void DesignerCanvas::moveSelected(double dxMm, double dyMm)
 {
-    if (!selected_) return;
-    const QRectF from = selected_->geometry();
-    const QRectF to = from.translated(dxMm, dyMm);
-    undo_.push(new GeometryCommand(selected_, from, to, [this](ReportObject* s) { changed(s); }, true));
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.isEmpty()) return;
+    if (objects.size() == 1) {
+        const QRectF from = selected_->geometry();
+        const QRectF to = from.translated(dxMm, dyMm);
+        undo_.push(new GeometryCommand(selected_, from, to, [this](ReportObject* s) { changed(s); }, true));
+        return;
+    }
+    QList<GeometriesCommand::Change> moves;
+    for (ReportObject* o : objects) moves.append({o, o->geometry(), o->geometry().translated(dxMm, dyMm)});
+    undo_.push(new GeometriesCommand(QStringLiteral("移动对象"), moves, [this](ReportObject* s) { changed(s); }, true));
 }
 
 void DesignerCanvas::resizeSelected(double dwMm, double dhMm)
 {
-    if (!selected_) return;
-    const QRectF from = selected_->geometry();
-    QRectF to = from;
-    to.setWidth(std::max(0.0, from.width() + dwMm));
-    to.setHeight(std::max(0.0, from.height() + dhMm));
-    undo_.push(new GeometryCommand(selected_, from, to, [this](ReportObject* s) { changed(s); }, true));
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.isEmpty()) return;
+    QList<GeometriesCommand::Change> sizes;
+    for (ReportObject* o : objects) {
+        const QRectF from = o->geometry();
+        QRectF to = from;
+        to.setWidth(std::max(0.0, from.width() + dwMm));
+        to.setHeight(std::max(0.0, from.height() + dhMm));
+        sizes.append({o, from, to});
+    }
+    if (sizes.size() == 1)
+        undo_.push(new GeometryCommand(selected_, sizes[0].from, sizes[0].to, [this](ReportObject* s) { changed(s); }, true));
+    else
+        undo_.push(new GeometriesCommand(QStringLiteral("改变大小"), sizes, [this](ReportObject* s) { changed(s); }, true));
 }
 
 void DesignerCanvas::deleteSelected()
 {
-    ReportBand* band = selected_ ? bandOf(selected_) : nullptr;
-    if (!band) return;
-    undo_.push(new RemoveObjectCommand(t_, band->type(), selected_, [this](ReportObject* s) { changed(s); }));
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.isEmpty()) return;
+    if (objects.size() > 1) undo_.beginMacro(QStringLiteral("删除对象"));
+    for (ReportObject* o : objects)
+        undo_.push(new RemoveObjectCommand(t_, bandOf(o)->type(), o, [this](ReportObject* s) { changed(s); }));
+    if (objects.size() > 1) undo_.endMacro();
     select(nullptr);
+}
+
+void DesignerCanvas::arrangeSelected(DesignerAlignment::Arrangement a)
+{
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.size() < 2) return;
+    QList<QRectF> from;
+    for (ReportObject* o : objects) from << o->geometry();
+    const QList<QRectF> to = DesignerAlignment::arranged(from, a);
+    QList<GeometriesCommand::Change> changes;
+    for (int i = 0; i < objects.size(); ++i)
+        if (from[i] != to[i]) changes.append({objects[i], from[i], to[i]});
+    if (changes.isEmpty()) return;
+    const bool size = a == DesignerAlignment::Arrangement::SameWidth || a == DesignerAlignment::Arrangement::SameHeight;
+    undo_.push(new GeometriesCommand(size ? QStringLiteral("改变大小") : QStringLiteral("对齐"), changes,
+                                     [this](ReportObject* s) { changed(s); }));
+}
+
+void DesignerCanvas::moveToBand(ReportObject* object, ReportBand* band, const QRectF& geometry)
+{
+    ReportBand* from = bandOf(object);
+    if (!from || !band) return;
+    if (from == band) {
+        if (object->geometry() != geometry)
+            undo_.push(new GeometryCommand(object, object->geometry(), geometry, [this](ReportObject* s) { changed(s); }, false));
+        return;
+    }
+    undo_.push(new MoveToBandCommand(t_, object, from->type(), band->type(), object->geometry(), geometry,
+                                     [this](ReportObject* s) { changed(s); }));
 }
 
 void DesignerCanvas::copySelected()
 {
-    if (selected_) clipboard_ = selected_->clone();
+    const QList<ReportObject*> objects = selectedObjects();
+    if (objects.isEmpty()) return;
+    clipboard_.clear();
+    for (ReportObject* o : objects) clipboard_.push_back(o->clone());
 }
 
 ReportObject* DesignerCanvas::paste()
 {
-    if (!clipboard_ || !t_) return nullptr;
+    if (clipboard_.empty() || !t_) return nullptr;
     ReportBand* band = selectedBand();
     if (!band && !t_->bands().empty()) band = t_->bands().front().get();
     if (!band) return nullptr;
-    auto copy = clipboard_->clone();
-    QRectF g = copy->geometry().translated(2, 2);
-    if (g.bottom() > band->height) g.moveTop(std::max(0.0, band->height - g.height()));
-    copy->setGeometry(g);
-    clipboard_->setGeometry(g);  // the next paste lands beside this one
-    return addObject(band, std::move(copy), QStringLiteral("粘贴"));
+    QList<ReportObject*> pasted;
+    if (clipboard_.size() > 1) undo_.beginMacro(QStringLiteral("粘贴"));
+    for (auto& held : clipboard_) {
+        auto copy = held->clone();
+        QRectF g = copy->geometry().translated(2, 2);
+        if (g.bottom() > band->height) g.moveTop(std::max(0.0, band->height - g.height()));
+        copy->setGeometry(g);
+        held->setGeometry(g);  // the next paste lands beside this one
+        auto* cmd = new AddObjectCommand(t_, band->type(), std::move(copy), [this](ReportObject* s) { changed(s); },
+                                         QStringLiteral("粘贴"));
+        pasted << cmd->object();
+        undo_.push(cmd);
+    }
+    if (clipboard_.size() > 1) undo_.endMacro();
+    setSelection(pasted);
+    return pasted.first();
 }
 
 ReportBand* DesignerCanvas::bandEdgeAt(const QPointF& pixel) const
@@ -288,7 +385,8 @@ QList<QRectF> DesignerCanvas::handleRects(const QRectF& r) const
 
 int DesignerCanvas::handleAt(const QPointF& pixel) const
 {
-    if (!selected_) return NoHandle;
+    // Handles resize one object; several selected move together.
+    if (!selected_ || selection_.size() != 1) return NoHandle;
     const QList<QRectF> hs = handleRects(objectRect(selected_));
     for (int i = 0; i < hs.size(); ++i)
         if (hs[i].adjusted(-1, -1, 1, 1).contains(pixel)) return i;
@@ -365,18 +463,42 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
         for (const auto& o : b->objects()) drawObject(p, o.get(), objectRect(o.get()));
         p.restore();
     }
-    if (selected_) {
-        const QRectF r = objectRect(selected_);
+    // The selection: the anchor with filled handles, the others with hollow ones.
+    for (ReportObject* o : selectedObjects()) {
+        const QRectF r = objectRect(o);
         p.setPen(QPen(QColor(0, 90, 200), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
-        p.setBrush(QColor(0, 90, 200));
+        p.setBrush(o == selected_ ? QBrush(QColor(0, 90, 200)) : QBrush(Qt::white));
         for (const QRectF& h : handleRects(r)) p.drawRect(h);
     }
+    if (!rubber_.isNull()) {
+        p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        p.setBrush(QColor(0, 90, 200, 30));
+        p.drawRect(rubber_);
+    }
+}
+
+QList<ReportObject*> DesignerCanvas::objectsIn(const QRectF& pixels) const
+{
+    // Every object the rectangle touches, in the page's order (band by band, top to bottom, left to right).
+    QList<ReportObject*> out;
+    if (!t_) return out;
+    for (const auto& b : t_->bands()) {
+        QList<ReportObject*> inBand;
+        for (const auto& o : b->objects())
+            if (objectRect(o.get()).adjusted(-1, -1, 1, 1).intersects(pixels)) inBand << o.get();
+        std::stable_sort(inBand.begin(), inBand.end(), [](const ReportObject* a, const ReportObject* c) {
+            return a->y() != c->y() ? a->y() < c->y() : a->x() < c->x();
+        });
+        out << inBand;
+    }
+    return out;
 }
 
 void DesignerCanvas::mousePressEvent(QMouseEvent* event)
 {
+    finishEditing();
     setFocus();
     if (event->button() != Qt::LeftButton || !t_) return;
     const QPointF pos = event->position();
@@ -401,13 +523,34 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
         if (band)
             for (const auto& o : band->objects())
                 if (objectRect(o.get()).adjusted(-2, -2, 2, 2).contains(pos)) hit = o.get();  // topmost wins
-        if (hit) select(hit);
-        else selectBand(band);
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        if (!hit) {
+            // An empty place: the band (without Shift), and a rubber band once the mouse moves.
+            if (!shift) selectBand(band);
+            rubberPending_ = true;
+            rubberAdds_ = shift;
+            dragStart_ = pos;
+            return;
+        }
+        if (shift) {
+            // Shift+click adds an object to the selection, or takes a selected one out.
+            QList<ReportObject*> now = selectedObjects();
+            if (now.contains(hit)) {
+                now.removeAll(hit);
+                setSelection(now);
+                return;
+            }
+            setSelection(now << hit);
+        } else if (!selectedObjects().contains(hit)) {
+            select(hit);
+        }
     }
     if (selected_) {
         dragging_ = true;
         dragStart_ = pos;
         dragFrom_ = selected_->geometry();
+        dragFromAll_.clear();
+        for (ReportObject* o : selectedObjects()) dragFromAll_.append({o, o->geometry()});
     }
 }
 
@@ -417,6 +560,13 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
     if (resizingBand_) {
         resizingBand_->height = std::max(1.0, snapped(bandFrom_ + (pos.y() - dragStart_.y()) / scale_));
         templateChanged();
+        return;
+    }
+    if (rubberPending_) {
+        if (rubber_.isNull() && (pos - dragStart_).manhattanLength() < kRubberStart) return;
+        rubber_ = QRectF(dragStart_, pos).normalized();
+        if (rubber_.isNull()) rubber_.setSize({1, 1});
+        update();
         return;
     }
     if (!dragging_ || !selected_) {
@@ -434,7 +584,13 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
     const double dy = (pos.y() - dragStart_.y()) / scale_;
     QRectF g = dragFrom_;
     if (dragHandle_ == NoHandle) {
+        // The anchor snaps; the others keep their distance to it.
         g.moveTo(snapped(dragFrom_.x() + dx), snapped(dragFrom_.y() + dy));
+        const QPointF by = g.topLeft() - dragFrom_.topLeft();
+        for (const auto& [o, from] : std::as_const(dragFromAll_))
+            if (o) o->setGeometry(from.translated(by));
+        update();
+        return;
     } else {
         double l = g.left(), t = g.top(), r = g.right(), b = g.bottom();
         if (dragHandle_ == TopLeft || dragHandle_ == Left || dragHandle_ == BottomLeft) l = snapped(l + dx);
@@ -449,6 +605,18 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && rubberPending_) {
+        rubberPending_ = false;
+        if (rubber_.isNull()) return;
+        const QRectF area = rubber_;
+        rubber_ = QRectF();
+        QList<ReportObject*> chosen = rubberAdds_ ? selectedObjects() : QList<ReportObject*>{};
+        for (ReportObject* o : objectsIn(area))
+            if (!chosen.contains(o)) chosen << o;
+        if (chosen.isEmpty()) update();
+        else setSelection(chosen);
+        return;
+    }
     if (event->button() == Qt::LeftButton && resizingBand_) {
         ReportBand* band = resizingBand_;
         resizingBand_ = nullptr;
@@ -460,10 +628,104 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !dragging_) return;
     dragging_ = false;
     if (!selected_) return;
+    if (dragHandle_ == NoHandle) {
+        finishMove(event->position());
+        return;
+    }
     const QRectF to = selected_->geometry();
     if (to == dragFrom_) return;
     selected_->setGeometry(dragFrom_);
     undo_.push(new GeometryCommand(selected_, dragFrom_, to, [this](ReportObject* s) { changed(s); }, false));
+}
+
+void DesignerCanvas::finishMove(const QPointF& pos)
+{
+    // Where the mouse lets go decides the band: dropped on another band, the objects of the grabbed
+    // one's band go there, placed relative to it where they were let go.
+    ReportBand* home = bandOf(selected_);
+    ReportBand* target = bandAt(pos);
+    struct Move {
+        ReportObject* object;
+        QRectF from, to;
+        ReportBand* band;
+    };
+    QList<Move> moves;
+    for (const auto& [o, from] : std::as_const(dragFromAll_)) {
+        if (!o) continue;
+        Move m{o, from, o->geometry(), bandOf(o)};
+        o->setGeometry(from);
+        if (target && target != home && m.band == home) {
+            const QRectF source = bandRect(home);
+            const QRectF there = bandRect(target);
+            const double pageY = source.top() + m.to.y() * scale_;
+            m.to.moveTop(std::max(0.0, snapped((pageY - there.top()) / scale_)));
+            m.band = target;
+        }
+        if (m.to != m.from || m.band != bandOf(o)) moves << m;
+    }
+    dragFromAll_.clear();
+    if (moves.isEmpty()) return;
+    const auto changedFn = [this](ReportObject* s) { changed(s); };
+    if (moves.size() == 1 && moves[0].band == bandOf(moves[0].object)) {
+        undo_.push(new GeometryCommand(moves[0].object, moves[0].from, moves[0].to, changedFn, false));
+        return;
+    }
+    undo_.beginMacro(target && target != home ? QStringLiteral("移到%1").arg(ReportBand::caption(target->type()))
+                                              : QStringLiteral("移动对象"));
+    QList<GeometriesCommand::Change> stay;
+    for (const Move& m : std::as_const(moves)) {
+        if (m.band == bandOf(m.object)) stay.append({m.object, m.from, m.to});
+        else undo_.push(new MoveToBandCommand(t_, m.object, bandOf(m.object)->type(), m.band->type(), m.from, m.to, changedFn));
+    }
+    if (!stay.isEmpty()) undo_.push(new GeometriesCommand(QStringLiteral("移动对象"), stay, changedFn));
+    undo_.endMacro();
+}
+
+void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !t_) return;
+    dragging_ = false;
+    dragFromAll_.clear();
+    const QPointF pos = event->position();
+    TextObject* hit = nullptr;
+    if (ReportBand* band = bandAt(pos))
+        for (const auto& o : band->objects())
+            if (objectRect(o.get()).adjusted(-2, -2, 2, 2).contains(pos)) hit = qobject_cast<TextObject*>(o.get());  // topmost
+    if (!hit) return;
+    select(hit);
+    startEditing(hit);
+}
+
+bool DesignerCanvas::isEditing() const { return editor_->isVisible(); }
+
+void DesignerCanvas::startEditing(TextObject* text)
+{
+    if (!text || !bandOf(text)) return;
+    finishEditing();
+    editing_ = text;
+    editor_->setDataSets(sets_);
+    editor_->start(text->text, objectRect(text).toAlignedRect());
+    // Zoomed in, the page may be scrolled: the editor is brought into sight.
+    if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        area->ensureWidgetVisible(editor_);
+}
+
+void DesignerCanvas::finishEditing(bool keep)
+{
+    if (!editor_ || !editor_->isVisible()) return;
+    const QPointer<TextObject> text = editing_;
+    editing_ = nullptr;
+    const QString edited = editor_->text();
+    const bool hadFocus = editor_->isAncestorOf(QApplication::focusWidget());
+    editor_->hide();
+    if (hadFocus) setFocus();
+    if (!keep || !text || !bandOf(text) || text->text == edited) return;
+    undo_.push(new PropertyCommand(QStringLiteral("文本"), text->text, edited,
+                                   [text](const QVariant& v) { if (text) text->text = v.toString(); },
+                                   [this](ReportObject*) {
+                                       templateChanged();
+                                       Q_EMIT selectionChanged();
+                                   }));
 }
 
 void DesignerCanvas::keyPressEvent(QKeyEvent* event)
@@ -475,7 +737,35 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: resize ? resizeSelected(step, 0) : moveSelected(step, 0); break;
     case Qt::Key_Up: resize ? resizeSelected(0, -step) : moveSelected(0, -step); break;
     case Qt::Key_Down: resize ? resizeSelected(0, step) : moveSelected(0, step); break;
-    case Qt::Key_Delete: deleteSelected(); break;
+    case Qt::Key_Delete:
+        if (selectedObjects().isEmpty() && selectedBand_) Q_EMIT bandDeleteRequested();
+        else deleteSelected();
+        break;
+    case Qt::Key_A:
+        if (!(event->modifiers() & Qt::ControlModifier) || !t_) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        {
+            // Ctrl+A: every object of the chosen band, or of the page when none is chosen.
+            ReportBand* band = selectedBand();
+            QList<ReportObject*> all;
+            for (const auto& b : t_->bands())
+                if (!band || b.get() == band)
+                    for (const auto& o : b->objects()) all << o.get();
+            setSelection(all);
+            if (band && all.isEmpty()) selectBand(band);
+        }
+        break;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* text = qobject_cast<TextObject*>(selected_.data()); text && selection_.size() == 1) {
+            startEditing(text);
+            break;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     default: QWidget::keyPressEvent(event); return;
     }
     event->accept();

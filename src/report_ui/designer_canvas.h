@@ -3,13 +3,16 @@
 
 #include "report/report_band.h"
 #include "report/report_data_set.h"
+#include "report_ui/designer_alignment.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class DesignerTextEditor;
 class QUndoStack;
 class ReportTemplate;
+class TextObject;
 
 class DesignerCanvas : public QWidget {
     Q_OBJECT
@@ -35,10 +38,14 @@ public:
     void setTool(const QString& kind) { tool_ = kind; }
     QString tool() const { return tool_; }
 
+    // The first object selected (the anchor that alignment follows, whose properties are shown).
     ReportObject* selectedObject() const { return selected_; }
+    // Every selected object, the anchor first (Shift+click and the rubber band add more).
+    QList<ReportObject*> selectedObjects() const;
     // The band of the selection (of the selected object, or a band clicked on); nullptr = the page.
     ReportBand* selectedBand() const;
     void select(ReportObject* object);
+    void setSelection(const QList<ReportObject*>& objects);
     void selectBand(ReportBand* band);
     ReportBand* bandOf(const ReportObject* object) const;
 
@@ -54,9 +61,14 @@ public:
     void moveSelected(double dxMm, double dyMm);
     void resizeSelected(double dwMm, double dhMm);
     void deleteSelected();
+    // Lines up or sizes the selected objects to the anchor (at least two selected), as one step.
+    void arrangeSelected(DesignerAlignment::Arrangement a);
+    // Puts an object onto another band at a geometry relative to that band, as one step.
+    void moveToBand(ReportObject* object, ReportBand* band, const QRectF& geometry);
+    // Copies every chosen object; paste puts them on the chosen band (2 mm aside) and chooses them.
     void copySelected();
     ReportObject* paste();
-    bool canPaste() const { return bool(clipboard_); }
+    bool canPaste() const { return !clipboard_.empty(); }
 
     // The band whose bottom edge is under a canvas pixel (dragged to change its height), or nullptr.
     ReportBand* bandEdgeAt(const QPointF& pixel) const;
@@ -69,17 +81,27 @@ public:
     // Redraws after the template changed (undo, redo, property edits).
     void templateChanged();
 
+    // Editing a text in place (double click, F2 or Enter): the editor over the object with a picker
+    // of the offered fields; Enter keeps the text as one step, Esc drops it.
+    void startEditing(TextObject* text);
+    void finishEditing(bool keep = true);
+    DesignerTextEditor* textEditor() const { return editor_; }
+    bool isEditing() const;
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
     void selectionChanged();
     void toolUsed();
+    // Delete with a band chosen and no object: the designer asks and deletes the band.
+    void bandDeleteRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -93,6 +115,9 @@ private:
     QRectF bandArea(int index) const;  // band index in the template's order
     void drawObject(QPainter& p, const ReportObject* o, const QRectF& r) const;
     void changed(ReportObject* select);
+    void pruneSelection();
+    QList<ReportObject*> objectsIn(const QRectF& pixels) const;
+    void finishMove(const QPointF& pos);
     ReportObject* addObject(ReportBand* band, std::unique_ptr<ReportObject> o, const QString& text);
 
     QUndoStack& undo_;
@@ -102,16 +127,24 @@ private:
     double grid_ = 1.0;
     bool snap_ = true;
     QString tool_;
-    QPointer<ReportObject> selected_;
+    QPointer<ReportObject> selected_;          // the anchor, also first in selection_
+    QList<QPointer<ReportObject>> selection_;
     QPointer<ReportBand> selectedBand_;
     // Dragging with the mouse.
     int dragHandle_ = NoHandle;
     bool dragging_ = false;
     QPointF dragStart_;
     QRectF dragFrom_;
+    QList<QPair<QPointer<ReportObject>, QRectF>> dragFromAll_;  // every selected object where the drag began
+    // The rubber band: pressed on an empty place, a rectangle once the mouse moves.
+    bool rubberPending_ = false;
+    bool rubberAdds_ = false;
+    QRectF rubber_;
+    DesignerTextEditor* editor_ = nullptr;
+    QPointer<TextObject> editing_;
     // Dragging a band's bottom edge.
     ReportBand* resizingBand_ = nullptr;
     double bandFrom_ = 0;
-    // Copied object.
-    std::unique_ptr<ReportObject> clipboard_;
+    // Copied objects, the anchor first.
+    std::vector<std::unique_ptr<ReportObject>> clipboard_;
 };

@@ -107,3 +107,94 @@ void AddBandCommand::undo()
     t_->removeBand(type_);
     changed_(nullptr);
 }
+
+namespace {
+
+// Puts an object back at its place among a band's objects (drawing order).
+void insertAt(ReportBand* band, std::unique_ptr<ReportObject> o, int index)
+{
+    std::vector<std::unique_ptr<ReportObject>> after;
+    while (index >= 0 && int(band->objects().size()) > index) after.push_back(band->take(band->objects().back().get()));
+    band->add(std::move(o));
+    for (auto it = after.rbegin(); it != after.rend(); ++it) band->add(std::move(*it));
+}
+
+}  // namespace
+
+GeometriesCommand::GeometriesCommand(const QString& text, QList<Change> changes, DesignerChanged changed, bool mergeable)
+    : QUndoCommand(text), changes_(std::move(changes)), changed_(std::move(changed)), mergeable_(mergeable)
+{
+}
+
+void GeometriesCommand::redo()
+{
+    for (const Change& c : std::as_const(changes_)) c.object->setGeometry(c.to);
+    changed_(nullptr);
+}
+
+void GeometriesCommand::undo()
+{
+    for (const Change& c : std::as_const(changes_)) c.object->setGeometry(c.from);
+    changed_(nullptr);
+}
+
+bool GeometriesCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* o = static_cast<const GeometriesCommand*>(other);
+    if (!o->mergeable_ || o->changes_.size() != changes_.size()) return false;
+    for (int i = 0; i < changes_.size(); ++i)
+        if (o->changes_[i].object != changes_[i].object) return false;
+    for (int i = 0; i < changes_.size(); ++i) changes_[i].to = o->changes_[i].to;
+    return true;
+}
+
+MoveToBandCommand::MoveToBandCommand(ReportTemplate* t, ReportObject* object, ReportBand::Type from, ReportBand::Type to,
+                                     const QRectF& fromRect, const QRectF& toRect, DesignerChanged changed,
+                                     QUndoCommand* parent)
+    : QUndoCommand(QStringLiteral("移到%1").arg(ReportBand::caption(to)), parent), t_(t), object_(object), from_(from),
+      to_(to), fromRect_(fromRect), toRect_(toRect), changed_(std::move(changed))
+{
+}
+
+void MoveToBandCommand::redo()
+{
+    ReportBand* from = t_->ensureBand(from_);
+    index_ = from->indexOf(object_);
+    std::unique_ptr<ReportObject> o = from->take(object_);
+    o->setGeometry(toRect_);
+    t_->ensureBand(to_)->add(std::move(o));
+    changed_(object_);
+}
+
+void MoveToBandCommand::undo()
+{
+    std::unique_ptr<ReportObject> o = t_->ensureBand(to_)->take(object_);
+    o->setGeometry(fromRect_);
+    insertAt(t_->ensureBand(from_), std::move(o), index_);
+    changed_(object_);
+}
+
+RemoveBandCommand::RemoveBandCommand(ReportTemplate* t, ReportBand::Type type, DesignerChanged changed)
+    : QUndoCommand(QStringLiteral("删除%1").arg(ReportBand::caption(type))), t_(t), type_(type), changed_(std::move(changed))
+{
+}
+
+void RemoveBandCommand::redo()
+{
+    ReportBand* band = t_->band(type_);
+    if (!band) return;
+    objects_.clear();
+    while (!band->objects().empty()) objects_.push_back(band->take(band->objects().front().get()));
+    held_ = band->clone();
+    t_->removeBand(type_);
+    changed_(nullptr);
+}
+
+void RemoveBandCommand::undo()
+{
+    if (!held_) return;
+    ReportBand* band = t_->addBand(std::move(held_));
+    for (auto& o : objects_) band->add(std::move(o));
+    objects_.clear();
+    changed_(nullptr);
+}

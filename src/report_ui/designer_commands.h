@@ -89,3 +89,55 @@ private:
     ReportBand::Type type_;
     DesignerChanged changed_;
 };
+
+// Moves or resizes several objects at once (align, same size, a dragged selection); arrow-key moves of
+// the same objects merge into one step.
+class GeometriesCommand : public QUndoCommand {
+public:
+    struct Change {
+        ReportObject* object;
+        QRectF from, to;
+    };
+    GeometriesCommand(const QString& text, QList<Change> changes, DesignerChanged changed, bool mergeable = false);
+    void redo() override;
+    void undo() override;
+    int id() const override { return mergeable_ ? 2 : -1; }
+    bool mergeWith(const QUndoCommand* other) override;
+
+private:
+    QList<Change> changes_;
+    DesignerChanged changed_;
+    bool mergeable_;
+};
+
+// Takes an object off one band and puts it on another at a geometry relative to that band.
+class MoveToBandCommand : public QUndoCommand {
+public:
+    MoveToBandCommand(ReportTemplate* t, ReportObject* object, ReportBand::Type from, ReportBand::Type to,
+                      const QRectF& fromRect, const QRectF& toRect, DesignerChanged changed, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+private:
+    ReportTemplate* t_;
+    ReportObject* object_;
+    ReportBand::Type from_, to_;
+    QRectF fromRect_, toRect_;
+    int index_ = -1;
+    DesignerChanged changed_;
+};
+
+// Deletes a band with its objects; undo puts the same band (its settings, the same objects) back.
+class RemoveBandCommand : public QUndoCommand {
+public:
+    RemoveBandCommand(ReportTemplate* t, ReportBand::Type type, DesignerChanged changed);
+    void redo() override;
+    void undo() override;
+
+private:
+    ReportTemplate* t_;
+    ReportBand::Type type_;
+    std::unique_ptr<ReportBand> held_;  // the band's settings, without objects
+    std::vector<std::unique_ptr<ReportObject>> objects_;
+    DesignerChanged changed_;
+};

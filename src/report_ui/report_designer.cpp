@@ -10,12 +10,21 @@
 #include "report_ui/designer_canvas.h"
 #include "report_ui/designer_commands.h"
 #include "report_ui/designer_property_panel.h"
+#include "report_ui/designer_ruler.h"
+#include "report_ui/designer_text_editor.h"
 #include "report_ui/report_running.h"
+#include "services/program_dir.h"
 #include "services/prompts.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -33,6 +42,8 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -63,6 +74,7 @@ ReportDesigner::ReportDesigner(Prompts& prompts, const ReportDataSets& sets, con
                    Qt::WindowCloseButtonHint);
     setModal(true);
     resize(1100, 720);
+    setMinimumSize(640, 480);
     t_ = ReportTemplate::blank();
     buildWindow();
     canvas_->setDataSets(sets_);
@@ -96,6 +108,7 @@ void ReportDesigner::buildWindow()
         return a;
     };
     connect(command(QStringLiteral("保存"), "saveTemplate", QKeySequence::Save), &QAction::triggered, this, &ReportDesigner::save);
+    connect(command(QStringLiteral("另存为"), "saveTemplateAs"), &QAction::triggered, this, &ReportDesigner::saveAs);
     connect(command(QStringLiteral("预览"), "previewTemplate"), &QAction::triggered, this, &ReportDesigner::preview);
     connect(command(QStringLiteral("检查"), "checkTemplate"), &QAction::triggered, this, &ReportDesigner::check);
     bar->addSeparator();
@@ -123,6 +136,7 @@ void ReportDesigner::buildWindow()
     bandButton->setMenu(bandMenu);
     bandButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(bandButton);
+    connect(command(QStringLiteral("删除栏"), "deleteBand"), &QAction::triggered, this, &ReportDesigner::deleteBand);
     QAction* snap = command(QStringLiteral("对齐网格"), "snapToGrid");
     snap->setCheckable(true);
     snap->setChecked(true);
@@ -148,6 +162,7 @@ void ReportDesigner::buildWindow()
         tools_->addAction(a);
     }
     connect(tools_, &QActionGroup::triggered, this, [this](QAction* a) { setTool(a->objectName().mid(5)); });
+    buildLayoutCommands(kinds);
 
     canvas_ = new DesignerCanvas(*undo_, this);
     connect(snap, &QAction::toggled, canvas_, [this](bool on) {
@@ -156,10 +171,6 @@ void ReportDesigner::buildWindow()
     });
     connect(canvas_, &DesignerCanvas::selectionChanged, this, &ReportDesigner::showSelection);
     connect(canvas_, &DesignerCanvas::toolUsed, this, [this] { tools_->actions().first()->setChecked(true); });
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(canvas_);
-    scroll->setWidgetResizable(false);
-    scroll->setBackgroundRole(QPalette::Dark);
 
     tree_ = new DataTree;
     tree_->setObjectName(QStringLiteral("dataTree"));
@@ -183,10 +194,11 @@ void ReportDesigner::buildWindow()
 
     auto* split = new QSplitter;
     split->addWidget(tree_);
-    split->addWidget(scroll);
+    split->addWidget(buildPageArea());
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({180, 640, 280});
+    split->setSizes({150, 640, 230});
+    split->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +208,198 @@ void ReportDesigner::buildWindow()
     layout->addWidget(split, 1);
 
     connect(undo_.get(), &QUndoStack::cleanChanged, this, &ReportDesigner::updateTitle);
+    connect(canvas_, &DesignerCanvas::selectionChanged, this, &ReportDesigner::updateCommands);
+    connect(canvas_, &DesignerCanvas::bandDeleteRequested, this, &ReportDesigner::deleteBand);
+    updateCommands();
+    // Ctrl++ and Ctrl+- (and Ctrl with the wheel) go to the next per cent of the zoom box.
+    const auto zoomKey = [this](const QKeySequence& key, const char* name, int step) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, step] { zoomStep(step); });
+        addAction(a);
+    };
+    zoomKey(QKeySequence::ZoomIn, "zoomIn", 1);
+    zoomKey(QKeySequence::ZoomOut, "zoomOut", -1);
+}
+
+void ReportDesigner::zoomStep(int step)
+{
+    const double now = zoomPercent();
+    double next = step > 0 ? 200 : 50;
+    for (const QString& choice : zoomChoices()) {
+        if (!choice.endsWith(QLatin1Char('%'))) continue;
+        const double level = choice.chopped(1).toDouble();
+        if (step > 0 && level > now + 0.5) next = std::min(next, level);
+        if (step < 0 && level < now - 0.5) next = std::max(next, level);
+    }
+    percent_ = next;
+    zoomMode_ = Zoom::Percent;
+    applyZoom();
+}
+
+void ReportDesigner::buildLayoutCommands(QToolBar* bar)
+{
+    // Several selected objects lined up or sized to the first one selected.
+    using A = DesignerAlignment::Arrangement;
+    const std::pair<A, std::pair<const char*, const char*>> commands[] = {
+        {A::Left, {"左对齐", "alignLeft"}},          {A::Right, {"右对齐", "alignRight"}},
+        {A::Top, {"顶端对齐", "alignTop"}},          {A::Bottom, {"底端对齐", "alignBottom"}},
+        {A::HorizontalCentre, {"水平居中", "alignHorizontalCentre"}},
+        {A::VerticalCentre, {"垂直居中", "alignVerticalCentre"}},
+        {A::SameWidth, {"同宽", "sameWidth"}},       {A::SameHeight, {"同高", "sameHeight"}},
+    };
+    bar->addSeparator();
+    for (const auto& [arrangement, texts] : commands) {
+        QAction* a = bar->addAction(QString::fromUtf8(texts.first));
+        a->setObjectName(QString::fromLatin1(texts.second));
+        a->setToolTip(QStringLiteral("%1（以第一个选中的对象为准）").arg(a->text()));
+        connect(a, &QAction::triggered, this, [this, arrangement] { arrange(arrangement); });
+    }
+    bar->addSeparator();
+    auto* label = new QLabel(QStringLiteral("缩放："));
+    zoom_ = new QComboBox;
+    zoom_->setObjectName(QStringLiteral("zoomBox"));
+    zoom_->setEditable(true);
+    zoom_->addItems(zoomChoices());
+    zoom_->setInsertPolicy(QComboBox::NoInsert);
+    zoom_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    label->setBuddy(zoom_);
+    bar->addWidget(label);
+    bar->addWidget(zoom_);
+    connect(zoom_, &QComboBox::textActivated, this, &ReportDesigner::setZoom);
+    connect(zoom_->lineEdit(), &QLineEdit::returnPressed, this, [this] { setZoom(zoom_->currentText()); });
+}
+
+QWidget* ReportDesigner::buildPageArea()
+{
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("pageArea"));
+    scroll_->setWidget(canvas_);
+    scroll_->setWidgetResizable(false);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    // Always there, so 页宽 never changes the width it fits.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->viewport()->installEventFilter(this);
+    auto* area = new QWidget;
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    hRuler_ = new DesignerRuler(Qt::Horizontal, canvas_);
+    vRuler_ = new DesignerRuler(Qt::Vertical, canvas_);
+    auto* corner = new QLabel(QStringLiteral("mm"));
+    corner->setAlignment(Qt::AlignCenter);
+    corner->setFixedSize(vRuler_->sizeHint().width(), hRuler_->sizeHint().height());
+    QFont small = corner->font();
+    small.setPixelSize(9);
+    corner->setFont(small);
+    grid->addWidget(corner, 0, 0);
+    grid->addWidget(hRuler_, 0, 1);
+    grid->addWidget(vRuler_, 1, 0);
+    grid->addWidget(scroll_, 1, 1);
+    return area;
+}
+
+QStringList ReportDesigner::zoomChoices()
+{
+    return {QStringLiteral("整页"), QStringLiteral("页宽"), "50%", "75%", "100%", "150%", "200%"};
+}
+
+double ReportDesigner::zoomPercent() const { return canvas_->scale() / (logicalDpiX() / 25.4) * 100.0; }
+
+void ReportDesigner::setZoom(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t == QStringLiteral("整页")) {
+        zoomMode_ = Zoom::FitPage;
+    } else if (t == QStringLiteral("页宽")) {
+        zoomMode_ = Zoom::FitWidth;
+    } else {
+        QString number = t;
+        if (number.endsWith(QLatin1Char('%'))) number.chop(1);
+        bool ok = false;
+        const double percent = number.trimmed().toDouble(&ok);
+        if (ok && percent > 0) {
+            zoomMode_ = Zoom::Percent;
+            percent_ = qBound(50.0, percent, 200.0);
+        }
+    }
+    applyZoom();
+}
+
+void ReportDesigner::applyZoom()
+{
+    const double perMm = logicalDpiX() / 25.4;
+    double scale = percent_ / 100.0 * perMm;
+    if (zoomMode_ != Zoom::Percent && t_) {
+        // The page and its 20 pixels around it inside the visible part of the page area.
+        const QSizeF page = t_->page.pageSize();
+        const QSize room = scroll_->maximumViewportSize();  // without the vertical bar, which is always there
+        const double byWidth = (room.width() - 40) / std::max(1.0, page.width());
+        const double byHeight = (room.height() - 40) / std::max(1.0, page.height());
+        scale = zoomMode_ == Zoom::FitWidth ? byWidth : std::min(byWidth, byHeight);
+    }
+    canvas_->setScale(scale);
+    showZoom();
+}
+
+void ReportDesigner::showZoom()
+{
+    const QSignalBlocker block(zoom_);
+    switch (zoomMode_) {
+    case Zoom::FitPage: zoom_->setCurrentText(QStringLiteral("整页")); break;
+    case Zoom::FitWidth: zoom_->setCurrentText(QStringLiteral("页宽")); break;
+    case Zoom::Percent: zoom_->setCurrentText(QStringLiteral("%1%").arg(qRound(percent_))); break;
+    }
+}
+
+bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    // 整页 and 页宽 follow the page area's size.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomMode_ != Zoom::Percent) applyZoom();
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+            zoomStep(wheel->angleDelta().y() > 0 ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportDesigner::setVisible(bool visible)
+{
+    if (visible && !isVisible()) fitToScreen();
+    QDialog::setVisible(visible);
+    if (visible) {
+        applyZoom();
+        canvas_->setFocus();
+    }
+}
+
+void ReportDesigner::fitToScreen()
+{
+    // 1100x720 where there is room (with the window frame), the whole screen on a 1024x768 counter.
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect room = s->availableGeometry();
+    const QSize wanted(1100, 720);
+    if (room.width() >= wanted.width() + 40 && room.height() >= wanted.height() + 80) {
+        resize(wanted);
+        move(room.center() - rect().center());
+        return;
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void ReportDesigner::updateCommands()
+{
+    const int selected = int(canvas_->selectedObjects().size());
+    for (const char* name : {"alignLeft", "alignRight", "alignTop", "alignBottom", "alignHorizontalCentre",
+                             "alignVerticalCentre", "sameWidth", "sameHeight"})
+        if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(selected >= 2);
+    if (QAction* a = findChild<QAction*>(QStringLiteral("deleteBand"))) a->setEnabled(canvas_->selectedBand() != nullptr);
 }
 
 void ReportDesigner::fillDataTree()
@@ -251,6 +455,7 @@ void ReportDesigner::updateTitle()
 
 bool ReportDesigner::save()
 {
+    canvas_->finishEditing();
     if (path_.isEmpty()) return false;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QString error;
@@ -263,8 +468,44 @@ bool ReportDesigner::save()
     return true;
 }
 
+bool ReportDesigner::saveAs()
+{
+    canvas_->finishEditing();
+    const QString folder = ProgramDir(baseDir_).printFormatDir();
+    const QString name = path_.isEmpty() ? QStringLiteral("新模板.frf") : QFileInfo(path_).fileName();
+    QString chosen = prompts_.saveFile(this, QStringLiteral("另存为"), QDir(folder).filePath(name),
+                                       QStringLiteral("*.frf (*.frf)"), QStringLiteral("frf"));
+    if (chosen.isEmpty()) return false;
+    if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".frf");
+    // Only below PrintFormat/: the registry names templates relative to it.
+    const QString base = QFileInfo(folder).canonicalFilePath().isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+                                                                         : QFileInfo(folder).canonicalFilePath();
+    const QFileInfo at(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    const QString parent = QFileInfo(at.absolutePath()).canonicalFilePath().isEmpty() ? at.absolutePath()
+                                                                                      : QFileInfo(at.absolutePath()).canonicalFilePath();
+    const QString relative = QDir(base).relativeFilePath(QDir(parent).filePath(at.fileName()));
+    const QString target = ProgramDir::below(base, relative);
+    if (target.isEmpty() || at.fileName().isEmpty()) {
+        prompts_.warn(this, QStringLiteral("打印格式文件“%1”不在PrintFormat文件夹中！").arg(QDir::toNativeSeparators(chosen)));
+        return false;
+    }
+    if (QFileInfo::exists(target) && QFileInfo(target) != QFileInfo(path_) &&
+        prompts_.ask(this, QStringLiteral("打印格式文件“%1”已存在，是否替换？").arg(relative), QStringLiteral("提示"),
+                     Prompts::Yes | Prompts::No) != Prompts::Yes)
+        return false;
+    const QString before = path_;
+    path_ = target;
+    if (!save()) {
+        path_ = before;
+        updateTitle();
+        return false;
+    }
+    return true;
+}
+
 void ReportDesigner::preview()
 {
+    canvas_->finishEditing();
     std::optional<PreparedReport> report = ReportRunning::prepare(prompts_, this, *t_, sets_, baseDir_);
     if (!report) return;
     if (report->isEmpty()) {
@@ -301,6 +542,23 @@ void ReportDesigner::setTool(const QString& kind)
         if (a->objectName() == QStringLiteral("tool_") + kind) a->setChecked(true);
 }
 
+bool ReportDesigner::deleteBand()
+{
+    ReportBand* band = canvas_->selectedBand();
+    if (!band) return false;
+    const int count = int(band->objects().size());
+    const QString caption = ReportBand::caption(band->type());
+    const QString question = count == 0 ? QStringLiteral("是否删除“%1”栏？").arg(caption)
+                                        : QStringLiteral("是否删除“%1”栏及其中的%2个对象？").arg(caption).arg(count);
+    if (prompts_.ask(this, question, QStringLiteral("提示"), Prompts::Yes | Prompts::No) != Prompts::Yes) return false;
+    canvas_->finishEditing(false);
+    undo_->push(new RemoveBandCommand(t_.get(), band->type(), [this](ReportObject*) { canvas_->templateChanged(); }));
+    canvas_->selectBand(nullptr);
+    return true;
+}
+
+void ReportDesigner::arrange(DesignerAlignment::Arrangement a) { canvas_->arrangeSelected(a); }
+
 void ReportDesigner::copy() { canvas_->copySelected(); }
 void ReportDesigner::paste() { canvas_->paste(); }
 void ReportDesigner::deleteSelected() { canvas_->deleteSelected(); }
@@ -314,6 +572,21 @@ void ReportDesigner::setProperty(const QString& name, const QVariant& value)
         canvas_->templateChanged();
         showSelection();
     };
+    if (canvas_->selectedObjects().size() > 1) {
+        // Several chosen: each one that has the property gets the value, as one step.
+        undo_->beginMacro(QStringLiteral("修改属性 %1").arg(DesignerPropertyPanel::caption(name)));
+        for (ReportObject* o : canvas_->selectedObjects()) {
+            if (o->metaObject()->indexOfProperty(key.constData()) < 0) continue;
+            const QVariant before = o->property(key.constData());
+            if (before == value) continue;
+            QPointer<ReportObject> target(o);
+            undo_->push(new PropertyCommand(DesignerPropertyPanel::caption(name), before, value,
+                                            [target, key](const QVariant& v) { if (target) target->setProperty(key.constData(), v); },
+                                            changed));
+        }
+        undo_->endMacro();
+        return;
+    }
     if (ReportObject* o = canvas_->selectedObject()) {
         const QVariant before = o->property(key.constData());
         if (before == value) return;
@@ -350,6 +623,7 @@ QString ReportDesigner::flaggedNames() const { return flagged_->text(); }
 
 QStringList ReportDesigner::check()
 {
+    canvas_->finishEditing();
     const QStringList unknown = TemplateCheck::unknownNames(*t_, sets_, true);
     if (unknown.isEmpty())
         prompts_.info(this, QStringLiteral("打印格式中没有未知的名称。"));

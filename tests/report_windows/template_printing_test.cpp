@@ -1,6 +1,8 @@
 #include "db/row_set.h"
 #include "printing/print_format_screen.h"
 #include "printing/report_module.h"
+#include "report_ui/designer_canvas.h"
+#include "report_ui/designer_text_editor.h"
 #include "report_ui/report_designer.h"
 #include "report_windows_support.h"
 #include "vouchers_reports/order_query_screen.h"
@@ -9,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -240,9 +244,14 @@ TEST_F(TemplatePrintingTest, AFileChosenAndSavedInTheRegistryServesTheVeryNextPr
     EXPECT_EQ(registry, ReportModule::registry(run.window));
     ShowFormatSetup(&run.window, run.p.dm(), "zcd", false, {{QStringLiteral("rows"), &items}});
     ASSERT_TRUE(registry->isVisible());
+    // PrintFormat has a 新.frf already: 否 keeps it, and the name is stored.
+    run.p.prompts.clear();
     run.p.prompts.answerFile(run.p.file("elsewhere/新.frf"));
+    run.p.prompts.answer(Prompts::No);
     const QRect button = registry->grid()->ellipsisRect(0, "DZ");
     QTest::mouseClick(registry->grid()->view()->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(run.p.prompts.texts(), QStringList{QStringLiteral("PrintFormat文件夹中已有“新.frf”，是否用所选的文件替换？")});
+    run.p.prompts.clear();
     QTest::mouseClick(registry->saveButton(), Qt::LeftButton);
     QTest::mouseClick(registry->exitButton(), Qt::LeftButton);
     EXPECT_FALSE(registry->isVisible());
@@ -291,6 +300,66 @@ TEST_F(TemplatePrintingTest, TheDesignerGetsTheOrderListsRowsOfItsLatestRun)
     list->close();
     QApplication::processEvents();
     EXPECT_EQ(designed(), QStringList{QStringLiteral("销售单")});
+    registry->close();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+// From the order list through 设计 to the designer: a text edited in place with a field of the list's
+// rows from the picker, kept under a new name by 另存为; the registry still names the old file.
+TEST_F(TemplatePrintingTest, TheDesignerReachedFromTheOrderListPicksItsFieldsAndSavesAs)
+{
+    run.p.db().exec("INSERT INTO xsd_zb (ID, KHMC, RQ, ZJE) VALUES (?, ?, ?, 1)",
+                    {QStringLiteral("2024061500001"), QStringLiteral("王五"), QDate::currentDate()});
+    writeTemplate(run.p.file("PrintFormat/销售单列表.frf"), QStringLiteral("销售单"), "rows", QStringLiteral("单[rows.ID]"));
+    registerFile("bb_xsd", QStringLiteral("销售单列表.frf"));
+    run.window.trigger(QStringLiteral("销售单查找"));
+    auto* list = qobject_cast<Tbbxsd*>(run.window.openedScreen(QStringLiteral("销售单查找")));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QPushButton*>("queryButton"), Qt::LeftButton);
+    QTest::mouseClick(list->findChild<QPushButton*>("designButton"), Qt::LeftButton);
+    TGG_DJ* registry = ReportModule::registry(run.window);
+    ASSERT_TRUE(registry->isVisible());
+    QStringList sets;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* designer = qobject_cast<ReportDesigner*>(QApplication::activeModalWidget());
+        if (!designer) return ADD_FAILURE() << "no designer";
+        ran = true;
+        DesignerCanvas* canvas = designer->canvas();
+        ReportBand* master = designer->reportTemplate().band(ReportBand::Type::MasterData);
+        if (!master || master->objects().empty()) return ADD_FAILURE() << "no master band";
+        ReportObject* line = master->objects().front().get();
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, canvas->objectRect(line).center().toPoint());
+        DesignerTextEditor* editor = canvas->textEditor();
+        if (!canvas->isEditing()) return ADD_FAILURE() << "not editing";
+        for (QAction* set : editor->fieldMenu()->actions()) sets << set->text();
+        editor->edit()->moveCursor(QTextCursor::End);
+        typeText(editor->edit(), QStringLiteral(" 客户"));
+        for (QAction* set : editor->fieldMenu()->actions())
+            if (set->text() == "rows")
+                for (QAction* field : set->menu()->actions())
+                    if (field->data().toString() == "rows.KHMC") field->trigger();
+        QTest::keyClick(editor->edit(), Qt::Key_Return);
+        run.p.prompts.answerFile(run.p.file("PrintFormat/销售单列表二"));
+        designer->findChild<QAction*>("saveTemplateAs")->trigger();
+        PreviewCloser closer([&](ReportPreview& preview) { sets << preview.report().texts(0); });
+        designer->preview();
+        designer->close();
+    });
+    QTest::mouseClick(registry->designButton(), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(sets.contains("rows")) << sets.join(',').toStdString();
+    EXPECT_TRUE(sets.contains(QStringLiteral("单2024061500001 客户王五"))) << sets.join(',').toStdString();
+    QString error;
+    auto saved = TemplateFile::load(run.p.file("PrintFormat/销售单列表二.frf"), &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(qobject_cast<TextObject*>(saved->band(ReportBand::Type::MasterData)->objects().front().get())->text,
+              QStringLiteral("单[rows.ID] 客户[rows.KHMC]"));
+    auto old = TemplateFile::load(run.p.file("PrintFormat/销售单列表.frf"), &error);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(qobject_cast<TextObject*>(old->band(ReportBand::Type::MasterData)->objects().front().get())->text,
+              QStringLiteral("单[rows.ID]"));
+    EXPECT_EQ(registry->rows().fieldValue(QStringLiteral("DZ")).toText(), QStringLiteral("销售单列表.frf"));
     registry->close();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }

@@ -1,5 +1,9 @@
 #include "masterdata/screen_test_support.h"
 #include "printing/print_format_screen.h"
+#include "report/report_object_kinds.h"
+#include "report/report_template.h"
+#include "report/template_file.h"
+#include "report/text_object.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +92,94 @@ TEST_F(PrintFormatScreenTest, AFileChosenInAnotherFolderIsStoredByItsNameOnly)
     press(screen.get(), "exitButton");
     EXPECT_FALSE(screen->isVisible());
     EXPECT_TRUE(p.prompts.records.isEmpty());
+}
+
+// A template chosen outside PrintFormat is copied into it and named there; the registry never names a
+// file outside the folder.
+TEST_F(PrintFormatScreenTest, ATemplateChosenFromAnotherFolderIsCopiedIntoPrintFormat)
+{
+    ReportObjectKinds::registerStandardKinds();
+    const auto writeTemplate = [&](const QString& relative, const QString& title) {
+        auto t = ReportTemplate::blank();
+        auto text = std::make_unique<TextObject>();
+        text->text = title;
+        t->ensureBand(ReportBand::Type::ReportTitle)->add(std::move(text));
+        QDir().mkpath(QFileInfo(p.file(relative)).absolutePath());
+        QString error;
+        ASSERT_TRUE(TemplateFile::save(*t, p.file(relative), &error)) << error.toStdString();
+    };
+    const auto bytes = [&](const QString& relative) {
+        QFile f(p.file(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const auto titleOf = [&](const QString& relative) {
+        QString error;
+        auto t = TemplateFile::load(p.file(relative), &error);
+        if (!t || !t->band(ReportBand::Type::ReportTitle)) return QStringLiteral("(none) ") + error;
+        return qobject_cast<TextObject*>(t->band(ReportBand::Type::ReportTitle)->objects().front().get())->text;
+    };
+    writeTemplate("U盘/新收支单.frf", QStringLiteral("U盘的"));
+    open("zcd");
+
+    // Copied as it is; its name stored; the file it came from untouched.
+    p.prompts.answerFile(p.file("U盘/新收支单.frf"));
+    clickEllipsis();
+    EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("新收支单.frf"));
+    EXPECT_EQ(bytes("PrintFormat/新收支单.frf"), bytes("U盘/新收支单.frf"));
+    EXPECT_EQ(p.prompts.texts(), QStringList{});
+    press(screen.get(), "designButton");
+    EXPECT_EQ(designed, QStringList{p.file("PrintFormat/新收支单.frf")});
+
+    // Chosen again from there, or from PrintFormat itself: nothing asked.
+    for (const char* again : {"U盘/新收支单.frf", "PrintFormat/新收支单.frf"}) {
+        p.prompts.answerFile(p.file(again));
+        clickEllipsis();
+        EXPECT_EQ(p.prompts.texts(), QStringList{}) << again;
+    }
+
+    // Another file of the same name: 取消 changes nothing, 否 names the one in PrintFormat, 是 replaces it.
+    writeTemplate("别处/新收支单.frf", QStringLiteral("别处的"));
+    const struct {
+        int answer;
+        QString title, stored;
+    } cases[] = {{Prompts::Cancel, QStringLiteral("U盘的"), QStringLiteral("zcd.frf")},
+                 {Prompts::No, QStringLiteral("U盘的"), QStringLiteral("新收支单.frf")},
+                 {Prompts::Yes, QStringLiteral("别处的"), QStringLiteral("新收支单.frf")}};
+    for (const auto& c : cases) {
+        p.prompts.answerFile(p.file("PrintFormat/zcd.frf"));
+        clickEllipsis();
+        ASSERT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("zcd.frf"));
+        p.prompts.clear();
+        p.prompts.answerFile(p.file("别处/新收支单.frf"));
+        p.prompts.answer(c.answer);
+        clickEllipsis();
+        ASSERT_EQ(p.prompts.texts(), QStringList{QStringLiteral("PrintFormat文件夹中已有“新收支单.frf”，是否用所选的文件替换？")});
+        EXPECT_EQ(p.prompts.last()->buttons, Prompts::Yes | Prompts::No | Prompts::Cancel);
+        EXPECT_EQ(titleOf("PrintFormat/新收支单.frf"), c.title) << c.answer;
+        EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), c.stored) << c.answer;
+    }
+
+    // A file that is no template is said so; nothing copied or stored.
+    p.writeFile("别处/坏.frf", "not a template");
+    p.prompts.clear();
+    p.prompts.answerFile(p.file("别处/坏.frf"));
+    clickEllipsis();
+    ASSERT_EQ(p.prompts.texts().size(), 1);
+    EXPECT_TRUE(p.prompts.texts().first().contains(QStringLiteral("坏.frf"))) << p.prompts.texts().first().toStdString();
+    EXPECT_FALSE(QFile::exists(p.file("PrintFormat/坏.frf")));
+    EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("新收支单.frf"));
+
+    // A name the registry would read as a path is refused.
+    p.writeFile("别处/a\\b.frf", "x");
+    p.prompts.clear();
+    p.prompts.answerFile(p.file("别处/a\\b.frf"));
+    clickEllipsis();
+    EXPECT_EQ(p.prompts.texts(), QStringList{QStringLiteral("打印格式文件“a\\b.frf”不在PrintFormat文件夹中！")});
+    EXPECT_EQ(cellText(screen->grid(), 0, "DZ"), QStringLiteral("新收支单.frf"));
+
+    press(screen.get(), "saveButton");
+    EXPECT_EQ(stored("zcd"), QStringLiteral("新收支单.frf"));
+    screen->close();
 }
 
 TEST_F(PrintFormatScreenTest, ACancelledChooserStillCountsAsAnEditForTheCloseQuestion)
