@@ -104,7 +104,7 @@ first_start() {
 in_root install -d -o clerk -g clerk /tmp/home-new
 first_start /tmp/home-new
 dir="$root/tmp/home-new/.local/share/qinghe"
-for f in data/ZAzudo.mdb PrintFormat/xsd.frf PrintFormat/zcd.frf PrintFormat/bb_xsd.frf PrintFormat/xpjqh.piv image.jpg; do
+for f in data/ZAzudo.mdb PrintFormat/xsd.frf PrintFormat/zcd.frf PrintFormat/bb_xsd.frf PrintFormat/bb_rb.frf PrintFormat/xpjqh.piv image.jpg; do
   [ -s "$dir/$f" ] && pass "~/.local/share/qinghe/$f" || fail "~/.local/share/qinghe/$f missing"
 done
 [ -d "$dir/backup" ] && pass "~/.local/share/qinghe/backup/" || fail "~/.local/share/qinghe/backup/ missing"

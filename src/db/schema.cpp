@@ -323,6 +323,7 @@ void createInTransaction(Database& db, const SeedOptions& seed)
     db.exec(addFormat, {"xsd", QStringLiteral("销售单"), "xsd.frf"});
     db.exec(addFormat, {"zcd", QStringLiteral("收支单"), "zcd.frf"});
     db.exec(addFormat, {"bb_xsd", QStringLiteral("销售单查询"), "bb_xsd.frf"});
+    db.exec(addFormat, {"bb_rb", QStringLiteral("日报"), "bb_rb.frf"});
 }
 
 void checkLayoutVersion(Database& db)
@@ -363,6 +364,12 @@ void upgrade(Database& db)
             added = true;
         }
         DecimalGuard::install(db);
+        // Prints delivered later get their registry row once (on a server, one counter at a time).
+        const auto missing = [&db] { return db.scalar("SELECT count(*) FROM gg_dj WHERE DM = ?", {"bb_rb"}).toInteger() == 0; };
+        if (missing()) {
+            if (const QString lock = SqlDialect::lockAgainstWriters(db, {"gg_dj"}); !lock.isEmpty()) db.exec(lock);
+            if (missing()) db.exec("INSERT INTO gg_dj (DM, MC, DZ) VALUES (?, ?, ?)", {"bb_rb", QStringLiteral("日报"), "bb_rb.frf"});
+        }
         tx.commit();
     }
     if (onServer(db)) {

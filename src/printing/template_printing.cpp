@@ -3,6 +3,7 @@
 
 #include "db/schema.h"
 #include "printing/print_format_registry.h"
+#include "report/memory_data_set.h"
 #include "report/query_data_set.h"
 #include "report/report_preparer.h"
 #include "report/row_set_data_set.h"
@@ -22,8 +23,9 @@ std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QLi
     std::vector<std::unique_ptr<ReportDataSet>> sets;
     bool company = false;
     for (const ReportSource& s : sources) {
-        if (!s.rows) continue;
-        sets.push_back(std::make_unique<RowSetDataSet>(s.name, *s.rows));
+        if (s.rows) sets.push_back(std::make_unique<RowSetDataSet>(s.name, *s.rows));
+        else if (s.values) sets.push_back(std::make_unique<MemoryDataSet>(*s.values));
+        else continue;
         company = company || s.name.compare(QLatin1String("company"), Qt::CaseInsensitive) == 0;
     }
     // Read afresh at every print, so a print shows the company details as they are now.
@@ -37,7 +39,7 @@ QHash<QString, QImage> pictures(const QList<ReportSource>& sources)
 {
     QHash<QString, QImage> out;
     for (const ReportSource& s : sources)
-        if (!s.rows && !s.picture.isNull()) out.insert(s.name.trimmed().toLower(), s.picture);
+        if (!s.rows && !s.values && !s.picture.isNull()) out.insert(s.name.trimmed().toLower(), s.picture);
     return out;
 }
 

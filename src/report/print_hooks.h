@@ -1,10 +1,13 @@
 #pragma once
 // PrintHooks: template printing, format set-up and table printing as the report module provides them.
 
+#include "report/memory_data_set.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QWidget;
@@ -12,16 +15,19 @@ class RowSet;
 class TDataModule2;
 
 // A data set a screen offers to a template: the name templates use ("header", "lines", "rows") and its
-// rows (those that pass the row set's filter, in its order). Without rows, a picture a template's picture
-// object names by `pictureName` (the window's chart as "chart").
+// rows (those that pass the row set's filter, in its order), or values the screen made for the print
+// (the criteria of a query, "query"), or a picture a template's picture object names by `pictureName`
+// (the window's chart as "chart").
 struct ReportSource {
     ReportSource() = default;
-    ReportSource(QString name, RowSet* rows) : name(std::move(name)), rows(rows) {}
-    ReportSource(QString name, QImage picture) : name(std::move(name)), picture(std::move(picture)) {}
+    ReportSource(const QString& name, RowSet* rows) : name(name), rows(rows) {}
+    ReportSource(const QString& name, std::shared_ptr<const MemoryDataSet> values) : name(name), values(std::move(values)) {}
+    ReportSource(const QString& name, QImage picture) : name(name), picture(std::move(picture)) {}
 
     QString name;
     RowSet* rows = nullptr;
-    QImage picture;
+    std::shared_ptr<const MemoryDataSet> values;  // used when rows is null
+    QImage picture;                               // used when rows and values are null
 };
 
 // The data sets a window offers, asked for at every use (a query run again has new rows).

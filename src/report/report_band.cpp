@@ -14,7 +14,13 @@ const TypeNames kTypes[] = {
     {ReportBand::Type::ReportTitle, "title", "报表标题"},
     {ReportBand::Type::PageHeader, "pageHeader", "页眉"},
     {ReportBand::Type::ColumnHeader, "columnHeader", "栏目标题"},
+    {ReportBand::Type::GroupHeader, "groupHeader", "分组头"},
+    {ReportBand::Type::GroupHeader2, "groupHeader2", "第二级分组头"},
+    {ReportBand::Type::GroupHeader3, "groupHeader3", "第三级分组头"},
     {ReportBand::Type::MasterData, "masterData", "主数据"},
+    {ReportBand::Type::GroupFooter3, "groupFooter3", "第三级分组尾"},
+    {ReportBand::Type::GroupFooter2, "groupFooter2", "第二级分组尾"},
+    {ReportBand::Type::GroupFooter, "groupFooter", "分组尾"},
     {ReportBand::Type::MasterFooter, "masterFooter", "主数据脚注"},
     {ReportBand::Type::Summary, "summary", "报表合计"},
     {ReportBand::Type::PageFooter, "pageFooter", "页脚"},
@@ -47,6 +53,25 @@ QString ReportBand::caption(Type t)
     return {};
 }
 
+ReportBand::Type ReportBand::groupHeader(int level)
+{
+    const Type headers[] = {Type::GroupHeader, Type::GroupHeader2, Type::GroupHeader3};
+    return headers[qBound(0, level, kGroupLevels - 1)];
+}
+
+ReportBand::Type ReportBand::groupFooter(int level)
+{
+    const Type footers[] = {Type::GroupFooter, Type::GroupFooter2, Type::GroupFooter3};
+    return footers[qBound(0, level, kGroupLevels - 1)];
+}
+
+int ReportBand::groupLevel(Type t)
+{
+    for (int level = 0; level < kGroupLevels; ++level)
+        if (t == groupHeader(level) || t == groupFooter(level)) return level;
+    return -1;
+}
+
 ReportObject* ReportBand::add(std::unique_ptr<ReportObject> o)
 {
     if (!o) return nullptr;
@@ -75,6 +100,7 @@ std::unique_ptr<ReportBand> ReportBand::clone() const
     auto copy = std::make_unique<ReportBand>(type_);
     copy->height = height;
     copy->dataSet = dataSet;
+    copy->groupKey = groupKey;
     for (const auto& o : objects_) copy->add(o->clone());
     return copy;
 }

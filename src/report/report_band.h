@@ -13,21 +13,34 @@ class ReportBand : public QObject {
     Q_PROPERTY(Type type READ type)
     Q_PROPERTY(double height MEMBER height)       // mm; auto-height texts may grow it
     Q_PROPERTY(QString dataSet MEMBER dataSet)    // master data: the data set printed once per row
+    Q_PROPERTY(QString groupKey MEMBER groupKey)  // group bands: the text that starts a new group when it changes
 public:
-    // In print order on a page.
-    enum class Type { ReportTitle, PageHeader, ColumnHeader, MasterData, MasterFooter, Summary, PageFooter };
+    // In print order on a page; three levels of groups, the first the outermost.
+    enum class Type {
+        ReportTitle, PageHeader, ColumnHeader, GroupHeader, GroupHeader2, GroupHeader3, MasterData,
+        GroupFooter3, GroupFooter2, GroupFooter, MasterFooter, Summary, PageFooter
+    };
     Q_ENUM(Type)
+    static constexpr int kGroupLevels = 3;
 
     explicit ReportBand(Type type, QObject* parent = nullptr) : QObject(parent), type_(type) {}
     Type type() const { return type_; }
-    // File and designer names: "title", "pageHeader", "columnHeader", "masterData", "masterFooter", "summary", "pageFooter".
+    // File and designer names: "title", "pageHeader", "columnHeader", "groupHeader", "masterData", "groupFooter",
+    // "masterFooter", "summary", "pageFooter" (inner groups: "groupHeader2", "groupFooter2" ...).
     static QString typeName(Type t);
     static bool typeOfName(const QString& name, Type* t);
     // Chinese caption for the designer: "报表标题", "页眉" ...
     static QString caption(Type t);
+    // The header and footer of group level 0 (outermost) to kGroupLevels - 1.
+    static Type groupHeader(int level);
+    static Type groupFooter(int level);
+    // The level of a group band, -1 for other bands.
+    static int groupLevel(Type t);
+    bool isGroupBand() const { return groupLevel(type_) >= 0; }
 
     double height = 10;
     QString dataSet;
+    QString groupKey;  // with expressions: "[rows.RQ:yyyy-MM]"
 
     const std::vector<std::unique_ptr<ReportObject>>& objects() const { return objects_; }
     ReportObject* add(std::unique_ptr<ReportObject> o);

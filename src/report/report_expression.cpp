@@ -80,8 +80,8 @@ struct Node {
 using NodePtr = std::unique_ptr<Node>;
 
 const QStringList kBuiltins = {"PAGE#", "TOTALPAGES", "DATE", "TIME", "LINE#"};
-const QStringList kAggregates = {"SUM", "COUNT", "AVG", "MIN", "MAX"};
-const QStringList kFunctions = {"SUM", "COUNT", "AVG", "MIN", "MAX", "RMB"};
+const QStringList kAggregates = {"SUM", "COUNT", "AVG", "MIN", "MAX", "PAGESUM", "RUNSUM"};
+const QStringList kFunctions = {"SUM", "COUNT", "AVG", "MIN", "MAX", "PAGESUM", "RUNSUM", "RMB"};
 
 class Parser {
 public:
@@ -442,24 +442,62 @@ private:
             error = QStringLiteral("%1 只能有一个参数").arg(n.name);
             return {};
         }
-        if (cache_) {
-            auto it = cache_->constFind(n.source);
-            if (it != cache_->cend()) return *it;
-        }
-        const Value v = aggregate(n);
-        if (cache_) cache_->insert(n.source, v);
-        return v;
-    }
-
-    Value aggregate(const Node& n)
-    {
         const ReportDataSet* set = n.args.empty() ? nullptr : firstSet(*n.args[0], ctx_);
         if (!set) set = findDataSet(ctx_.dataSets, ctx_.masterDataSet);
         if (!set && !ctx_.dataSets.isEmpty()) set = ctx_.dataSets.first();
         if (!set) return {};
+        // The master set's rows in reach: a group's, the page's, those printed so far, or all.
+        const bool master = set->name().compare(ctx_.masterDataSet, Qt::CaseInsensitive) == 0;
         const int rows = set->rowCount();
+        const bool page = n.name == "PAGESUM", run = n.name == "RUNSUM";
+        if ((page || run) && !master) {
+            error = QStringLiteral("%1 只能用于主数据").arg(n.name);
+            return {};
+        }
+        int from = 0, to = rows;
+        if (page || run) {
+            from = page ? ctx_.pageFrom : 0;
+            if (ctx_.printed >= 0) to = ctx_.printed;
+        } else if (master && ctx_.groupTo >= 0) {
+            from = ctx_.groupFrom;
+            to = ctx_.groupTo;
+        }
+        from = qBound(0, from, rows);
+        to = qBound(from, to, rows);
+        const QString key = n.source + QStringLiteral("|%1-%2").arg(from).arg(to);
+        if (cache_) {
+            auto it = cache_->constFind(key);
+            if (it != cache_->cend()) return *it;
+        }
+        Value v;
+        if (run && cache_) {
+            // A running total goes on from where the last page's ended.
+            const QString sumKey = n.source + QStringLiteral("|run"), toKey = sumKey + QStringLiteral("@");
+            const auto at = cache_->constFind(toKey), sum = cache_->constFind(sumKey);
+            int start = 0;
+            Decimal base;
+            if (at != cache_->cend() && sum != cache_->cend() && at->toInteger() <= to) {
+                start = int(at->toInteger());
+                base = sum->toDecimal();
+            }
+            const Value part = aggregate(n, set, start, to);
+            if (!error.isEmpty()) return {};
+            Decimal d;
+            if (asDecimal(part, &d)) base += d;
+            cache_->insert(toKey, to);
+            cache_->insert(sumKey, base);
+            v = base;
+        } else {
+            v = aggregate(n, set, from, to);
+        }
+        if (cache_) cache_->insert(key, v);
+        return v;
+    }
+
+    Value aggregate(const Node& n, const ReportDataSet* set, int from, int to)
+    {
         if (n.args.empty()) {
-            if (n.name == "COUNT") return rows;
+            if (n.name == "COUNT") return to - from;
             error = QStringLiteral("%1 需要一个参数").arg(n.name);
             return {};
         }
@@ -467,7 +505,7 @@ private:
         qint64 count = 0;
         std::optional<Value> best;
         double estimate = 0;
-        for (int row = 0; row < rows; ++row) {
+        for (int row = from; row < to; ++row) {
             const Value v = eval(*n.args[0], set, row);
             if (!error.isEmpty()) return {};
             if (v.isNull()) continue;

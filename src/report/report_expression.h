@@ -20,6 +20,12 @@ struct Context {
     int page = 1;                 // [PAGE#]
     int totalPages = 1;           // [TOTALPAGES]
     int line = 1;                 // [LINE#]: number of the master row
+    // Rows of the master set its aggregates run over: a group band's rows [groupFrom, groupTo);
+    // groupTo < 0 means all rows.
+    int groupFrom = 0, groupTo = -1;
+    // Master rows printed so far [0, printed), the first of them on this page pageFrom: PAGESUM runs
+    // over [pageFrom, printed), RUNSUM over [0, printed); printed < 0 means all rows.
+    int pageFrom = 0, printed = -1;
     QDateTime now = QDateTime::currentDateTime();  // [DATE], [TIME]
 };
 

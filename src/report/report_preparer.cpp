@@ -67,6 +67,15 @@ public:
         left_ = clampMm(t.page.marginLeft);
         const double bottomMargin = clampMm(t.page.marginBottom);
         bottom_ = page_.height() - bottomMargin;
+        for (int level = 0; level < ReportBand::kGroupLevels; ++level) {
+            // A level's key is its header's, else its footer's; a level without a key prints nothing.
+            Group g;
+            g.header = t.band(ReportBand::groupHeader(level));
+            g.footer = t.band(ReportBand::groupFooter(level));
+            g.key = g.header && !g.header->groupKey.trimmed().isEmpty() ? g.header->groupKey
+                                                                         : (g.footer ? g.footer->groupKey : QString());
+            if (master_ && !g.key.trimmed().isEmpty()) groups_.push_back(g);
+        }
         for (const auto& b : t_.bands())
             for (const auto& o : b->objects())
                 if (auto* text = qobject_cast<const TextObject*>(o.get()); text && ReportExpression::usesTotalPages(text->text))
@@ -91,9 +100,12 @@ public:
                 }
                 ctx_.rows.insert(key_, row_);
                 ctx_.line = row_ + 1;
+                openGroups();
+                ctx_.printed = row_ + 1;  // a row counts in its own band's PAGESUM and RUNSUM
                 placeBand(master_, true);
-                ++row_;
+                placed_ = ++row_;
                 --rows;
+                closeGroups();
                 continue;
             }
             end();
@@ -140,6 +152,96 @@ public:
 private:
     enum class Phase { Start, Rows, Done };
 
+    // One level of groups: its bands, its key and the master rows [from, to) of its current group.
+    struct Group {
+        const ReportBand* header = nullptr;
+        const ReportBand* footer = nullptr;
+        QString key;
+        int from = 0, to = 0;
+    };
+
+    // Aggregates of the master set see the group's rows while its band is laid out.
+    class GroupScope {
+    public:
+        GroupScope(ReportExpression::Context& ctx, int from, int to)
+            : ctx_(ctx), from_(ctx.groupFrom), to_(ctx.groupTo)
+        {
+            ctx.groupFrom = from;
+            ctx.groupTo = to;
+        }
+        ~GroupScope()
+        {
+            ctx_.groupFrom = from_;
+            ctx_.groupTo = to_;
+        }
+        GroupScope(const GroupScope&) = delete;
+        GroupScope& operator=(const GroupScope&) = delete;
+
+    private:
+        ReportExpression::Context& ctx_;
+        int from_, to_;
+    };
+
+    QString keyOf(const Group& g, int row)
+    {
+        ctx_.rows.insert(key_, row);
+        const QString k = ReportExpression::expand(g.key, ctx_);
+        ctx_.rows.insert(key_, row_);
+        return k;
+    }
+
+    // The end of the group starting at `from`: the first row with another key, at most `limit`.
+    int groupEnd(const Group& g, int from, int limit)
+    {
+        const QString first = keyOf(g, from);
+        int r = from + 1;
+        while (r < limit && keyOf(g, r) == first) ++r;
+        return r;
+    }
+
+    // At the first row of a group: the headers of it and of the groups inside it, each kept on the
+    // page with the first row.
+    void openGroups()
+    {
+        size_t first = 0;
+        while (first < groups_.size() && row_ < groups_[first].to) ++first;
+        if (first == groups_.size()) return;
+        for (size_t j = first; j < groups_.size(); ++j) {
+            groups_[j].from = row_;
+            groups_[j].to = groupEnd(groups_[j], row_, j > 0 ? groups_[j - 1].to : rows_);
+        }
+        ctx_.printed = placed_;
+        std::vector<double> heights;
+        for (size_t j = first; j < groups_.size(); ++j) {
+            GroupScope scope(ctx_, groups_[j].from, groups_[j].to);
+            heights.push_back(groups_[j].header ? render(*groups_[j].header).height : 0);
+        }
+        double keep = 0;
+        {
+            ctx_.printed = row_ + 1;
+            keep = render(*master_).height;
+            ctx_.printed = placed_;
+        }
+        for (size_t j = first + 1; j < groups_.size(); ++j) keep += heights[j - first];
+        for (size_t j = first; j < groups_.size(); ++j) {
+            if (groups_[j].header) {
+                GroupScope scope(ctx_, groups_[j].from, groups_[j].to);
+                placeBand(groups_[j].header, true, keep);
+            }
+            if (j + 1 < groups_.size()) keep -= heights[j + 1 - first];
+        }
+    }
+
+    // After the last row of a group: the footers of the groups ending there, the innermost first.
+    void closeGroups()
+    {
+        for (size_t j = groups_.size(); j-- > 0;) {
+            if (row_ != groups_[j].to || !groups_[j].footer) continue;
+            GroupScope scope(ctx_, groups_[j].from, groups_[j].to);
+            placeBand(groups_[j].footer, row_ < rows_);
+        }
+    }
+
     int masterRows() const { return masterSet_ ? masterSet_->rowCount() : 0; }
 
     void begin()
@@ -148,7 +250,9 @@ private:
         ctx_.totalPages = totalPages_;
         ctx_.rows.clear();
         ctx_.line = 1;
-        row_ = rows_ = 0;
+        ctx_.pageFrom = ctx_.printed = 0;
+        row_ = rows_ = placed_ = 0;
+        for (Group& g : groups_) g.from = g.to = 0;
         if (t_.bands().empty()) {
             result_ = std::move(out_);
             phase_ = Phase::Done;
@@ -190,6 +294,7 @@ private:
         p.size = page_;
         out_.pages.push_back(std::move(p));
         ctx_.page = out_.pageCount();
+        ctx_.pageFrom = placed_;
         y_ = top_;
         fresh_ = true;
         if (first) put(t_.band(ReportBand::Type::ReportTitle));
@@ -201,7 +306,12 @@ private:
     {
         const ReportBand* footer = t_.band(ReportBand::Type::PageFooter);
         if (!footer) return;
+        // The page's rows are those placed on it, whatever band is waiting for the next page.
+        GroupScope all(ctx_, 0, -1);
+        const int printed = ctx_.printed;
+        ctx_.printed = placed_;
         BandOutput b = render(*footer);
+        ctx_.printed = printed;
         for (PreparedItem& item : b.items) {
             translate(item, left_, bottom_ - footerHeight_);
             out_.pages.back().items.push_back(std::move(item));
@@ -209,14 +319,22 @@ private:
     }
 
     // Puts a band at the cursor, on the next page when it does not fit (unless the page is fresh).
-    void placeBand(const ReportBand* band, bool repeatsHeader)
+    // `keep` is the height that must follow it on the same page (a group header's first row).
+    void placeBand(const ReportBand* band, bool repeatsHeader, double keep = 0)
     {
         if (!band) return;
         BandOutput b = render(*band);
-        if (!fresh_ && y_ + b.height > bottom_ - footerHeight_ + 1e-6) {
-            closePage();
-            openPage(false);
-            if (repeatsHeader) placeBandOnFresh(t_.band(ReportBand::Type::ColumnHeader));
+        if (!fresh_ && y_ + b.height + keep > bottom_ - footerHeight_ + 1e-6) {
+            {
+                // The bands of the page break see all rows and those placed so far.
+                GroupScope all(ctx_, 0, -1);
+                const int printed = ctx_.printed;
+                ctx_.printed = placed_;
+                closePage();
+                openPage(false);
+                if (repeatsHeader) placeBandOnFresh(t_.band(ReportBand::Type::ColumnHeader));
+                ctx_.printed = printed;
+            }
             b = render(*band);
         }
         placeAtCursor(std::move(b));
@@ -393,6 +511,8 @@ private:
     Phase phase_ = Phase::Start;
     bool needTotal_ = false;
     int pass_ = 0, totalPages_ = 0, row_ = 0, rows_ = 0, redone_ = 0;
+    int placed_ = 0;  // master rows placed so far
+    std::vector<Group> groups_;  // the levels with a key, outermost first
     QString key_;
     PreparedReport provisional_, result_;
     bool handedOut_ = false;

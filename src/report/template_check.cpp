@@ -17,6 +17,7 @@ QStringList unknownNames(const ReportTemplate& t, const ReportDataSets& sets, bo
             if (!out.contains(name)) out << name;
     };
     for (const auto& band : t.bands()) {
+        if (band->isGroupBand()) add(band->groupKey);
         for (const auto& o : band->objects()) {
             if (const auto* text = qobject_cast<const TextObject*>(o.get())) add(text->text);
             else if (const auto* qr = qobject_cast<const QrCodeObject*>(o.get())) add(qr->text);

@@ -77,12 +77,13 @@ bool fromText(const QMetaProperty& p, const QString& s, QVariant* out)
     }
 }
 
-void writeProperties(QXmlStreamWriter& w, const QMetaObject* mo, const void* object, bool gadget)
+void writeProperties(QXmlStreamWriter& w, const QMetaObject* mo, const void* object, bool gadget,
+                     const char* skipped = nullptr)
 {
     const int first = gadget ? 0 : QObject::staticMetaObject.propertyCount();
     for (int i = first; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
-        if (!p.isWritable()) continue;
+        if (!p.isWritable() || (skipped && qstrcmp(p.name(), skipped) == 0)) continue;
         const QVariant v = gadget ? p.readOnGadget(object) : p.read(static_cast<const QObject*>(object));
         w.writeAttribute(QString::fromLatin1(p.name()), toText(p, v));
     }
@@ -178,7 +179,8 @@ QByteArray write(const ReportTemplate& t)
     for (const auto& b : t.bands()) {
         w.writeStartElement("band");
         w.writeAttribute("type", ReportBand::typeName(b->type()));
-        writeProperties(w, b->metaObject(), b.get(), false);
+        // Only group bands have a key: other bands are written as before groups existed.
+        writeProperties(w, b->metaObject(), b.get(), false, b->isGroupBand() ? nullptr : "groupKey");
         for (const auto& o : b->objects()) {
             w.writeStartElement(o->kind());
             writeProperties(w, o->metaObject(), o.get(), false);

@@ -1,6 +1,7 @@
 // The designer's property panel.
 #include "report_ui/designer_property_panel.h"
 
+#include "report/report_band.h"
 #include "services/prompts.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@ const QHash<QString, QString>& captions()
         {"padding", "内边距"},     {"lineWidth", "线宽"},      {"color", "颜色"},
         {"style", "线型"},         {"fileName", "图片文件"},   {"imageData", "嵌入图片"},
         {"keepAspectRatio", "保持比例"}, {"errorLevel", "纠错级别"}, {"dataSet", "数据集"},
+        {"groupKey", "分组条件"},
         {"type", "类型"},          {"paper", "纸张"},          {"paperWidth", "纸宽"},
         {"paperHeight", "纸高"},   {"landscape", "横向"},      {"marginLeft", "左边距"},
         {"marginTop", "上边距"},   {"marginRight", "右边距"},  {"marginBottom", "下边距"},
@@ -45,6 +47,8 @@ QString enumCaption(const QString& key)
         {"Solid", "实线"},  {"Dash", "虚线"},   {"Dot", "点线"},   {"Custom", "自定义"},
         {"ReportTitle", "报表标题"}, {"PageHeader", "页眉"}, {"ColumnHeader", "栏目标题"}, {"MasterData", "主数据"},
         {"MasterFooter", "主数据脚注"}, {"Summary", "报表合计"}, {"PageFooter", "页脚"},
+        {"GroupHeader", "分组头"}, {"GroupHeader2", "第二级分组头"}, {"GroupHeader3", "第三级分组头"},
+        {"GroupFooter", "分组尾"}, {"GroupFooter2", "第二级分组尾"}, {"GroupFooter3", "第三级分组尾"},
     };
     return c.value(key, key);
 }
@@ -97,8 +101,10 @@ void DesignerPropertyPanel::showObject(QObject* object)
     clearProperties();
     if (!object) return;
     const QMetaObject* meta = object->metaObject();
+    const auto* band = qobject_cast<const ReportBand*>(object);
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
+        if (band && !band->isGroupBand() && qstrcmp(p.name(), "groupKey") == 0) continue;  // groups only
         addRow(p, p.read(object));
     }
 }

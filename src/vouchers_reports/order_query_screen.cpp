@@ -2,6 +2,7 @@
 
 #include "services/data_module.h"
 #include "services/prompts.h"
+#include "vouchers_reports/daily_takings.h"
 #include "vouchers_reports/order_query.h"
 #include "vouchers_reports/takings_chart.h"
 #include "widgets/data_grid.h"
@@ -42,6 +43,10 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     addButton(QStringLiteral("设计[&J]"), "designButton", [this] { design(); });
     chartButton_ = addButton(QStringLiteral("导出图片"), "chartButton", [this] { exportChart(); });
     chartButton_->hide();
+    dailyButton_ = addButton(QStringLiteral("日报[&R]"), "dailyButton", [this] { printDaily(); });
+    dailyButton_->hide();
+    dailyDesignButton_ = addButton(QStringLiteral("设计日报"), "dailyDesignButton", [this] { designDaily(); });
+    dailyDesignButton_->hide();
 
     addDateRange(QStringLiteral("开单日期："));
     state_ = criteriaBox(this, "stateBox", {"全部", "未审核", "已审核", "未取相", "已取相"});
@@ -113,6 +118,8 @@ void Tbbxsd::showProfitView()
     panel_->show();
     chart_->show();
     chartButton_->show();
+    dailyButton_->show();
+    dailyDesignButton_->show();
 }
 
 bool Tbbxsd::profitViewShown() const { return !panel_->isHidden(); }
@@ -122,6 +129,9 @@ void Tbbxsd::query()
     const QDate a = from(), b = to();
     const QString sql = OrderQuery::statement(state_->currentText(), payment_->currentText());
     if (!replaceRows([&](RowSet& r) { r.openQuery(sql, {a, b}); })) return;
+    ranState_ = state_->currentText();
+    ranPayment_ = payment_->currentText();
+    ranMargin_ = ranVouchers_ = ranGrand_ = Value();
     chart_->draw(a, b);
     Decimal total;
     try {
@@ -135,6 +145,26 @@ void Tbbxsd::query()
     showPanelValue(margin_, grid()->footerText(QStringLiteral("ML")), margin < Decimal());
     showPanelValue(vouchers_, total.toString(2), total < Decimal());
     showPanelValue(grand_, grand.toString(2), grand < Decimal());
+    ranMargin_ = margin;
+    ranVouchers_ = total;
+    ranGrand_ = grand;
+}
+
+QList<QueryValue> Tbbxsd::queryValues() const
+{
+    // Before the first run every order is listed, whatever the boxes say.
+    const bool ran = !ranState_.isNull();
+    QList<QueryValue> out{{QStringLiteral("QXZT"), QStringLiteral("取相状态"), ran ? ranState_ : QStringLiteral("全部")},
+                          {QStringLiteral("SKZT"), QStringLiteral("收款状态"), ran ? ranPayment_ : QStringLiteral("全部")},
+                          {QStringLiteral("ML"), QStringLiteral("销售总毛利"), ranMargin_, false},
+                          {QStringLiteral("ZCJE"), QStringLiteral("收入、支出金额合计"), ranVouchers_, false},
+                          {QStringLiteral("ZHJ"), QStringLiteral("总合计"), ranGrand_, false}};
+    QString panel;
+    if (profitViewShown() && !ranGrand_.isNull())
+        panel = QStringLiteral("销售总毛利：%1  收入、支出金额合计：%2  总合计：%3")
+                    .arg(margin_->text(), vouchers_->text(), grand_->text());
+    out << QueryValue{QStringLiteral("LR"), QStringLiteral("利润"), panel, false};
+    return out;
 }
 
 
@@ -144,7 +174,7 @@ QImage Tbbxsd::tablePicture() const { return profitViewShown() ? chart_->image()
 
 QList<ReportSource> Tbbxsd::printSources()
 {
-    QList<ReportSource> sources{{QStringLiteral("rows"), &rows()}};
+    QList<ReportSource> sources{{QStringLiteral("rows"), &rows()}, querySource()};
     if (profitViewShown()) sources.append({QStringLiteral("chart"), chart_->image()});
     return sources;
 }
@@ -171,4 +201,45 @@ void Tbbxsd::design()
 {
     ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false,
                     ReportSourcesOf([this] { return printSources(); }));
+}
+
+bool Tbbxsd::dailySources(QList<ReportSource>* sources)
+{
+    const QueryCriteria c = criteria();
+    // Before the first run the rows are every order: their own first and last day.
+    QDate a = c.from, b = c.to;
+    if (!c.ran && rows().isOpen()) {
+        const int rq = rows().fieldIndex(QStringLiteral("RQ"));
+        for (int r = 0; r < rows().rowCount(); ++r) {
+            const QDate d = rows().value(r, rq).toDate();
+            if (!d.isValid()) continue;
+            if (!a.isValid() || d < a) a = d;
+            if (!b.isValid() || d > b) b = d;
+        }
+    }
+    std::shared_ptr<const MemoryDataSet> days;
+    try {
+        days = std::make_shared<const MemoryDataSet>(DailyTakings::of(rows(), dm().db(), a, b));
+    } catch (const DbError& e) {
+        dm().prompts().error(this, e.message());
+        return false;
+    }
+    *sources = {{QStringLiteral("days"), days}, querySource(), {QStringLiteral("rows"), &rows()}};
+    return true;
+}
+
+void Tbbxsd::printDaily()
+{
+    if (!ensureOpen()) return;
+    QList<ReportSource> sources;
+    if (dailySources(&sources)) PrintByFormat(this, dm(), QStringLiteral("bb_rb"), PrintMode::Preview, sources);
+}
+
+void Tbbxsd::designDaily()
+{
+    ShowFormatSetup(this, dm(), QStringLiteral("bb_rb"), false, ReportSourcesOf([this] {
+        QList<ReportSource> sources;
+        if (!ensureOpen() || !dailySources(&sources)) return QList<ReportSource>{};
+        return sources;
+    }));
 }

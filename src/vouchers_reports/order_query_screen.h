@@ -24,11 +24,16 @@ public:
     void print();
     // "设计[&J]".
     void design();
+    // "日报[&R]" of the profit view: the "bb_rb" template over the days of the rows shown.
+    void printDaily();
+    // "设计日报": the registry on "bb_rb", not modal.
+    void designDaily();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
     // In the profit view the chart, as shown, below the table print.
     QImage tablePicture() const override;
-    // What the template print and 设计 offer: "rows", in the profit view also the chart as the picture "chart".
+    // What the template print and 设计 offer: "rows", "query", in the profit view also the chart as the
+    // picture "chart".
     QList<ReportSource> printSources();
 
     // The takings of the rows shown per period, under the grid in the profit view.
@@ -44,7 +49,13 @@ public:
     // Opens the double-clicked order in the sales order form (set by the main window's registration).
     std::function<void(const QString& number)> openOrder;
 
+protected:
+    // 取相状态 and 收款状态 of the run, the panel's figures, and in the profit view the panel as a text.
+    QList<QueryValue> queryValues() const override;
+
 private:
+    // "days", "query" and "rows" of the daily report; false (said) when the vouchers cannot be read.
+    bool dailySources(QList<ReportSource>* sources);
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
 
     QComboBox* state_;
@@ -55,4 +66,8 @@ private:
     QLineEdit* grand_;
     TakingsChart* chart_;
     QPushButton* chartButton_;
+    QPushButton* dailyButton_;
+    QPushButton* dailyDesignButton_;
+    QString ranState_, ranPayment_;
+    Value ranMargin_, ranVouchers_, ranGrand_;
 };

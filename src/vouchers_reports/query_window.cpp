@@ -80,6 +80,8 @@ void QueryWindow::addDateRange(const QString& label)
     };
     from_ = date("fromDate");
     to_ = date("toDate");
+    dateLabel_ = label;
+    dateLabel_.remove(QStringLiteral("："));
     auto* l1 = new QLabel(label, this);
     l1->setBuddy(from_);
     auto* l2 = new QLabel(QStringLiteral("至"), this);
@@ -162,19 +164,45 @@ bool QueryWindow::replaceRows(const std::function<void(RowSet&)>& open)
     if (filter_) filter_->setRowSet(rows_.get(), filterColumns_);
     applyColumns();
     read_ = true;
+    if (from_) {
+        ranFrom_ = from();
+        ranTo_ = to();
+    }
     return true;
+}
+
+QueryCriteria QueryWindow::criteria() const
+{
+    QueryCriteria c;
+    c.title = windowTitle();
+    c.dateLabel = dateLabel_;
+    c.ran = ranFrom_.isValid();
+    c.from = ranFrom_;
+    c.to = ranTo_;
+    c.values = queryValues();
+    if (filter_) c.filter = filter_->text();
+    return c;
+}
+
+ReportSource QueryWindow::querySource() const
+{
+    return {QStringLiteral("query"), std::make_shared<const MemoryDataSet>(criteria().dataSet())};
 }
 
 void QueryWindow::showEmpty(const std::function<void(RowSet&)>& open)
 {
     replaceRows(open);
     read_ = false;
+    ranFrom_ = ranTo_ = QDate();
 }
 
 bool QueryWindow::ensureOpen()
 {
     if (read_ || !initial_) return true;
-    return replaceRows(initial_);
+    // The initial rows are of every date, whatever the pickers say.
+    const bool opened = replaceRows(initial_);
+    ranFrom_ = ranTo_ = QDate();
+    return opened;
 }
 
 void QueryWindow::setInitialQuery(const QString& sql, const QList<Value>& params,

@@ -3,6 +3,8 @@
 // filter box, export and table print over the rows last read.
 
 #include "db/row_set.h"
+#include "report/print_hooks.h"
+#include "vouchers_reports/query_criteria.h"
 #include "widgets/child_screen.h"
 
 #include <QImage>
@@ -57,6 +59,11 @@ public:
     // What the table print shows below the table: the window's chart as shown (none by default).
     virtual QImage tablePicture() const { return {}; }
 
+    // What the rows shown are about: the criteria of the run that read them and the filter text.
+    QueryCriteria criteria() const;
+    // The same as the data set "query" of the window's template prints.
+    ReportSource querySource() const;
+
 Q_SIGNALS:
     // A row was double-clicked (row index among the rows shown).
     void rowDoubleClicked(int row);
@@ -91,6 +98,8 @@ protected:
 
     QDate from() const;
     QDate to() const;
+    // The window's own conditions and figures of the run shown, for "query".
+    virtual QList<QueryValue> queryValues() const { return {}; }
 
 private:
     void applyColumns();
@@ -104,6 +113,8 @@ private:
     QStringList filterColumns_;
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
+    QString dateLabel_;
+    QDate ranFrom_, ranTo_;  // the range of the run shown
     QHBoxLayout* toolbar_;
     QHBoxLayout* criteria_;
     QVBoxLayout* filterArea_;

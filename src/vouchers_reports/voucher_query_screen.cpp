@@ -54,5 +54,12 @@ void Tbbzcd::query()
     QString where = QStringLiteral("RQ BETWEEN ? AND ?");
     if (const QString c = kindCondition(kind_->currentText()); !c.isEmpty()) where += QStringLiteral(" AND ") + c;
     const QDate a = from(), b = to();
-    replaceRows([&](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), where, QStringLiteral("RQ, rowid"), {a, b}); });
+    const QString kind = kind_->currentText();
+    if (replaceRows([&](RowSet& r) { r.openTable(QStringLiteral("zcd_zb"), where, QStringLiteral("RQ, rowid"), {a, b}); }))
+        ranKind_ = kind;
+}
+
+QList<QueryValue> Tbbzcd::queryValues() const
+{
+    return {{QStringLiteral("SZZT"), QStringLiteral("收支状态"), ranKind_.isNull() ? QStringLiteral("全部") : ranKind_}};
 }

@@ -18,6 +18,11 @@ public:
     // Opens the double-clicked voucher in the voucher form (set by the main window's registration).
     std::function<void(const QString& number)> openVoucher;
 
+protected:
+    // 收支状态 of the run shown.
+    QList<QueryValue> queryValues() const override;
+
 private:
     QComboBox* kind_;
+    QString ranKind_;
 };

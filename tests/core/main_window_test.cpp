@@ -553,7 +553,9 @@ TEST(MainWindow, LoginThroughTheRealDialog_CancelledMeansNoMainWindow)
         EXPECT_EQ(w.start(), !cancel);
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(p.dm().currentOperator().isEmpty(), cancel);
-        if (!cancel) EXPECT_EQ(w.statusText(2), "操作员：管理员");
+        if (!cancel) {
+            EXPECT_EQ(w.statusText(2), "操作员：管理员");
+        }
         EXPECT_TRUE(p.prompts.records.isEmpty());
     }
 }

@@ -153,8 +153,12 @@ TEST(SettingsAtStartUp, EachStateOfDefaultIniOpensTheRightDatabaseOrStops)
             EXPECT_FALSE(p.db().isOpen());
         }
         // Nothing is made when the settings are unreadable.
-        if (std::string(c.what) == "unreadable") EXPECT_FALSE(QFile::exists(p.file("data/ZAzudo.mdb")));
-        if (!c.started) EXPECT_EQ(readAll(p.file("Default.ini")), iniBefore);
+        if (std::string(c.what) == "unreadable") {
+            EXPECT_FALSE(QFile::exists(p.file("data/ZAzudo.mdb")));
+        }
+        if (!c.started) {
+            EXPECT_EQ(readAll(p.file("Default.ini")), iniBefore);
+        }
         if (c.started) {
             // Written back as UTF-8 lines with CR LF; nothing of the old lines garbled or lost,
             // and no line break of a value makes a line of its own.
@@ -166,7 +170,9 @@ TEST(SettingsAtStartUp, EachStateOfDefaultIniOpensTheRightDatabaseOrStops)
             EXPECT_TRUE(text.contains("user=" + QString::fromUtf8(c.loginName).remove('\r').remove('\n'))) << text.toStdString();
             EXPECT_EQ(text.split("\r\n").count(QStringLiteral("[dbdz]")), c.otherOpened ? 1 : 0) << text.toStdString();
             EXPECT_EQ(p.dm().settings().readFlag("dbdz", "sfdz", false), c.otherOpened);
-            if (c.otherOpened) EXPECT_TRUE(text.contains("Tdbdz=" + other + "\r\n")) << text.toStdString();
+            if (c.otherOpened) {
+                EXPECT_TRUE(text.contains("Tdbdz=" + other + "\r\n")) << text.toStdString();
+            }
         }
     }
 }

@@ -43,7 +43,9 @@ TEST_P(EngineSchema, NewDatabaseHasTheStudioTablesColumnsAndSeedRows)
             const ColumnType got = q.columnType(i + 1);
             EXPECT_EQ(int(got.type), int(want.type)) << expected[i].toStdString();
             EXPECT_EQ(got.width, want.width) << expected[i].toStdString();
-            if (want.type == FieldType::Decimal) EXPECT_EQ(got.scale, want.scale) << expected[i].toStdString();
+            if (want.type == FieldType::Decimal) {
+                EXPECT_EQ(got.scale, want.scale) << expected[i].toStdString();
+            }
         }
     }
     EXPECT_FALSE(SqlDialect::tableExists(db, "nosuch"));
@@ -55,7 +57,7 @@ TEST_P(EngineSchema, NewDatabaseHasTheStudioTablesColumnsAndSeedRows)
     EXPECT_EQ(rows(db, "SELECT GSMC, QXTS, QXSJ, LOG FROM bm_gsxx"), QStringList{QStringLiteral("青禾影楼|7|下午|image.jpg")});
     EXPECT_EQ(rows(db, "SELECT DM, MC, DZ FROM gg_dj ORDER BY rowid"),
               QStringList({QStringLiteral("xsd|销售单|xsd.frf"), QStringLiteral("zcd|收支单|zcd.frf"),
-                           QStringLiteral("bb_xsd|销售单查询|bb_xsd.frf")}));
+                           QStringLiteral("bb_xsd|销售单查询|bb_xsd.frf"), QStringLiteral("bb_rb|日报|bb_rb.frf")}));
     for (const char* index : {"bm_cc_bm", "bm_kh_sr", "bm_tx_lb", "xsd_zb_rq", "xsd_zb_khbm", "xsd_mx_id", "zcd_zb_rq", "yg_qd_rq"})
         EXPECT_TRUE(SqlDialect::indexExists(db, QString::fromLatin1(index))) << index;
 }
@@ -208,6 +210,19 @@ TEST_P(EngineSchema, UpgradeAddsTheLaterIndexesAndKeepsProductCodesUnique)
     const QString guards = onServer() ? "SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'bm_cc_bm%'"
                                       : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'bm_cc_bm%'";
     EXPECT_EQ(db.scalar(guards).toInteger(), 0);
+}
+
+// A database of an earlier release gets the registry rows of the prints delivered since, once.
+TEST_P(EngineSchema, UpgradeRegistersTheDailyReportOnceAndKeepsAChosenFile)
+{
+    db.exec("DELETE FROM gg_dj WHERE DM = 'bb_rb'");
+    Schema::upgrade(db);
+    Schema::upgrade(db);
+    EXPECT_EQ(rows(db, "SELECT DM, MC, DZ FROM gg_dj WHERE DM = 'bb_rb'"), QStringList{QStringLiteral("bb_rb|日报|bb_rb.frf")});
+    db.exec("UPDATE gg_dj SET DZ = 'my.frf' WHERE DM = 'bb_rb'");
+    Schema::upgrade(db);
+    EXPECT_EQ(rows(db, "SELECT DZ FROM gg_dj WHERE DM = 'bb_rb'"), QStringList{"my.frf"});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gg_dj").toInteger(), 4);
 }
 
 }  // namespace

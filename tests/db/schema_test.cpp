@@ -55,7 +55,9 @@ TEST(Schema, CodesAreUniqueWithoutLetterCase)
         } catch (const DbError& e) {
             EXPECT_TRUE(e.isConstraint());
             EXPECT_EQ(e.message().toStdString(), QString::fromUtf8(c.text).toStdString());
-            if (p.db().engine() == Database::Engine::Sqlite) EXPECT_TRUE(e.detail().startsWith("UNIQUE constraint failed"));
+            if (p.db().engine() == Database::Engine::Sqlite) {
+                EXPECT_TRUE(e.detail().startsWith("UNIQUE constraint failed"));
+            }
         }
     }
 }

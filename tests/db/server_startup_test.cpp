@@ -111,7 +111,9 @@ TEST(ServerStartUp, TheServerPasswordComesFromTheCredentialStoreOrIsAskedOnce)
         const QStringList texts = p.prompts.texts();
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.first(), c.firstMessage);
-        if (c.firstMessage == question) EXPECT_EQ(texts.value(1), declined);
+        if (c.firstMessage == question) {
+            EXPECT_EQ(texts.value(1), declined);
+        }
         EXPECT_EQ(p.credentials.read(TDataModule2::serverPasswordKey()), c.storedAfter);
         EXPECT_FALSE(p.db().isOpen());
         // The password never reaches the settings file.

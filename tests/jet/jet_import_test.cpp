@@ -309,7 +309,7 @@ TEST(JetImport, StudioTablesArriveWithEveryAmountDateAndFlagAndTheSummaryTellsWh
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bm_yg").toInteger(), 1);
     EXPECT_EQ(db.scalar("SELECT MM FROM bm_yg").toText(), "8888");
     // Tables the old file lacks keep what a new database holds.
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gg_dj").toInteger(), 3);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gg_dj").toInteger(), 4);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM bm_gsxx").toInteger(), 1);
 }
 

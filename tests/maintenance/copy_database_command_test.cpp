@@ -59,7 +59,7 @@ TEST(CopyDatabaseCommand, CopiesWithProgressAndASummaryAndTheCopyTakesTheSecondP
     EXPECT_EQ(lines[13], QStringLiteral("数据库复制完成：%1 → %2").arg(dir.filePath("studio.db"), dir.filePath("copy.db")));
     EXPECT_EQ(lines[22], "  xsd_zb：1 行");
     EXPECT_EQ(lines[26], "  gg_dlsb：0 行");
-    EXPECT_EQ(lines[27], "共 8 行");
+    EXPECT_EQ(lines[27], "共 9 行");
     EXPECT_EQ(SqlcipherShell::run(dir.filePath("copy.db"), "SELECT ID, KHMC, ZJE FROM xsd_zb;", "乙"), "2026122100001|张三|1433.5");
 }
 

@@ -145,8 +145,8 @@ TEST(DatabaseTransfer, FileToFileKeepsEveryValueRowidAndStorageClassAndTheSummar
     EXPECT_EQ(s.text(f.file("studio.db"), f.file("copy.db")),
               QStringLiteral("数据库复制完成：%1 → %2\n"
                              "  bm_cc：7 行\n  bm_kh：11 行\n  bm_yg：2 行\n  bm_txlb：1 行\n  bm_tx：1 行\n"
-                             "  bm_zcdxm：1 行\n  bm_gsxx：2 行\n  gg_dj：4 行\n  xsd_zb：2 行\n  xsd_mx：3 行\n"
-                             "  zcd_zb：2 行\n  yg_qd：1 行\n  gg_dlsb：1 行\n共 38 行")
+                             "  bm_zcdxm：1 行\n  bm_gsxx：2 行\n  gg_dj：5 行\n  xsd_zb：2 行\n  xsd_mx：3 行\n"
+                             "  zcd_zb：2 行\n  yg_qd：1 行\n  gg_dlsb：1 行\n共 39 行")
                   .arg(f.file("studio.db"), f.file("copy.db")));
     EXPECT_EQ(f.entries(), (QStringList{"copy.db", "studio.db"}));
 }

@@ -105,7 +105,9 @@ TEST_F(DeliveredTemplatesTest, LongOrderContinuesOnTheNextPageWithItsColumnHeade
     ASSERT_GE(pages, 2);
     for (int p = 1; p <= pages; ++p) {
         const QString page = squeezed(pdfText(dir.filePath("out.pdf"), p));
-        if (page.contains(QStringLiteral("照片"))) EXPECT_TRUE(page.contains(QStringLiteral("序号名称数量单价金额备注"))) << p;
+        if (page.contains(QStringLiteral("照片"))) {
+            EXPECT_TRUE(page.contains(QStringLiteral("序号名称数量单价金额备注"))) << p;
+        }
     }
     EXPECT_EQ(s.count(QStringLiteral("序号名称数量单价金额备注")), pages - 1);  // the totals moved to a page of their own
     for (int i = 1; i <= 30; ++i) EXPECT_TRUE(s.contains(QStringLiteral("照片%1号").arg(i))) << i;

@@ -335,6 +335,43 @@ TEST_F(ReportDesignerTest, ThePropertyPanelEditsObjectsBandsAndThePageByTheirOwn
     EXPECT_EQ(text->fillColor, QColor(Qt::transparent));
 }
 
+// Group bands come from the band menu; the key is typed into the panel and kept in the file.
+TEST_F(ReportDesignerTest, AGroupHeaderAndFooterAreAddedAndKeyedAndPrintTheirGroupsSums)
+{
+    lines.addRow({QStringLiteral("商品3"), Decimal(5)});
+    showDesigner("PrintFormat/分组.frf");
+    act("addBand_masterData");
+    dropField("lines.MC", band(ReportBand::Type::MasterData), 0, 1);
+    act("addBand_groupHeader");
+    ReportBand* head = band(ReportBand::Type::GroupHeader);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(canvas()->selectedBand(), head);
+    DesignerPropertyPanel* panel = designer->properties();
+    ASSERT_GE(panel->rowOf("groupKey"), 0);
+    EXPECT_EQ(panel->item(panel->rowOf("groupKey"), 0)->text(), QStringLiteral("分组条件"));
+    typeProperty("groupKey", QStringLiteral("[lines.MC]"));
+    EXPECT_EQ(head->groupKey, QStringLiteral("[lines.MC]"));
+    act("addBand_groupFooter");
+    ReportBand* foot = band(ReportBand::Type::GroupFooter);
+    ASSERT_TRUE(foot);
+    addText(foot, QStringLiteral("[lines.MC]小计[COUNT()]笔[SUM(lines.JE):0.00]"), 0, 0, 100);
+    // Other bands have no key to set.
+    canvas()->selectBand(band(ReportBand::Type::MasterData));
+    EXPECT_LT(panel->rowOf("groupKey"), 0);
+    act("saveTemplate");
+
+    QString error;
+    auto loaded = TemplateFile::load(p.file("PrintFormat/分组.frf"), &error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    ASSERT_TRUE(loaded->band(ReportBand::Type::GroupHeader));
+    EXPECT_EQ(loaded->band(ReportBand::Type::GroupHeader)->groupKey, QStringLiteral("[lines.MC]"));
+    const PreparedReport r = prepared(*loaded);
+    ASSERT_EQ(r.pageCount(), 1);
+    EXPECT_EQ(r.texts(0), (QStringList{QStringLiteral("商品1"), QStringLiteral("商品1小计1笔10.00"), QStringLiteral("商品2"),
+                                       QStringLiteral("商品2小计1笔20.00"), QStringLiteral("商品3"), QStringLiteral("商品3"),
+                                       QStringLiteral("商品3小计2笔35.00")}));
+}
+
 TEST_F(ReportDesignerTest, ClosingWithChangesAsksAndABadFileIsRefused)
 {
     showDesigner("PrintFormat/三.frf");

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -267,7 +268,7 @@ TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
     EXPECT_EQ(rec.calls[0].kind, "template");
     EXPECT_EQ(rec.calls[0].code, "bb_xsd");
     EXPECT_TRUE(rec.calls[0].modal);  // preview
-    EXPECT_EQ(rec.calls[0].sources, QStringList{"rows:5"});
+    EXPECT_EQ(rec.calls[0].sources, (QStringList{"rows:5", "query:1"}));
 
     OrderQueryRun::range(w, "2026-01-01", "2026-01-31");
     press(w, "queryButton");
@@ -298,6 +299,33 @@ TEST(OrderQuery, PrintUsesTheTemplateAndFallsBackToTheTableDesignIsNotModal)
     EXPECT_EQ(rec.calls[3].kind, "setup");
     EXPECT_EQ(rec.calls[3].code, "bb_xsd");
     EXPECT_FALSE(rec.calls[3].modal);
+}
+
+// The profit view prints and designs its daily report over the days of the rows shown.
+TEST(OrderQuery, TheProfitViewsDailyReportIsPrintedAndDesignedWithItsDays)
+{
+    OrderQueryRun run;
+    PrintRecorder rec;
+    rec.install(run.p.dm());
+    Tbbxsd* w = run.open("销售单查找");
+    ASSERT_NE(w, nullptr);
+    for (const char* name : {"dailyButton", "dailyDesignButton"})
+        EXPECT_FALSE(w->findChild<QPushButton*>(name)->isVisible()) << name;
+    w = run.open("利润查询");
+    OrderQueryRun::range(w, "2026-01-01", "2026-01-31");
+    press(w, "queryButton");
+    press(w, "dailyButton");
+    press(w, "dailyDesignButton");
+    ASSERT_EQ(rec.calls.size(), 2);
+    EXPECT_EQ(rec.calls[0].kind, "template");
+    EXPECT_EQ(rec.calls[0].code, "bb_rb");
+    EXPECT_TRUE(rec.calls[0].modal);
+    // Paid orders on the 5th and the 31st, vouchers on the 6th, 15th and 20th.
+    EXPECT_EQ(rec.calls[0].sources, (QStringList{"days:5", "query:1", "rows:2"}));
+    EXPECT_EQ(rec.calls[1].kind, "setup");
+    EXPECT_EQ(rec.calls[1].code, "bb_rb");
+    EXPECT_FALSE(rec.calls[1].modal);
+    EXPECT_EQ(rec.calls[1].sources, rec.calls[0].sources);
 }
 
 TEST(OrderQuery, WithoutTheReportModulePrintAndDesignSayNotProvidedOnce)

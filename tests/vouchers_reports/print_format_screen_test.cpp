@@ -231,7 +231,7 @@ TEST_F(PrintFormatScreenTest, KeysNeitherCloseTheWindowNorAddOrDeleteRegistryRow
     QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(screen->rows().rowCount(), 1);
-    EXPECT_EQ(p.db().scalar("SELECT count(*) FROM gg_dj").toInteger(), 3);
+    EXPECT_EQ(p.db().scalar("SELECT count(*) FROM gg_dj").toInteger(), 4);
     QTest::keyClick(screen->grid()->view(), Qt::Key_Escape);
     QTest::keyClick(screen.get(), Qt::Key_Escape);
     EXPECT_TRUE(screen->isVisible());

@@ -107,7 +107,9 @@ struct PrintRecorder {
         auto describe = [](const QList<ReportSource>& sources) {
             QStringList out;
             for (const ReportSource& s : sources)
-                out << QStringLiteral("%1:%2").arg(s.name).arg(s.rows && s.rows->isOpen() ? s.rows->rowCount() : -1);
+                out << QStringLiteral("%1:%2").arg(s.name).arg(s.rows && s.rows->isOpen() ? s.rows->rowCount()
+                                                               : s.values                    ? s.values->rowCount()
+                                                                                             : -1);
             return out;
         };
         dm.printHooks().printByFormat = [this, describe, field](QWidget*, const QString& code, PrintMode mode,
