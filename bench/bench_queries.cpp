@@ -235,6 +235,22 @@ void runAll(Studio& s, const char* label)
         std::printf("%-44s program %9.1f ms   (%d orders, %d periods; the sums alone %.1f ms; goal <= 50 ms)\n",
                     "takings chart, one year", program, w.rows().rowCount(), int(w.chart()->periods().size()), sums);
     }
+    if (wanted("sales detail chart, one year")) {
+        // The same after the sales detail's query of a year: its lines per week, 金额 and 数量.
+        Tbbxsdmx w(s.dm);
+        w.resize(880, 640);
+        w.show();
+        setRange(w, yearFrom, yearTo);
+        w.query();
+        QApplication::processEvents();
+        const TakingsTrend::Columns lines = TakingsTrend::salesLines();
+        const double program = timeProgram([&] {
+            w.chart()->setPeriods(TakingsTrend::of(w.rows(), yearFrom, yearTo, lines));
+            (void)w.chart()->image();
+        });
+        std::printf("%-44s program %9.1f ms   (%d lines, %d periods; goal <= 50 ms)\n", "sales detail chart, one year", program,
+                    w.rows().rowCount(), int(w.chart()->periods().size()));
+    }
     if (wanted("customer history, about 100 orders")) {
         // The customer whose number of orders is nearest to 100 (the walk-in customer aside).
         Query q = s.dm.db().query(QStringLiteral(

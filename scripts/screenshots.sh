@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the order form, the products screen, the customers screen and 利润查询 with its takings
-# chart at 1024×768 (offscreen)
+# Renders the order form, the products screen, the customers screen, 利润查询 and 销售单明细 with their
+# takings charts at 1024×768 (offscreen)
 # into a folder outside the repository, to be looked at by eye.
 # Usage: scripts/screenshots.sh [folder]   (default /tmp/qinghe-screenshots)
 set -euo pipefail

@@ -35,6 +35,14 @@ std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QLi
     return sets;
 }
 
+QHash<QString, QImage> pictures(const QList<ReportSource>& sources)
+{
+    QHash<QString, QImage> out;
+    for (const ReportSource& s : sources)
+        if (!s.rows && !s.values && !s.picture.isNull()) out.insert(s.name.trimmed().toLower(), s.picture);
+    return out;
+}
+
 ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets)
 {
     ReportDataSets out;
@@ -44,7 +52,7 @@ ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets)
 
 namespace {
 PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
-                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir);
+                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const PrepareOptions& options);
 }
 
 PrintOutcome print(TDataModule2& dm, QWidget* parent, const QString& code, PrintMode mode, const QList<ReportSource>& sources)
@@ -78,7 +86,10 @@ PrintOutcome print(TDataModule2& dm, QWidget* parent, const QString& code, Print
     }
     // Whatever the template or the rows throw ends this print with its reason, never the program.
     try {
-        return printFile(prompts, parent, path, entry->name, mode, sets, dm.dir().root());
+        PrepareOptions options;
+        options.baseDir = dm.dir().root();
+        options.pictures = pictures(sources);
+        return printFile(prompts, parent, path, entry->name, mode, sets, options);
     } catch (const std::exception& e) {
         prompts.error(parent, ReportRunning::failureText(e));
         return PrintOutcome::Stopped;
@@ -87,7 +98,7 @@ PrintOutcome print(TDataModule2& dm, QWidget* parent, const QString& code, Print
 
 namespace {
 PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, const QString& name, PrintMode mode,
-                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const QString& baseDir)
+                       const std::vector<std::unique_ptr<ReportDataSet>>& sets, const PrepareOptions& options)
 {
     QString error;
     std::unique_ptr<ReportTemplate> t = TemplateFile::load(path, &error);
@@ -103,7 +114,7 @@ PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, c
             return PrintOutcome::Stopped;
     }
     if (mode == PrintMode::Direct) {
-        std::optional<PreparedReport> report = ReportRunning::prepare(prompts, parent, *t, view(sets), baseDir);
+        std::optional<PreparedReport> report = ReportRunning::prepare(prompts, parent, *t, view(sets), options);
         if (!report) return PrintOutcome::Stopped;  // cancelled by the user, or failed (said)
         if (report->isEmpty()) {
             prompts.info(parent, QStringLiteral("报表没有可打印的页。"));
@@ -115,8 +126,6 @@ PrintOutcome printFile(Prompts& prompts, QWidget* parent, const QString& path, c
         }
         return PrintOutcome::Printed;
     }
-    PrepareOptions options;
-    options.baseDir = baseDir;
     switch (ReportRunning::preview(prompts, parent, preparation(*t, view(sets), options), title)) {
     case ReportRunning::PreviewOutcome::Shown: return PrintOutcome::Printed;
     case ReportRunning::PreviewOutcome::Cancelled:

@@ -4,6 +4,7 @@
 #include "report/print_hooks.h"
 #include "report/report_data_set.h"
 
+#include <QHash>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace TemplatePrinting {
 // source has that name. Throws DbError when the company details cannot be read.
 std::vector<std::unique_ptr<ReportDataSet>> dataSets(TDataModule2& dm, const QList<ReportSource>& sources);
 ReportDataSets view(const std::vector<std::unique_ptr<ReportDataSet>>& sets);
+// The pictures a print offers (sources without rows), by lower-case name, for picture objects' pictureName.
+QHash<QString, QImage> pictures(const QList<ReportSource>& sources);
 
 // Reads the code's row (at every print), loads its template, and previews or prints it directly.
 // Printed when the preview was shown (printed from or not) or the print was sent; NoTemplate when

@@ -3,10 +3,12 @@
 
 #include "report/memory_data_set.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 class RowSet;
@@ -14,15 +16,18 @@ class TDataModule2;
 
 // A data set a screen offers to a template: the name templates use ("header", "lines", "rows") and its
 // rows (those that pass the row set's filter, in its order), or values the screen made for the print
-// (the criteria of a query, "query").
+// (the criteria of a query, "query"), or a picture a template's picture object names by `pictureName`
+// (the window's chart as "chart").
 struct ReportSource {
     ReportSource() = default;
     ReportSource(const QString& name, RowSet* rows) : name(name), rows(rows) {}
     ReportSource(const QString& name, std::shared_ptr<const MemoryDataSet> values) : name(name), values(std::move(values)) {}
+    ReportSource(const QString& name, QImage picture) : name(name), picture(std::move(picture)) {}
 
     QString name;
     RowSet* rows = nullptr;
     std::shared_ptr<const MemoryDataSet> values;  // used when rows is null
+    QImage picture;                               // used when rows and values are null
 };
 
 // The data sets a window offers, asked for at every use (a query run again has new rows).
@@ -43,6 +48,7 @@ struct TablePrintOptions {
     bool portrait = true;
     int titleAlignment = 0;      // 0 left, 1 centred, other right
     int pageHeaderAlignment = 0;
+    QImage picture;              // printed below the table when set (a window's chart)
 };
 
 struct PrintHooks {

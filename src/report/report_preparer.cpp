@@ -373,13 +373,22 @@ private:
     {
         BandOutput out;
         out.height = clampMm(band.height);
+        const double full = out.height;
+        double kept = 0;  // the bottom of the objects printed, when an offered picture is missing
+        bool missing = false;
         for (const auto& o : band.objects()) {
+            if (const auto* pic = qobject_cast<const PictureObject*>(o.get()); pic && notOffered(*pic)) {
+                missing = true;
+                continue;
+            }
+            kept = qMax(kept, sane(o->geometry()).bottom());
             if (const auto* text = qobject_cast<const TextObject*>(o.get())) renderText(*text, &out);
             else if (const auto* line = qobject_cast<const LineObject*>(o.get())) renderLine(*line, &out);
             else if (const auto* rect = qobject_cast<const RectObject*>(o.get())) renderRect(*rect, &out);
             else if (const auto* pic = qobject_cast<const PictureObject*>(o.get())) renderPicture(*pic, &out);
             else if (const auto* qr = qobject_cast<const QrCodeObject*>(o.get())) renderQr(*qr, &out);
         }
+        if (missing && out.height <= full) out.height = qMin(full, kept);
         return out;
     }
 
@@ -452,11 +461,17 @@ private:
                 size.width(), size.height()};
     }
 
+    bool notOffered(const PictureObject& o) const
+    {
+        return !o.pictureName.trimmed().isEmpty() && !options_.pictures.contains(o.pictureName.trimmed().toLower());
+    }
+
     void renderPicture(const PictureObject& o, BandOutput* out)
     {
         const QRectF r = sane(o.geometry());
         QImage img;
-        if (!o.imageData.isEmpty() && o.imageData.size() <= kMaxPictureBytes) img = QImage::fromData(o.imageData);
+        if (!o.pictureName.trimmed().isEmpty()) img = options_.pictures.value(o.pictureName.trimmed().toLower());
+        else if (!o.imageData.isEmpty() && o.imageData.size() <= kMaxPictureBytes) img = QImage::fromData(o.imageData);
         else img = pictureFile(ReportExpression::expand(o.fileName, ctx_));
         if (img.isNull()) return;
         out->items.push_back(PreparedPicture{o.keepAspectRatio ? fitted(r, img.size()) : r, img, true});

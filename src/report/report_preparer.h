@@ -7,6 +7,8 @@
 #include "report/report_template.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +16,10 @@
 struct PrepareOptions {
     QString baseDir;          // picture files are looked up below this folder (the program folder)
     QDateTime now;            // [DATE]/[TIME]; invalid = the current time
+    // Pictures the printing window offers, by lower-case name ("chart"), for picture objects' pictureName.
+    // A picture object naming one not offered prints nothing and takes no room: its band ends at its
+    // other objects.
+    QHash<QString, QImage> pictures;
     // Called now and then with the master rows done; returning false stops (the result is cancelled).
     std::function<bool(int done, int total)> progress;
 };

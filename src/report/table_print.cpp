@@ -331,6 +331,7 @@ public:
         if (out_.pages.empty()) open();
         for (; rows > 0 && row_ < count_ && row_ < rows_.rowCount(); --rows) addRow(row_++);
         if (row_ < count_ && row_ < rows_.rowCount()) return false;
+        placePicture();
         close();
         if (footerLater_)  // pages moved out already get theirs when the rest is delivered
             for (int i = handed_; i < out_.pageCount(); ++i) addFooter(out_.pages[size_t(i)], i);
@@ -459,6 +460,25 @@ private:
         page.items.push_back(PreparedText{QRectF(l_.padX, bottom_, width_ - 2 * l_.padX, l_.footerHeight),
                                           ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter, Qt::AlignCenter,
                                           false, Qt::black});
+    }
+
+    // The options' picture (a window's chart) below the last row, at its size on screen, shrunk to the
+    // page; on a page of its own when the rest of the last one is too short.
+    void placePicture()
+    {
+        if (o_.picture.isNull()) return;
+        constexpr double gap = 3;
+        QSizeF size = QSizeF(o_.picture.size()) / o_.picture.devicePixelRatio() * kPixel;
+        const QSizeF room(width_, bottom_ - gap);
+        if (size.width() > room.width() || size.height() > room.height()) size.scale(room, Qt::KeepAspectRatio);
+        if (y_ + gap + size.height() > bottom_ + 1e-6) {
+            close();
+            out_.pages.push_back(PreparedPage{size_, {}});
+            y_ = 0;
+            borders_.clear();
+        }
+        out_.pages.back().items.push_back(PreparedPicture{QRectF(QPointF(0, y_ + gap), size), o_.picture, true});
+        y_ += gap + size.height();
     }
 
     void close()

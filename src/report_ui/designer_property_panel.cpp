@@ -35,6 +35,7 @@ const QHash<QString, QString>& captions()
         {"type", "类型"},          {"paper", "纸张"},          {"paperWidth", "纸宽"},
         {"paperHeight", "纸高"},   {"landscape", "横向"},      {"marginLeft", "左边距"},
         {"marginTop", "上边距"},   {"marginRight", "右边距"},  {"marginBottom", "下边距"},
+        {"pictureName", "窗口图片"},  // a picture the printing window offers, e.g. chart
     };
     return c;
 }

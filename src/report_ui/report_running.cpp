@@ -29,7 +29,7 @@ int& progressDelay()
 }
 
 std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                                  const QString& baseDir);
+                                                  PrepareOptions options);
 }  // namespace
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -56,10 +56,18 @@ QString failureText(const std::exception& e)
 std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
                                       const ReportDataSets& sets, const QString& baseDir)
 {
+    PrepareOptions options;
+    options.baseDir = baseDir;
+    return prepare(prompts, parent, t, sets, options);
+}
+
+std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
+                                      const ReportDataSets& sets, const PrepareOptions& options)
+{
     std::optional<PreparedReport> report;
     QString failure;
     try {
-        report = prepareWithProgress(parent, t, sets, baseDir);
+        report = prepareWithProgress(parent, t, sets, options);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -110,12 +118,10 @@ private:
 };
 
 std::optional<PreparedReport> prepareWithProgress(QWidget* parent, const ReportTemplate& t, const ReportDataSets& sets,
-                                                  const QString& baseDir)
+                                                  PrepareOptions options)
 {
     BusyCursor cursor;
     Progress progress(parent);
-    PrepareOptions options;
-    options.baseDir = baseDir;
     options.progress = [&](int done, int total) { return progress.update(done, total); };
     PreparedReport report = ::prepare(t, sets, options);
     if (report.cancelled || progress.cancelled()) return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "report/prepared_report.h"
 #include "report/report_data_set.h"
+#include "report/report_preparer.h"
 
 #include <QString>
 #include <exception>
@@ -22,6 +23,9 @@ namespace ReportRunning {
 // or the preparation failed (said with failureText).
 std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
                                       const ReportDataSets& sets, const QString& baseDir);
+// The same with the options' base folder and offered pictures.
+std::optional<PreparedReport> prepare(Prompts& prompts, QWidget* parent, const ReportTemplate& t,
+                                      const ReportDataSets& sets, const PrepareOptions& options);
 // What a preparation ended by an exception says: "报表准备失败！" and the reason on a second line.
 QString failureText(const std::exception& e);
 // The busy cursor while it lives.

@@ -1,6 +1,5 @@
 #include "vouchers_reports/order_query_screen.h"
 
-#include "db/system_reason.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
 #include "vouchers_reports/daily_takings.h"
@@ -10,7 +9,6 @@
 #include "widgets/filter_box.h"
 #include "widgets/print_calls.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,12 +105,7 @@ Tbbxsd::Tbbxsd(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiter
     chart_->hide();
     bottomArea()->addWidget(panel_);
     panel_->hide();
-    connect(chart_, &TakingsChart::periodChosen, this, &Tbbxsd::showPeriod);
-    // Typed text narrows the rows: the chart shows what the grid shows, every period again.
-    connect(filterBox()->edit(), &QLineEdit::textChanged, this, [this] {
-        rows().setDateRange({}, {}, {});
-        drawChart();
-    });
+    chart_->follow([this]() -> RowSet& { return rows(); }, filterBox()->edit());
 
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());
@@ -139,9 +132,7 @@ void Tbbxsd::query()
     ranState_ = state_->currentText();
     ranPayment_ = payment_->currentText();
     ranMargin_ = ranVouchers_ = ranGrand_ = Value();
-    chartFrom_ = a;
-    chartTo_ = b;
-    drawChart();
+    chart_->draw(a, b);
     Decimal total;
     try {
         total = OrderQuery::voucherTotal(dm().db(), a, b);
@@ -176,29 +167,16 @@ QList<QueryValue> Tbbxsd::queryValues() const
     return out;
 }
 
-void Tbbxsd::drawChart()
-{
-    if (chartFrom_.isValid()) chart_->setPeriods(TakingsTrend::of(rows(), chartFrom_, chartTo_));
-}
 
-void Tbbxsd::showPeriod(int index)
-{
-    const auto& periods = chart_->periods();
-    if (index < 0 || index >= periods.size()) rows().setDateRange({}, {}, {});
-    else rows().setDateRange(QStringLiteral("RQ"), periods[index].first, periods[index].last);
-}
+void Tbbxsd::exportChart() { chart_->savePicture(dm().prompts(), windowTitle()); }
 
-void Tbbxsd::exportChart()
+QImage Tbbxsd::tablePicture() const { return profitViewShown() ? chart_->image() : QImage(); }
+
+QList<ReportSource> Tbbxsd::printSources()
 {
-    const QString file = dm().prompts().saveFile(this, QStringLiteral("导出图片"), windowTitle() + QStringLiteral(".png"),
-                                                 QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
-    if (file.isEmpty()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    chart_->image().save(&buffer, "PNG");
-    if (const QString why = SystemReason::saveWhole(file, bytes); !why.isEmpty())
-        dm().prompts().warn(this, QStringLiteral("图片保存失败！\n") + why);
+    QList<ReportSource> sources{{QStringLiteral("rows"), &rows()}, querySource()};
+    if (profitViewShown()) sources.append({QStringLiteral("chart"), chart_->image()});
+    return sources;
 }
 
 void Tbbxsd::showPanelValue(QLineEdit* box, const QString& text, bool negative)
@@ -224,8 +202,6 @@ void Tbbxsd::design()
     ShowFormatSetup(this, dm(), QStringLiteral("bb_xsd"), false,
                     ReportSourcesOf([this] { return printSources(); }));
 }
-
-QList<ReportSource> Tbbxsd::printSources() { return {{QStringLiteral("rows"), &rows()}, querySource()}; }
 
 bool Tbbxsd::dailySources(QList<ReportSource>* sources)
 {

@@ -2,6 +2,7 @@
 // Tbbxsd: the order query "销售单查询" and its profit view — orders of a date range by state and
 // payment, footer sums, the profit panel, opening an order, export, template print and design.
 
+#include "report/print_hooks.h"
 #include "vouchers_reports/query_window.h"
 
 class QComboBox;
@@ -29,11 +30,14 @@ public:
     void designDaily();
     // "导出图片": the takings chart as a PNG file.
     void exportChart();
+    // In the profit view the chart, as shown, below the table print.
+    QImage tablePicture() const override;
+    // What the template print and 设计 offer: "rows", "query", in the profit view also the chart as the
+    // picture "chart".
+    QList<ReportSource> printSources();
 
     // The takings of the rows shown per period, under the grid in the profit view.
     TakingsChart* chart() const { return chart_; }
-    // Narrows the grid to a period of the chart (-1: every period again); the text filter stays.
-    void showPeriod(int index);
 
     QComboBox* stateBox() const { return state_; }
     QComboBox* paymentBox() const { return payment_; }
@@ -50,11 +54,9 @@ protected:
     QList<QueryValue> queryValues() const override;
 
 private:
-    QList<ReportSource> printSources();
     // "days", "query" and "rows" of the daily report; false (said) when the vouchers cannot be read.
     bool dailySources(QList<ReportSource>* sources);
     void showPanelValue(QLineEdit* box, const QString& text, bool negative);
-    void drawChart();
 
     QComboBox* state_;
     QComboBox* payment_;
@@ -68,5 +70,4 @@ private:
     QPushButton* dailyDesignButton_;
     QString ranState_, ranPayment_;
     Value ranMargin_, ranVouchers_, ranGrand_;
-    QDate chartFrom_, chartTo_;
 };

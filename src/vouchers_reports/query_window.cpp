@@ -242,5 +242,6 @@ void QueryWindow::printTable(int paperCode)
     o.portrait = true;
     o.titleAlignment = 0;
     o.pageHeaderAlignment = 0;
+    o.picture = tablePicture();
     PrintAsTable(this, dm(), *rows_, o);
 }

@@ -7,6 +7,7 @@
 #include "vouchers_reports/query_criteria.h"
 #include "widgets/child_screen.h"
 
+#include <QImage>
 #include <functional>
 #include <memory>
 
@@ -52,8 +53,11 @@ public:
     // initial statement is read first.
     void exportRows();
     // The table print of the rows shown: the caption as title, no page header or footer text,
-    // portrait, left aligned. Before the first run the rows are not open: the error box says so.
+    // portrait, left aligned, tablePicture() below the table. Before the first run the rows are not
+    // open: the error box says so.
     void printTable(int paperCode);
+    // What the table print shows below the table: the window's chart as shown (none by default).
+    virtual QImage tablePicture() const { return {}; }
 
     // What the rows shown are about: the criteria of the run that read them and the filter text.
     QueryCriteria criteria() const;

@@ -1,6 +1,11 @@
 #include "vouchers_reports/sales_report_screens.h"
 
+#include "services/data_module.h"
 #include "vouchers_reports/sales_reports.h"
+#include "vouchers_reports/takings_chart.h"
+#include "widgets/filter_box.h"
+
+#include <QVBoxLayout>
 
 Tbbxsdhz::Tbbxsdhz(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringLiteral("销售单汇总表"), parent)
 {
@@ -28,6 +33,8 @@ Tbbxsdmx::Tbbxsdmx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
     addButton(QStringLiteral("导出[&O]"), "exportButton", [this] { exportRows(); });
     addButton(QStringLiteral("打印[&P]"), "printButton", [this] { printTable(9); });
     addButton(QStringLiteral("退出[&E]"), "exitButton", [this] { close(); });
+    toolbar()->addSpacing(24);
+    addButton(QStringLiteral("导出图片"), "chartButton", [this] { exportChart(); });
     addDateRange(QStringLiteral("开单日期："));
     addFilter({"ID", "MC", "khmc", "BM"});
     setColumns({QueryColumn("ID", "单号").footer(QStringLiteral("合计：")), QueryColumn("khmc", "客户姓名", 87),
@@ -39,10 +46,18 @@ Tbbxsdmx::Tbbxsdmx(TDataModule2& dm, QWidget* parent) : QueryWindow(dm, QStringL
     connect(this, &QueryWindow::rowDoubleClicked, this, [this](int row) {
         if (openOrder) openOrder(rows().value(row, QStringLiteral("ID")).toText());
     });
+    chart_ = new TakingsChart(this, TakingsTrend::salesLines());
+    chart_->setMinimumHeight(150);
+    bottomArea()->addWidget(chart_);
+    chart_->follow([this]() -> RowSet& { return rows(); }, filterBox()->edit());
 }
 
 void Tbbxsdmx::query()
 {
     const QDate a = from(), b = to();
-    replaceRows([&](RowSet& r) { r.openQuery(SalesReports::detailStatement(), {a, b}); });
+    if (replaceRows([&](RowSet& r) { r.openQuery(SalesReports::detailStatement(), {a, b}); })) chart_->draw(a, b);
 }
+
+void Tbbxsdmx::exportChart() { chart_->savePicture(dm().prompts(), windowTitle()); }
+
+QImage Tbbxsdmx::tablePicture() const { return chart_->image(); }

@@ -15,7 +15,9 @@ QString initialSummaryStatement()
 }
 
 namespace {
-const char* kDetailColumns = "m.ID AS ID, z.KHMC AS khmc, m.BM AS BM, m.MC AS MC, m.DJ AS DJ, m.SL AS SL, m.JE AS JE, m.BZ AS BZ";
+// RQ, the order's date, is not shown: the chart takes the lines' periods from it.
+const char* kDetailColumns =
+    "m.ID AS ID, z.KHMC AS khmc, m.BM AS BM, m.MC AS MC, m.DJ AS DJ, m.SL AS SL, m.JE AS JE, m.BZ AS BZ, z.RQ AS RQ";
 }
 
 QString detailStatement()

@@ -11,7 +11,7 @@ namespace SalesReports {
 QString summaryStatement();
 // Before the first run: every line of every order.
 QString initialSummaryStatement();
-// Every line of the paid orders dated from..to with its order's customer name.
+// Every line of the paid orders dated from..to with its order's customer name and date (RQ).
 QString detailStatement();
 // Before the first run: every line with its customer name, by customer name.
 QString initialDetailStatement();

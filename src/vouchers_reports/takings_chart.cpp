@@ -1,12 +1,18 @@
 #include "vouchers_reports/takings_chart.h"
 
+#include "db/row_set.h"
+#include "db/system_reason.h"
+#include "services/prompts.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPen>
@@ -22,7 +28,7 @@ QString hint() { return QStringLiteral("点击柱条只看该时段，Esc 显示
 
 }  // namespace
 
-TakingsChart::TakingsChart(QWidget* parent) : QWidget(parent)
+TakingsChart::TakingsChart(QWidget* parent, const TakingsTrend::Columns& columns) : QWidget(parent), columns_(columns)
 {
     setObjectName(QStringLiteral("takingsChart"));
     chart_ = new QChart;
@@ -30,30 +36,31 @@ TakingsChart::TakingsChart(QWidget* parent) : QWidget(parent)
     chart_->legend()->setAlignment(Qt::AlignRight);
     chart_->setMargins(QMargins(2, 2, 2, 2));
     bars_ = new QBarSeries;
-    due_ = new QBarSet(QStringLiteral("应收"));
-    received_ = new QBarSet(QStringLiteral("实收"));
-    bars_->append(due_);
-    bars_->append(received_);
-    margin_ = new QLineSeries;
-    margin_->setName(QStringLiteral("毛利"));
+    if (!columns.due.isEmpty()) bars_->append(due_ = new QBarSet(columns.dueTitle));
+    if (!columns.received.isEmpty()) bars_->append(received_ = new QBarSet(columns.receivedTitle));
+    if (!columns.margin.isEmpty()) {
+        margin_ = new QLineSeries;
+        margin_->setName(columns.marginTitle);
+        margin_->setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
+    }
     orders_ = new QLineSeries;
-    orders_->setName(QStringLiteral("单数"));
+    orders_->setName(columns.countTitle);
     orders_->setPointsVisible(true);
-    margin_->setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
     orders_->setPen(QPen(QColor(0xe0, 0x90, 0x20), 1, Qt::DashLine));
     chart_->addSeries(bars_);
-    chart_->addSeries(margin_);
+    if (margin_) chart_->addSeries(margin_);
     chart_->addSeries(orders_);
     auto* periods = new QBarCategoryAxis;
     auto* amounts = new QValueAxis;
     amounts->setLabelFormat(QStringLiteral("%.0f"));
     auto* counts = new QValueAxis;
     counts->setLabelFormat(QStringLiteral("%d"));
-    counts->setTitleText(QStringLiteral("单数"));
+    counts->setTitleText(columns.countTitle);
     chart_->addAxis(periods, Qt::AlignBottom);
     chart_->addAxis(amounts, Qt::AlignLeft);
     chart_->addAxis(counts, Qt::AlignRight);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(bars_), static_cast<QAbstractSeries*>(margin_)}) {
+        if (!s) continue;
         s->attachAxis(periods);
         s->attachAxis(amounts);
     }
@@ -74,10 +81,30 @@ TakingsChart::TakingsChart(QWidget* parent) : QWidget(parent)
     layout->addWidget(view_, 1);
     layout->addWidget(facts_);
 
-    for (QBarSet* set : {due_, received_}) {
+    for (QBarSet* set : bars_->barSets()) {
         connect(set, &QBarSet::hovered, this, &TakingsChart::hovered);
         connect(set, &QBarSet::clicked, this, [this](int index) { choose(index == chosen_ ? -1 : index); });
     }
+}
+
+void TakingsChart::follow(std::function<RowSet&()> rows, QLineEdit* filter)
+{
+    rows_ = std::move(rows);
+    connect(this, &TakingsChart::periodChosen, this, [this](int index) {
+        if (index < 0 || index >= periods_.size()) rows_().setDateRange({}, {}, {});
+        else rows_().setDateRange(QStringLiteral("RQ"), periods_[index].first, periods_[index].last);
+    });
+    if (filter) connect(filter, &QLineEdit::textChanged, this, [this] {
+        rows_().setDateRange({}, {}, {});
+        if (from_.isValid()) setPeriods(TakingsTrend::of(rows_(), from_, to_, columns_));
+    });
+}
+
+void TakingsChart::draw(QDate from, QDate to)
+{
+    from_ = from;
+    to_ = to;
+    if (rows_) setPeriods(TakingsTrend::of(rows_(), from, to, columns_));
 }
 
 void TakingsChart::setPeriods(const QList<TakingsTrend::Period>& periods)
@@ -87,26 +114,29 @@ void TakingsChart::setPeriods(const QList<TakingsTrend::Period>& periods)
     QStringList labels;
     QList<qreal> due, received;
     QList<QPointF> margin, orders;
-    double low = 0, high = 0;
-    int most = 0;
+    double low = 0, high = 0, most = 0;
     for (int i = 0; i < periods.size(); ++i) {
         const TakingsTrend::Period& p = periods[i];
         labels << p.label;
         due << p.due.toDouble();
         received << p.received.toDouble();
         margin << QPointF(i, p.margin.toDouble());
-        orders << QPointF(i, p.orders);
+        orders << QPointF(i, p.count.toDouble());
         for (double v : {p.due.toDouble(), p.received.toDouble(), p.margin.toDouble()}) {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        most = std::max(most, p.orders);
+        most = std::max(most, p.count.toDouble());
     }
-    due_->remove(0, due_->count());
-    received_->remove(0, received_->count());
-    due_->append(due);
-    received_->append(received);
-    margin_->replace(margin);
+    if (due_) {
+        due_->remove(0, due_->count());
+        due_->append(due);
+    }
+    if (received_) {
+        received_->remove(0, received_->count());
+        received_->append(received);
+    }
+    if (margin_) margin_->replace(margin);
     orders_->replace(orders);
     const auto axes = chart_->axes();
     auto* categories = qobject_cast<QBarCategoryAxis*>(chart_->axes(Qt::Horizontal).value(0));
@@ -115,7 +145,7 @@ void TakingsChart::setPeriods(const QList<TakingsTrend::Period>& periods)
     for (QAbstractAxis* a : chart_->axes(Qt::Vertical)) {
         auto* v = qobject_cast<QValueAxis*>(a);
         if (!v) continue;
-        if (a->alignment() == Qt::AlignRight) v->setRange(0, std::max(1, most));
+        if (a->alignment() == Qt::AlignRight) v->setRange(0, std::max(1.0, most));
         else v->setRange(low, high > low ? high : low + 1);
         v->applyNiceNumbers();
     }
@@ -136,9 +166,15 @@ QString TakingsChart::describe(int index) const
     const TakingsTrend::Period& p = periods_[index];
     const QString when = p.first == p.last ? p.first.toString(Qt::ISODate)
                                            : p.first.toString(Qt::ISODate) + QStringLiteral(" 至 ") + p.last.toString(Qt::ISODate);
-    return QStringLiteral("%1  应收 %2  实收 %3  毛利 %4  单数 %5")
-        .arg(when, money(p.due), money(p.received), money(p.margin))
-        .arg(p.orders);
+    QString text = when;
+    auto add = [&text](const QString& field, const QString& title, const QString& figure) {
+        if (!field.isEmpty()) text += QStringLiteral("  ") + title + QLatin1Char(' ') + figure;
+    };
+    add(columns_.due, columns_.dueTitle, money(p.due));
+    add(columns_.received, columns_.receivedTitle, money(p.received));
+    add(columns_.margin, columns_.marginTitle, money(p.margin));
+    text += QStringLiteral("  ") + columns_.countTitle + QLatin1Char(' ') + p.count.toShortString();
+    return text;
 }
 
 void TakingsChart::hovered(bool on, int index)
@@ -155,16 +191,31 @@ void TakingsChart::showFacts() { facts_->setText(chosen_ >= 0 ? describe(chosen_
 
 QPoint TakingsChart::barCentre(int set, int index) const
 {
-    // Two bars share a period's slot: 应收 on its left half, 实收 on its right.
-    const qreal value = (set == 0 ? due_ : received_)->at(index);
+    // The bar sets share a period's slot side by side (应收 on its left half, 实收 on its right).
+    const QList<QBarSet*> sets = bars_->barSets();
+    if (set < 0 || set >= sets.size()) return {};
+    const qreal value = sets[set]->at(index);
     const QPointF top = chart_->mapToPosition(QPointF(index, value), bars_);
     const QPointF base = chart_->mapToPosition(QPointF(index, 0), bars_);
     const qreal slot = chart_->plotArea().width() / std::max<qsizetype>(1, periods_.size());
-    const qreal x = top.x() + (set == 0 ? -0.2 : 0.2) * slot * bars_->barWidth();
+    const qreal x = top.x() + ((set + 0.5) / qreal(sets.size()) - 0.5) * slot * bars_->barWidth();
     return view_->mapFromScene(chart_->mapToScene(QPointF(x, (top.y() + base.y()) / 2)));
 }
 
 QImage TakingsChart::image() const { return view_->grab().toImage(); }
+
+void TakingsChart::savePicture(Prompts& prompts, const QString& name)
+{
+    const QString file = prompts.saveFile(this, QStringLiteral("导出图片"), name + QStringLiteral(".png"),
+                                          QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
+    if (file.isEmpty()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image().save(&buffer, "PNG");
+    if (const QString why = SystemReason::saveWhole(file, bytes); !why.isEmpty())
+        prompts.warn(this, QStringLiteral("图片保存失败！\n") + why);
+}
 
 bool TakingsChart::eventFilter(QObject* watched, QEvent* event)
 {

@@ -36,7 +36,19 @@ QString label(QDate first, Step step)
 
 }  // namespace
 
-QList<Period> of(const RowSet& rows, QDate from, QDate to)
+Columns salesLines()
+{
+    Columns c;
+    c.due = QStringLiteral("JE");
+    c.received.clear();
+    c.margin.clear();
+    c.count = QStringLiteral("SL");
+    c.dueTitle = QStringLiteral("金额");
+    c.countTitle = QStringLiteral("数量");
+    return c;
+}
+
+QList<Period> of(const RowSet& rows, QDate from, QDate to, const Columns& columns)
 {
     QList<Period> out;
     if (!from.isValid() || !to.isValid() || from > to) return out;
@@ -49,17 +61,23 @@ QList<Period> of(const RowSet& rows, QDate from, QDate to)
         out << p;
         d = p.last.addDays(1);
     }
-    const int rq = rows.fieldIndex(QStringLiteral("RQ")), zje = rows.fieldIndex(QStringLiteral("ZJE")),
-              ss = rows.fieldIndex(QStringLiteral("SS")), ml = rows.fieldIndex(QStringLiteral("ML"));
+    auto field = [&rows](const QString& name) { return name.isEmpty() ? -1 : rows.fieldIndex(name); };
+    const int rq = rows.fieldIndex(QStringLiteral("RQ")), due = field(columns.due), received = field(columns.received),
+              margin = field(columns.margin), count = field(columns.count);
     if (rq < 0) return out;
+    auto add = [&rows](Decimal& sum, int r, int f) {
+        if (f >= 0) sum = sum + rows.value(r, f).toDecimal();
+    };
     for (int r = 0; r < rows.rowCount(); ++r) {
         const int i = periodOf(out, rows.value(r, rq).toDate());
         if (i < 0) continue;
         Period& p = out[i];
-        p.due = p.due + rows.value(r, zje).toDecimal();
-        p.received = p.received + rows.value(r, ss).toDecimal();
-        p.margin = p.margin + rows.value(r, ml).toDecimal();
+        add(p.due, r, due);
+        add(p.received, r, received);
+        add(p.margin, r, margin);
         ++p.orders;
+        if (count >= 0) add(p.count, r, count);
+        else p.count = Decimal(p.orders);
     }
     return out;
 }

@@ -27,14 +27,16 @@ ReportSourcesOf HeldSources(const QList<ReportSource>& sources)
         QString name;
         QPointer<RowSet> rows;
         std::shared_ptr<const MemoryDataSet> values;
+        QImage picture;
     };
     QList<Held> held;
-    for (const ReportSource& s : sources) held.append({s.name, QPointer<RowSet>(s.rows), s.values});
+    for (const ReportSource& s : sources) held.append({s.name, QPointer<RowSet>(s.rows), s.values, s.picture});
     return [held] {
         QList<ReportSource> out;
         for (const Held& h : held)
             if (h.rows) out << ReportSource(h.name, h.rows.data());
             else if (h.values) out << ReportSource(h.name, h.values);
+            else if (!h.picture.isNull()) out << ReportSource(h.name, h.picture);
         return out;
     };
 }

@@ -262,6 +262,43 @@ TEST_F(ReportPreparerTest, PicturesComeFromBelowTheBaseFolderOrFromTheTemplate)
     EXPECT_EQ(shown[1], QRectF(5, 10, 20, 10));
 }
 
+TEST_F(ReportPreparerTest, APictureTheWindowOffersByNamePrintsAndOneNotOfferedTakesNoRoom)
+{
+    // Summary: the total at the top, the offered picture "chart" below it; the page footer after.
+    band(ReportBand::Type::MasterData, 5, "[rows.MC]");
+    ReportBand* summary = band(ReportBand::Type::Summary, 30, QStringLiteral("合计"));
+    summary->objects().front()->setGeometry(QRectF(0, 0, 90, 5));
+    auto* chart = static_cast<PictureObject*>(summary->add(std::make_unique<PictureObject>()));
+    chart->pictureName = QStringLiteral("Chart");
+    chart->setGeometry(QRectF(0, 6, 90, 24));
+    band(ReportBand::Type::PageFooter, 5, QStringLiteral("页脚"));
+    addRows(2);
+    QImage img(40, 8, QImage::Format_RGB32);
+    img.fill(Qt::darkBlue);
+
+    const struct { bool offered; int pages; } cases[] = {{true, 2}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        PrepareOptions o;
+        if (c.offered) o.pictures.insert(QStringLiteral("chart"), img);
+        const PreparedReport r = run(o);
+        std::vector<PreparedPicture> shown;
+        for (const auto& page : r.pages)
+            for (const PreparedItem& item : page.items)
+                if (const auto* p = std::get_if<PreparedPicture>(&item)) shown.push_back(*p);
+        // Two rows (10 mm) and a 30 mm summary pass the 35 mm between the margins and the footer;
+        // without its picture the summary ends at its total (5 mm) and stays on the first page.
+        EXPECT_EQ(r.pageCount(), c.pages);
+        ASSERT_EQ(shown.size(), c.offered ? 1u : 0u);
+        if (c.offered) {
+            EXPECT_EQ(shown[0].image, img);
+            EXPECT_EQ(shown[0].rect, QRectF(5, 5 + 6 + 3, 90, 18));  // 40:8 in 90 × 24, centred
+        }
+        EXPECT_EQ(texts(r).back(), (QStringList{c.offered ? QStringList{"合计"} : QStringList{"行1", "行2", "合计"}}
+                                        << QStringList{"页脚"}).join('|').split('|'));
+    }
+}
+
 TEST_F(ReportPreparerTest, QrCodeIsASharpSquareOfItsText)
 {
     ReportBand* title = band(ReportBand::Type::ReportTitle, 30);

@@ -18,6 +18,7 @@
 #include "support/key_input.h"
 #include "support/recording_desktop_services.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,17 @@ struct MainRun {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
+        // Under a window manager a moment after show; a loaded machine may leave another window active
+        // meanwhile, so the request is made again while the wait lasts.
+        const bool active = activateAndWait(&window) || QTest::qWaitFor([this] {
+            if (QApplication::activeWindow() == &window) return true;
+            window.raise();
+            window.activateWindow();
+            QTest::qWait(200);
+            return false;
+        }, 10000);
+        EXPECT_TRUE(active) << "active: "
+                            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

@@ -8,6 +8,7 @@
 #include "orders/sales_order_form.h"
 #include "shell/main_window.h"
 #include "vouchers_reports/order_query_screen.h"
+#include "vouchers_reports/sales_report_screens.h"
 #include "vouchers_reports/takings_chart.h"
 #include "support/recording_desktop_services.h"
 #include "widgets/data_navigator.h"
@@ -344,6 +345,23 @@ TEST(ScreensInMainWindow, ScreenshotsAt1024x768)
     EXPECT_EQ(picture.size(), QSize(1024, 768));
     if (!dir.isEmpty()) {
         EXPECT_TRUE(picture.save(QDir(dir).filePath("profit-view-chart.png")));
+    }
+
+    // 销售单明细 at its own size with the chart of the month's lines.
+    profit->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    db.exec("INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) SELECT ID, 'A6', '6寸相片', ZJE, 1, ZJE FROM xsd_zb");
+    run.window.menuEntry(QStringLiteral("销售明细表"))->trigger();
+    auto* detail = qobject_cast<Tbbxsdmx*>(run.window.openedScreen(QStringLiteral("销售明细表")));
+    ASSERT_NE(detail, nullptr);
+    detail->fromDate()->setDate(QDate(2026, 3, 1));
+    detail->toDate()->setDate(QDate(2026, 3, 31));
+    detail->query();
+    QApplication::processEvents();
+    EXPECT_TRUE(detail->chart()->isVisible());
+    EXPECT_GT(detail->grid()->height(), detail->chart()->height() / 2);  // the grid keeps room beside the chart
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(run.window.grab().toImage().save(QDir(dir).filePath("sales-detail-chart.png")));
     }
 }
 
