@@ -142,6 +142,16 @@ QString DbError::duplicateText(const QString& column)
 
 ColumnType ColumnType::fromDeclared(const QString& declText)
 {
+    // A schema has few declared types; each is read once (every statement describes its columns).
+    thread_local QHash<QString, ColumnType> known;
+    if (const auto it = known.constFind(declText); it != known.cend()) return *it;
+    const ColumnType t = readDeclared(declText);
+    if (known.size() < 256) known.insert(declText, t);
+    return t;
+}
+
+ColumnType ColumnType::readDeclared(const QString& declText)
+{
     ColumnType t;
     const QString decl = declText.trimmed().toUpper();
     if (decl.isEmpty()) return t;

@@ -61,6 +61,9 @@ struct ColumnType {
     int scale = 4;  // fraction digits of a decimal column
     bool declared = false;
     static ColumnType fromDeclared(const QString& decl);
+
+private:
+    static ColumnType readDeclared(const QString& decl);
 };
 
 class Query;

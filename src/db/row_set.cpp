@@ -335,14 +335,13 @@ void RowSet::openTable(const QString& table, const QString& where, const QString
     QString sql = select;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
-    close();
     d->table = table;
     d->sql = sql;
     d->select = select;
     d->params = params;
     d->readOnly = false;
     d->declaredTypes.clear();
-    refresh();
+    reopen();
 }
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params)
@@ -352,13 +351,18 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params)
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
-    setQuery(sql, params, columnTypes);
-    refresh();
+    holdQuery(sql, params, columnTypes);
+    reopen();
 }
 
 void RowSet::setQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
     close();
+    holdQuery(sql, params, columnTypes);
+}
+
+void RowSet::holdQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
+{
     d->table.clear();
     d->sql = sql;
     d->params = params;
@@ -399,10 +403,26 @@ void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& st
 
 void RowSet::refresh()
 {
+    read(false);
+}
+
+void RowSet::reopen()
+{
+    // As close() and refresh() one after the other, in one reset: a failure leaves the set closed.
+    try {
+        read(true);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void RowSet::read(bool fresh)
+{
     if (d->sql.isEmpty()) throw DbError(QStringLiteral("数据集没有打开"));
     const bool isTable = !d->table.isEmpty();
     const qint64 keepRowid = [&] {
-        const int i = d->currentIndex();
+        const int i = fresh ? -1 : d->currentIndex();
         return i >= 0 ? d->rows[i].rowid : 0;
     }();
 
@@ -429,8 +449,12 @@ void RowSet::refresh()
     rows.shrink_to_fit();
 
     Q_EMIT aboutToReset();
-    // Keep a screen's settings of fields that survive (labels, formats, callbacks).
-    if (d->open && d->fields.size() == fields.size()) {
+    // Keep a screen's settings of fields that survive (labels, formats, callbacks); a new open
+    // starts from the statement's fields, with no filter.
+    if (fresh) {
+        d->filter.clear();
+        d->filterFields.clear();
+    } else if (d->open && d->fields.size() == fields.size()) {
         bool same = true;
         for (size_t i = 0; i < fields.size(); ++i) same = same && fields[i].name == d->fields[i].name;
         if (same) fields = d->fields;
