@@ -167,6 +167,8 @@ public:
     QDateTime dateTime(int i) const;  // whole seconds
     // The statement, for readers that convert cells themselves; nullptr on a server.
     sqlite3_stmt* handle() const { return stmt_; }
+    // The server's result, for the same readers; nullptr on a file.
+    const PgResult* serverResult() const { return pg_.get(); }
 
 private:
     friend class Database;

@@ -1,9 +1,12 @@
 #include "db/row_set.h"
 
+#include "db/pg_result.h"
+
 #include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"
 #include "db/number_input.h"
+#include "db/pg_result.h"
 #include "db/sql_dialect.h"
 #include "db/stored_decimal.h"
 
@@ -51,10 +54,14 @@ void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, Pack
         if (q.isNull(i)) return out.addNull();
         if (!t.declared) return out.add(q.value(i));
         switch (t.type) {
-        case FieldType::Text: return out.add(Value(q.text(i)));
+        case FieldType::Text: {
+            // The server's UTF-8 as it came.
+            const PgResult* r = q.serverResult();
+            return out.addText(r->cell(i), std::size_t(r->cellLength(i)));
+        }
         case FieldType::Integer: return out.addInteger(q.integer(i));
         case FieldType::Decimal: return out.addDecimal(q.decimal(i));
-        case FieldType::Date: return out.add(Value(q.date(i)));
+        case FieldType::Date: return out.addDate(q.date(i));
         case FieldType::DateTime: return out.add(Value(q.dateTime(i)));
         }
         return out.addNull();
