@@ -1,11 +1,13 @@
 // The database layer on a PostgreSQL server: values, names and types, errors, transactions, row sets.
 
 #include "db/database.h"
+#include "db/libpq_loader.h"
 #include "db/pg_placeholders.h"
 #include "db/row_set.h"
 #include "db/schema.h"
 #include "support/test_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -70,6 +72,31 @@ TEST(ServerErrorTest, EachErrorClassGivesItsReasonInTheUsersWords)
     // SQLite's codes keep their meaning when no server state is given.
     EXPECT_TRUE(DbError(QString(), 19).isConstraint());
     EXPECT_EQ(DbError(QString(), 13).reason(), QStringLiteral("磁盘已满"));
+}
+
+// The server's client library is opened by the first connection to a server, never for a file.
+TEST(ServerOpenTest, TheClientLibraryIsLoadedOnlyForAServer)
+{
+    auto loaded = [] {
+        QFile maps("/proc/self/maps");
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpq.so");
+    };
+    ASSERT_FALSE(loaded());
+    QTemporaryDir dir;
+    Database file;
+    file.open(dir.filePath("t.db"), QString(), true);
+    file.execScript("CREATE TABLE t (a INTEGER)");
+    file.exec("INSERT INTO t (a) VALUES (?)", {qint64(7)});
+    EXPECT_EQ(file.scalar("SELECT a FROM t").toInteger(), 7);
+    EXPECT_FALSE(loaded());
+    EXPECT_FALSE(LibpqLoader::isLoaded());
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    Database db;
+    db.open(server.uri(), QString());
+    EXPECT_EQ(db.scalar("SELECT 1").toInteger(), 1);
+    EXPECT_TRUE(loaded());
+    EXPECT_TRUE(LibpqLoader::isLoaded());
 }
 
 class ServerDatabaseTest : public ::testing::Test {
