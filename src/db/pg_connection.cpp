@@ -315,9 +315,9 @@ void PgConnection::forget(const QByteArray& name) { forgotten_ << name; }
 
 void PgConnection::forgetAll()
 {
+    // Deallocated before the next statement: a sent one's rows may still be on their way.
     for (const Prepared& p : std::as_const(prepared_)) forgotten_ << p.name;
     prepared_.clear();
-    deallocateForgotten();
 }
 
 void PgConnection::deallocateForgotten()
@@ -339,6 +339,7 @@ void PgConnection::afterStatement(const QString& sql)
 void PgConnection::send(const QString& sql, const QList<Value>& params)
 {
     settle();
+    deallocateForgotten();
     if (const Prepared* p = preparedFor(sql)) {
         const Bound b(sql, p->marks, params);
         if (!PQsendQueryPrepared(conn_, p->name.constData(), int(params.size()), b.values.data(), nullptr, nullptr, 0))
@@ -386,6 +387,7 @@ PgConnection::ResultPtr PgConnection::execute(const QString& sql, const QList<Va
 PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>& params)
 {
     settle();
+    deallocateForgotten();
     ResultPtr r = execute(sql, params, true);
     if (!isOk(r.get())) raise(r.get());
     return r;

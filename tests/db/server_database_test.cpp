@@ -438,6 +438,10 @@ TEST_F(ServerDatabaseTest, EachStatementTextIsPreparedOncePerSession)
     }
     server->psql("ALTER TABLE t ADD COLUMN y TEXT");
     EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 7);
+    // A change of the tables sent as a query: its answer is read whole, then the kept ones go.
+    EXPECT_EQ(db.query("CREATE TABLE u AS SELECT s FROM t ORDER BY s").columnCount(), 0);
+    EXPECT_EQ(kept(), "");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM u").toInteger(), 2);
 
     // A new session starts without any.
     server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
