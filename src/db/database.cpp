@@ -142,6 +142,16 @@ QString DbError::duplicateText(const QString& column)
 
 ColumnType ColumnType::fromDeclared(const QString& declText)
 {
+    // A schema has few declared types; each is read once (every statement describes its columns).
+    thread_local QHash<QString, ColumnType> known;
+    if (const auto it = known.constFind(declText); it != known.cend()) return *it;
+    const ColumnType t = readDeclared(declText);
+    if (known.size() < 256) known.insert(declText, t);
+    return t;
+}
+
+ColumnType ColumnType::readDeclared(const QString& declText)
+{
     ColumnType t;
     const QString decl = declText.trimmed().toUpper();
     if (decl.isEmpty()) return t;
@@ -284,7 +294,6 @@ void Database::close()
 {
     pg_.reset();
     inTransaction_ = false;
-    finalizeStatements();
     if (!db_) return;
     kept_->clear();
     sqlite3_close_v2(db_);
@@ -346,43 +355,26 @@ sqlite3_stmt* Database::prepare(const QString& sql)
     return st;
 }
 
-void Database::finalizeStatements()
-{
-    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
-    statements_.clear();
-}
-
 qint64 Database::exec(const QString& sql, const QList<Value>& params)
 {
     if (pg_) {
         if (!inTransaction_) pg_->reconnectIfLost();
         return PgResult(*pg_, pg_->run(sql, params)).rowsChanged();
     }
-    // A statement that changes tables: the queries' kept statements would name the old columns.
-    if (StatementCache::kindOf(sql.toUtf8()) == StatementCache::Kind::ChangesSchema) kept_->clear();
-    // Preparing is most of a small write's time (and a table's triggers are compiled with it).
-    sqlite3_stmt* st = statements_.value(sql);
-    if (!st) {
-        st = prepare(sql);
-        if (!st) return 0;
-        if (statements_.size() >= 64) finalizeStatements();
-        statements_.insert(sql, st);
-    }
-    if (sqlite3_bind_parameter_count(st) != params.size())
-        throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
-    for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
+    // The statement as query() gives it: kept by its text (preparing is most of a small write's time,
+    // and a table's triggers are compiled with it), back to the cache when q goes.
+    Query q = query(sql, params);
+    sqlite3_stmt* st = q.stmt_;
+    if (!st) return 0;
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(db_);
         const QString engine = sqliteText(db_);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        reopenWhenReplaced();  // closes (and so finalizes st) when another counter replaced the file
+        q.release();
+        reopenWhenReplaced();  // closes when another counter replaced the file
         throw DbError((code & 0xff) == SQLITE_CONSTRAINT ? DbError::constraintText(engine) : engine, code, engine);
     }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
     return sqlite3_changes(db_);
 }
 

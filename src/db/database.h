@@ -61,6 +61,9 @@ struct ColumnType {
     int scale = 4;  // fraction digits of a decimal column
     bool declared = false;
     static ColumnType fromDeclared(const QString& decl);
+
+private:
+    static ColumnType readDeclared(const QString& decl);
 };
 
 class Query;
@@ -96,7 +99,7 @@ public:
     // Runs a statement without result rows; returns the number of rows changed. One statement:
     // a text with another one after it (blanks, semicolons and comments may follow) is refused
     // with DbError::severalStatementsText() before anything runs, on both engines. On SQLite the
-    // prepared statement is kept for the next exec of the same text (bulk inserts, saves).
+    // prepared statement is kept for the next exec or query of the same text (bulk inserts, saves).
     qint64 exec(const QString& sql, const QList<Value>& params = {});
     // Runs a statement with result rows; one statement, as exec.
     Query query(const QString& sql, const QList<Value>& params = {});
@@ -134,12 +137,10 @@ private:
     std::function<void()> reopen_;
     // Prepares one statement (nullptr for a text without any); refuses a second one after it.
     sqlite3_stmt* prepare(const QString& sql);
-    void finalizeStatements();
 
     std::function<CommitLoss()> commitLoss_;
-    std::unique_ptr<StatementCache> kept_;  // prepared statements of query(), kept for their next use
+    std::unique_ptr<StatementCache> kept_;  // prepared statements of exec() and query(), kept for their next use
     sqlite3* db_ = nullptr;
-    QHash<QString, sqlite3_stmt*> statements_;  // kept by exec, reset between runs
     std::unique_ptr<PgConnection> pg_;
     QString path_;
     bool inTransaction_ = false;
@@ -166,6 +167,8 @@ public:
     QDateTime dateTime(int i) const;  // whole seconds
     // The statement, for readers that convert cells themselves; nullptr on a server.
     sqlite3_stmt* handle() const { return stmt_; }
+    // The server's result, for the same readers; nullptr on a file.
+    const PgResult* serverResult() const { return pg_.get(); }
 
 private:
     friend class Database;

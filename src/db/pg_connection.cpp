@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/pg_placeholders.h"
 #include "db/pg_result.h"
+#include "db/statement_cache.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -100,6 +101,8 @@ bool PgConnection::reconnectIfLost()
     streaming_ = nullptr;
     drawn_ = false;
     PQreset(conn_);
+    prepared_.clear();
+    forgotten_.clear();
     if (PQstatus(conn_) != CONNECTION_OK) return false;
     try {
         applySession();
@@ -250,17 +253,12 @@ void PgConnection::copyIn(const QString& copy, const QByteArray& rows)
 
 namespace {
 
-// The statement with $n marks and its values as text; throws when the counts differ.
+// The values as text for a statement with `marks` marks; throws when the counts differ.
 struct Bound {
-    QByteArray text;
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
-    Bound(const QString& sql, const QList<Value>& params)
+    Bound(const QString& sql, int marks, const QList<Value>& params)
     {
-        int marks = 0;
-        bool several = false;
-        text = PgPlaceholders::rewrite(sql, &marks, &several).toUtf8();
-        if (several) throw DbError(DbError::severalStatementsText());
         if (marks != params.size()) throw DbError(QStringLiteral("语句参数个数不符：%1").arg(sql));
         texts.reserve(size_t(params.size()));
         values.reserve(size_t(params.size()));
@@ -271,27 +269,127 @@ struct Bound {
     }
 };
 
+// The statement with $n marks; throws for a text with a second statement.
+QByteArray numbered(const QString& sql, int* marks)
+{
+    bool several = false;
+    const QByteArray text = PgPlaceholders::rewrite(sql, marks, &several).toUtf8();
+    if (several) throw DbError(DbError::severalStatementsText());
+    return text;
+}
+
+bool isOk(const PGresult* r)
+{
+    const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
 }  // namespace
+
+const PgConnection::Prepared* PgConnection::preparedFor(const QString& sql)
+{
+    if (auto it = prepared_.find(sql); it != prepared_.end()) {
+        it->used = ++uses_;
+        return &*it;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    if (!StatementCache::readsOrWrites(utf8)) return nullptr;
+    int marks = 0;
+    const QByteArray text = numbered(sql, &marks);
+    deallocateForgotten();
+    if (prepared_.size() >= kPreparedLimit) {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        forget(oldest->name);
+        prepared_.erase(oldest);
+        deallocateForgotten();
+    }
+    Prepared p{"qinghe_" + QByteArray::number(++names_), marks, ++uses_};
+    ResultPtr r(PQprepare(conn_, p.name.constData(), text.constData(), marks, nullptr), PQclear);
+    if (!isOk(r.get())) raise(r.get());
+    return &*prepared_.insert(sql, p);
+}
+
+void PgConnection::forget(const QByteArray& name) { forgotten_ << name; }
+
+void PgConnection::forgetAll()
+{
+    // Deallocated before the next statement: a sent one's rows may still be on their way.
+    for (const Prepared& p : std::as_const(prepared_)) forgotten_ << p.name;
+    prepared_.clear();
+}
+
+void PgConnection::deallocateForgotten()
+{
+    // An aborted transaction takes no statement until its rollback: they wait until then.
+    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    if (forgotten_.isEmpty() || (s != PQTRANS_IDLE && s != PQTRANS_INTRANS)) return;
+    for (const QByteArray& name : std::as_const(forgotten_))
+        ResultPtr(PQexec(conn_, "DEALLOCATE " + name), PQclear);
+    forgotten_.clear();
+}
+
+void PgConnection::afterStatement(const QString& sql)
+{
+    // New columns or types: a kept statement would describe the tables as they were.
+    if (!prepared_.isEmpty() && StatementCache::kindOf(sql.toUtf8()) == StatementCache::Kind::ChangesSchema) forgetAll();
+}
 
 void PgConnection::send(const QString& sql, const QList<Value>& params)
 {
     settle();
-    const Bound b(sql, params);
-    if (!PQsendQueryParams(conn_, b.text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0))
-        raise(nullptr);
+    deallocateForgotten();
+    if (const Prepared* p = preparedFor(sql)) {
+        const Bound b(sql, p->marks, params);
+        if (!PQsendQueryPrepared(conn_, p->name.constData(), int(params.size()), b.values.data(), nullptr, nullptr, 0))
+            raise(nullptr);
+    } else {
+        int marks = 0;
+        const QByteArray text = numbered(sql, &marks);
+        const Bound b(sql, marks, params);
+        if (!PQsendQueryParams(conn_, text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0))
+            raise(nullptr);
+        afterStatement(sql);
+    }
     PQsetSingleRowMode(conn_);
 }
 
 PgConnection::ResultPtr PgConnection::nextPiece() { return ResultPtr(PQgetResult(conn_), PQclear); }
 
+bool PgConnection::dropStale(const QString& sql)
+{
+    const auto it = prepared_.find(sql);
+    if (it == prepared_.end() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    forget(it->name);
+    prepared_.erase(it);
+    return true;
+}
+
+PgConnection::ResultPtr PgConnection::execute(const QString& sql, const QList<Value>& params, bool keep)
+{
+    if (const Prepared* p = keep ? preparedFor(sql) : nullptr) {
+        const Bound b(sql, p->marks, params);
+        ResultPtr r(PQexecPrepared(conn_, p->name.constData(), int(params.size()), b.values.data(), nullptr, nullptr, 0),
+                    PQclear);
+        if (!isOk(r.get()) && serverText(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("0A000") && dropStale(sql))
+            return execute(sql, params, keep);
+        return r;
+    }
+    int marks = 0;
+    const QByteArray text = numbered(sql, &marks);
+    const Bound b(sql, marks, params);
+    ResultPtr r(PQexecParams(conn_, text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0), PQclear);
+    afterStatement(sql);
+    return r;
+}
+
 PgConnection::ResultPtr PgConnection::run(const QString& sql, const QList<Value>& params)
 {
     settle();
-    const Bound b(sql, params);
-    ResultPtr r(PQexecParams(conn_, b.text.constData(), int(params.size()), nullptr, b.values.data(), nullptr, nullptr, 0),
-                PQclear);
-    const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raise(r.get());
+    deallocateForgotten();
+    ResultPtr r = execute(sql, params, true);
+    if (!isOk(r.get())) raise(r.get());
     return r;
 }
 
@@ -299,6 +397,14 @@ void PgConnection::runScript(const QString& sql)
 {
     settle();
     ResultPtr r(PQexec(conn_, sql.toUtf8().constData()), PQclear);
+    // A script that changes tables (settings and savepoints change none).
+    if (!prepared_.isEmpty()) {
+        for (const QString& piece : sql.split(QLatin1Char(';')))
+            if (StatementCache::kindOf(piece.toUtf8()) == StatementCache::Kind::ChangesSchema) {
+                forgetAll();
+                break;
+            }
+    }
     const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY) raise(r.get());
 }
@@ -337,7 +443,10 @@ void PgConnection::learnColumns(const QString& which)
     const QString sql = QStringLiteral(
         "SELECT c.oid, a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
         "WHERE a.attnum > 0 AND NOT a.attisdropped AND %1").arg(which);
-    ResultPtr r = run(sql, {});
+    // A text of its own each time: not kept.
+    settle();
+    ResultPtr r = execute(sql, {}, false);
+    if (!isOk(r.get())) raise(r.get());
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         const unsigned oid = QByteArray(PQgetvalue(r.get(), i, 0)).toUInt();
         const int col = QByteArray(PQgetvalue(r.get(), i, 1)).toInt();

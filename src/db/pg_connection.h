@@ -32,6 +32,9 @@ public:
     // The result being read row by row, if any: another statement first reads its rest into memory.
     void setStreaming(PgResult* result) { streaming_ = result; }
     PgResult* streaming() const { return streaming_; }
+    // A kept statement that failed because another counter changed its tables' columns (0A000):
+    // outside a transaction it is dropped, to be made anew (true); inside one it stays failed.
+    bool dropStale(const QString& sql);
     // Runs several statements separated by ';' without values.
     void runScript(const QString& sql);
     // The identity value the session's last insert drew (lastval()); 0 before the first.
@@ -83,6 +86,28 @@ private:
     void applySession();
     // Reads the rest of a streamed result, so the connection takes the next statement.
     void settle() const;
+    // Reads and writes are named statements of the session, prepared at their first run and kept
+    // by their text (at most kPreparedLimit, the least recently used deallocated): the server
+    // parses and plans each once. A new session has none; a statement that changes tables and
+    // any script drop them all.
+    struct Prepared {
+        QByteArray name;
+        int marks = 0;
+        quint64 used = 0;
+    };
+    static constexpr int kPreparedLimit = 64;
+    const Prepared* preparedFor(const QString& sql);
+    void forget(const QByteArray& name);
+    void forgetAll();
+    void deallocateForgotten();
+    // Runs one statement, as a named one when `keep` and the text is a read or a write.
+    ResultPtr execute(const QString& sql, const QList<Value>& params, bool keep);
+    void afterStatement(const QString& sql);
+
+    QHash<QString, Prepared> prepared_;
+    QList<QByteArray> forgotten_;  // still to deallocate, when the session takes statements
+    quint64 uses_ = 0;
+    quint64 names_ = 0;
 
     pg_conn* conn_ = nullptr;
     PgResult* streaming_ = nullptr;

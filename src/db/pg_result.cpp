@@ -56,6 +56,16 @@ PgResult::PgResult(PgConnection& connection, PgConnection::ResultPtr result) : P
 
 std::unique_ptr<PgResult> PgResult::stream(PgConnection& connection, const QString& sql, const QList<Value>& params)
 {
+    try {
+        return streamOnce(connection, sql, params);
+    } catch (const DbError& e) {
+        if (e.sqlState() != QLatin1String("0A000") || !connection.dropStale(sql)) throw;
+        return streamOnce(connection, sql, params);
+    }
+}
+
+std::unique_ptr<PgResult> PgResult::streamOnce(PgConnection& connection, const QString& sql, const QList<Value>& params)
+{
     connection.send(sql, params);
     std::unique_ptr<PgResult> r(new PgResult(connection));
     r->open_ = true;

@@ -44,6 +44,7 @@ public:
     Value value(int i) const;
 
 private:
+    static std::unique_ptr<PgResult> streamOnce(PgConnection& connection, const QString& sql, const QList<Value>& params);
     explicit PgResult(PgConnection& connection);
     // Names and types of the columns; `sql` gives aliases back the spelling they were written in.
     void describe(const pg_result* r, const QString& sql = {});

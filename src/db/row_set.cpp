@@ -1,9 +1,12 @@
 #include "db/row_set.h"
 
+#include "db/pg_result.h"
+
 #include "db/concurrent_change.h"
 #include "db/date_text.h"
 #include "db/display_format.h"
 #include "db/number_input.h"
+#include "db/pg_result.h"
 #include "db/sql_dialect.h"
 #include "db/stored_decimal.h"
 
@@ -51,10 +54,14 @@ void readCell(const Query& q, sqlite3_stmt* st, int i, const ColumnType& t, Pack
         if (q.isNull(i)) return out.addNull();
         if (!t.declared) return out.add(q.value(i));
         switch (t.type) {
-        case FieldType::Text: return out.add(Value(q.text(i)));
+        case FieldType::Text: {
+            // The server's UTF-8 as it came.
+            const PgResult* r = q.serverResult();
+            return out.addText(r->cell(i), std::size_t(r->cellLength(i)));
+        }
         case FieldType::Integer: return out.addInteger(q.integer(i));
         case FieldType::Decimal: return out.addDecimal(q.decimal(i));
-        case FieldType::Date: return out.add(Value(q.date(i)));
+        case FieldType::Date: return out.addDate(q.date(i));
         case FieldType::DateTime: return out.add(Value(q.dateTime(i)));
         }
         return out.addNull();
@@ -335,14 +342,13 @@ void RowSet::openTable(const QString& table, const QString& where, const QString
     QString sql = select;
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
-    close();
     d->table = table;
     d->sql = sql;
     d->select = select;
     d->params = params;
     d->readOnly = false;
     d->declaredTypes.clear();
-    refresh();
+    reopen();
 }
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params)
@@ -352,13 +358,18 @@ void RowSet::openQuery(const QString& sql, const QList<Value>& params)
 
 void RowSet::openQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
-    setQuery(sql, params, columnTypes);
-    refresh();
+    holdQuery(sql, params, columnTypes);
+    reopen();
 }
 
 void RowSet::setQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
 {
     close();
+    holdQuery(sql, params, columnTypes);
+}
+
+void RowSet::holdQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes)
+{
     d->table.clear();
     d->sql = sql;
     d->params = params;
@@ -399,10 +410,26 @@ void RowSet::streamRows(const std::function<void(const std::vector<Field>&)>& st
 
 void RowSet::refresh()
 {
+    read(false);
+}
+
+void RowSet::reopen()
+{
+    // As close() and refresh() one after the other, in one reset: a failure leaves the set closed.
+    try {
+        read(true);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void RowSet::read(bool fresh)
+{
     if (d->sql.isEmpty()) throw DbError(QStringLiteral("数据集没有打开"));
     const bool isTable = !d->table.isEmpty();
     const qint64 keepRowid = [&] {
-        const int i = d->currentIndex();
+        const int i = fresh ? -1 : d->currentIndex();
         return i >= 0 ? d->rows[i].rowid : 0;
     }();
 
@@ -429,8 +456,12 @@ void RowSet::refresh()
     rows.shrink_to_fit();
 
     Q_EMIT aboutToReset();
-    // Keep a screen's settings of fields that survive (labels, formats, callbacks).
-    if (d->open && d->fields.size() == fields.size()) {
+    // Keep a screen's settings of fields that survive (labels, formats, callbacks); a new open
+    // starts from the statement's fields, with no filter.
+    if (fresh) {
+        d->filter.clear();
+        d->filterFields.clear();
+    } else if (d->open && d->fields.size() == fields.size()) {
         bool same = true;
         for (size_t i = 0; i < fields.size(); ++i) same = same && fields[i].name == d->fields[i].name;
         if (same) fields = d->fields;

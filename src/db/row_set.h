@@ -188,6 +188,10 @@ Q_SIGNALS:
     void posted(int row);
 
 private:
+    void holdQuery(const QString& sql, const QList<Value>& params, const QHash<QString, ColumnType>& columnTypes);
+    void reopen();
+    void read(bool fresh);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -40,6 +40,15 @@ StatementCache::Kind StatementCache::kindOf(const QByteArray& text)
     return Kind::Once;
 }
 
+bool StatementCache::readsOrWrites(const QByteArray& text)
+{
+    static const char* const kData[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "VALUES"};
+    const QByteArray word = firstWord(text);
+    for (const char* k : kData)
+        if (word == k) return true;
+    return false;
+}
+
 sqlite3_stmt* StatementCache::take(const QByteArray& text)
 {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

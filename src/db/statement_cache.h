@@ -22,6 +22,8 @@ public:
         ChangesSchema  // CREATE, DROP, ALTER, ATTACH …: finalized, and every kept statement with it
     };
     static Kind kindOf(const QByteArray& text);
+    // A read or a write (SELECT, INSERT, UPDATE, DELETE, WITH, VALUES …), not transaction control.
+    static bool readsOrWrites(const QByteArray& text);
 
     // A kept statement of this text, now the caller's, or nullptr.
     sqlite3_stmt* take(const QByteArray& text);

@@ -216,6 +216,7 @@ void TXSD::buildWindow()
     grid_ = new DataGrid(dm().prompts(), this);
     grid_->setObjectName(QStringLiteral("gridLines"));
     grid_->setAccessibleName(QStringLiteral("销售明细"));
+    setupLineFields();
     grid_->setRowSet(&doc_.lines());
     grid_->setColumns({"BM", "MC", "DJ", "SL", "JE", "BZ", "ID", "JJ", "CBE", "ML"});
     for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) grid_->setColumnHidden(QString::fromLatin1(hidden));
@@ -337,21 +338,22 @@ bool TXSD::eventFilter(QObject* watched, QEvent* event)
 
 void TXSD::setupLineFields()
 {
-    struct { const char* name; const char* label; const char* format; bool visible; } fields[] = {
-        {"ID", "单号", "", false},    {"BM", "编码", "", true},     {"MC", "名称", "", true},
-        {"JJ", "成本价", "", false},  {"DJ", "单价", "##0.00", true}, {"SL", "数量", "", true},
-        {"JE", "金额", "##0.00", true}, {"CBE", "成本额", "", false}, {"ML", "毛利", "", false},
-        {"BZ", "备注", "", true},
-    };
-    for (const auto& f : fields) {
-        const int i = doc_.lines().fieldIndex(QString::fromLatin1(f.name));
-        if (i < 0) continue;
-        Field& field = doc_.lines().field(i);
-        field.label = QString::fromUtf8(f.label);
-        field.displayFormat = QString::fromLatin1(f.format);
-        field.visible = f.visible;
-    }
-    grid_->setColumns({"BM", "MC", "DJ", "SL", "JE", "BZ", "ID", "JJ", "CBE", "ML"});
+    // Given to the fields as each load makes them, so the grid shows an order in one reset.
+    doc_.lines().setFieldSetup([](Field& field) {
+        struct { const char* name; const char* label; const char* format; bool visible; } static const fields[] = {
+            {"ID", "单号", "", false},    {"BM", "编码", "", true},     {"MC", "名称", "", true},
+            {"JJ", "成本价", "", false},  {"DJ", "单价", "##0.00", true}, {"SL", "数量", "", true},
+            {"JE", "金额", "##0.00", true}, {"CBE", "成本额", "", false}, {"ML", "毛利", "", false},
+            {"BZ", "备注", "", true},
+        };
+        for (const auto& f : fields) {
+            if (field.name.compare(QLatin1String(f.name), Qt::CaseInsensitive) != 0) continue;
+            field.label = QString::fromUtf8(f.label);
+            field.displayFormat = QString::fromLatin1(f.format);
+            field.visible = f.visible;
+            return;
+        }
+    });
 }
 
 QString TXSD::number() const { return editId_->text(); }
@@ -400,7 +402,6 @@ void TXSD::Edit_IDChange(const QString& number)
     try {
         doc_.load(number);
         setPriceLevelText(doc_.priceLevel());
-        setupLineFields();
         setHasOrder(true);
         shownNumber_ = number;
         showHeader();
@@ -787,9 +788,12 @@ void TXSD::setLinesLocked(bool locked)
 {
     grid_->setReadOnly(locked);
     // A locked grid looks locked.
-    QPalette look = grid_->view()->palette();
-    look.setColor(QPalette::Base, palette().color(locked ? QPalette::Window : QPalette::Base));
-    grid_->view()->setPalette(look);
+    const QColor base = palette().color(locked ? QPalette::Window : QPalette::Base);
+    if (grid_->view()->palette().color(QPalette::Base) != base) {
+        QPalette look = grid_->view()->palette();
+        look.setColor(QPalette::Base, base);
+        grid_->view()->setPalette(look);
+    }
     btnAddLine_->setEnabled(!locked);
     btnDeleteLine_->setEnabled(!locked);
     comboPackage_->setEnabled(!locked);

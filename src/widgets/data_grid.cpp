@@ -789,6 +789,7 @@ QRect DataGrid::ellipsisRect(int row, const QString& field) const
 
 void DataGrid::setReadOnly(bool readOnly)
 {
+    if (readOnly == readOnly_ && model_->isReadOnly() == readOnly && !(readOnly && openEditor_)) return;
     readOnly_ = readOnly;
     model_->setReadOnly(readOnly);
     if (readOnly && openEditor_) view_->dropEditor(openEditor_);

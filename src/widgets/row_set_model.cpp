@@ -72,6 +72,8 @@ void RowSetModel::indicatorChanged()
 
 void RowSetModel::setColumns(const QStringList& fieldNames)
 {
+    // Named columns are found again at every reset of the rows: the same names change nothing.
+    if (!fieldNames.isEmpty() && fieldNames == wanted_) return;
     beginResetModel();
     wanted_ = fieldNames;
     rebuildColumns();

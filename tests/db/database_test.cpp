@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -116,6 +118,35 @@ TEST_F(DatabaseTest, AStatementRunAgainAnswersAsIfNew)
     db.close();
     db.open(path, QString());
     EXPECT_EQ(db.scalar("SELECT count(*) FROM t WHERE BM >= ?", {"b"}).toInteger(), 1);
+}
+
+// exec and query share one cache of prepared statements: a text is prepared once for both, at most
+// 64 are kept, and a statement that changes the tables drops every one of them.
+TEST_F(DatabaseTest, ExecAndQueryKeepTheirStatementsInOneBoundedCache)
+{
+    auto prepared = [this] {
+        int n = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db.handle(), nullptr); st; st = sqlite3_next_stmt(db.handle(), st)) ++n;
+        return n;
+    };
+    const int before = prepared();  // the fixture's insert
+    const QString touch = "UPDATE t SET BM = BM WHERE BM = ?";
+    EXPECT_EQ(db.exec(touch, {"a01"}), 1);
+    EXPECT_EQ(prepared(), before + 1);
+    db.query(touch, {"b01"});
+    EXPECT_EQ(db.exec(touch, {"A02"}), 1);
+    EXPECT_EQ(prepared(), before + 1);
+    for (int i = 0; i < 100; ++i) {
+        const QString text = QStringLiteral("SELECT count(*) + %1 FROM t WHERE BM <> ?").arg(i);
+        if (i % 2) EXPECT_EQ(db.scalar(text, {"a01"}).toInteger(), 2 + i);
+        else EXPECT_EQ(db.exec(QStringLiteral("UPDATE t SET BM = BM WHERE rowid = %1 + ?").arg(i), {1}), i <= 2 ? 1 : 0);
+    }
+    EXPECT_EQ(prepared(), 64);
+    db.exec("ALTER TABLE t ADD COLUMN BZ VARCHAR(20)");
+    EXPECT_EQ(prepared(), 0);
+    EXPECT_EQ(db.exec(touch, {"a01"}), 1);
+    db.execScript("UPDATE t SET BZ = 'x'");
+    EXPECT_EQ(prepared(), 0);
 }
 
 TEST_F(DatabaseTest, TransactionGuardRollsBack)

@@ -718,3 +718,51 @@ TEST_F(RowSetTest, AnApplyWhoseCommitAnswerWasLostIsFoundStoredAndTakenAsStored)
         db.setCommitLoss({});
     }
 }
+
+// Opening a set that is open already replaces its rows in one reset, as if it had been closed first:
+// the statement's own fields, no filter, no current row kept; a refused open leaves it closed.
+TEST_F(RowSetTest, OpeningAnOpenSetReplacesItsRowsInOneReset)
+{
+    RowSet rs(db);
+    rs.openTable("bm_zcdxm", {}, "rowid");
+    rs.field(rs.fieldIndex("MC")).label = QStringLiteral("项目");
+    rs.setFilter(QStringLiteral("水"), {"MC"});
+    ASSERT_EQ(rs.rowCount(), 1);
+    QStringList seen;  // what listeners see at each signal
+    auto state = [&rs] { return QString::number(rs.isOpen()) + ':' + QString::number(rs.rowCount()); };
+    QObject::connect(&rs, &RowSet::aboutToReset, [&] { seen << "about " + state(); });
+    QObject::connect(&rs, &RowSet::reset, [&] { seen << "reset " + state(); });
+    QObject::connect(&rs, &RowSet::currentChanged, [&](int row) { seen << "current " + QString::number(row); });
+
+    const struct {
+        const char* table;
+        const char* where;
+        QList<Value> params;
+        QStringList expected;
+    } cases[] = {
+        {"bm_zcdxm", "BM <> ?", {"02"}, {"about 1:1", "reset 1:2", "current 0"}},
+        {"bm_cc", "BM = ?", {"5"}, {"about 1:2", "reset 1:2", "current 0"}},
+        {"bm_cc", "BM = ?", {"none"}, {"about 1:2", "reset 1:0", "current -1"}},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        rs.openTable(c.table, c.where, "rowid", c.params);
+        EXPECT_EQ(seen, c.expected) << c.table << ' ' << c.params.value(0).toText().toStdString();
+    }
+    rs.openTable("bm_zcdxm", {}, "rowid");
+    EXPECT_EQ(shown(rs, "MC"), QStringList({QStringLiteral("房租"), QStringLiteral("水电"), QStringLiteral("Film 胶卷")}));
+    EXPECT_EQ(rs.field(rs.fieldIndex("MC")).label, "MC");
+    EXPECT_EQ(rs.filterText(), QString());
+
+    seen.clear();
+    EXPECT_THROW(rs.openTable("no_such_table"), DbError);
+    EXPECT_EQ(seen, QStringList({"about 1:3", "reset 0:0", "current -1"}));
+    EXPECT_FALSE(rs.isOpen());
+
+    // A query result the same way.
+    rs.openQuery("SELECT BM FROM bm_zcdxm ORDER BY BM");
+    seen.clear();
+    rs.openQuery("SELECT MC FROM bm_zcdxm WHERE BM = ? ORDER BY BM", {"03"});
+    EXPECT_EQ(seen, QStringList({"about 1:3", "reset 1:1", "current 0"}));
+    EXPECT_TRUE(rs.isReadOnly());
+}

@@ -1,11 +1,13 @@
 // The database layer on a PostgreSQL server: values, names and types, errors, transactions, row sets.
 
 #include "db/database.h"
+#include "db/libpq_loader.h"
 #include "db/pg_placeholders.h"
 #include "db/row_set.h"
 #include "db/schema.h"
 #include "support/test_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -70,6 +72,31 @@ TEST(ServerErrorTest, EachErrorClassGivesItsReasonInTheUsersWords)
     // SQLite's codes keep their meaning when no server state is given.
     EXPECT_TRUE(DbError(QString(), 19).isConstraint());
     EXPECT_EQ(DbError(QString(), 13).reason(), QStringLiteral("磁盘已满"));
+}
+
+// The server's client library is opened by the first connection to a server, never for a file.
+TEST(ServerOpenTest, TheClientLibraryIsLoadedOnlyForAServer)
+{
+    auto loaded = [] {
+        QFile maps("/proc/self/maps");
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpq.so");
+    };
+    ASSERT_FALSE(loaded());
+    QTemporaryDir dir;
+    Database file;
+    file.open(dir.filePath("t.db"), QString(), true);
+    file.execScript("CREATE TABLE t (a INTEGER)");
+    file.exec("INSERT INTO t (a) VALUES (?)", {qint64(7)});
+    EXPECT_EQ(file.scalar("SELECT a FROM t").toInteger(), 7);
+    EXPECT_FALSE(loaded());
+    EXPECT_FALSE(LibpqLoader::isLoaded());
+    QINGHE_REQUIRE_TEST_SERVER();
+    TestServer server;
+    Database db;
+    db.open(server.uri(), QString());
+    EXPECT_EQ(db.scalar("SELECT 1").toInteger(), 1);
+    EXPECT_TRUE(loaded());
+    EXPECT_TRUE(LibpqLoader::isLoaded());
 }
 
 class ServerDatabaseTest : public ::testing::Test {
@@ -375,6 +402,55 @@ TEST_F(ServerDatabaseTest, LocksLostConnectionsAndReadOnlyDatabasesGiveClearReas
         EXPECT_EQ(limited.scalar("SELECT count(*) FROM bm_cc").toInteger(), 1);
     }
     server->psql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(reader));
+}
+
+// Reads and writes run as named statements of the session, each text prepared once: at most 64
+// kept, none after a change of the tables or in a new session.
+TEST_F(ServerDatabaseTest, EachStatementTextIsPreparedOncePerSession)
+{
+    auto kept = [this] {
+        return db.scalar("SELECT coalesce(string_agg(statement, ' | ' ORDER BY statement), '') FROM pg_prepared_statements "
+                         "WHERE statement NOT LIKE '%pg_prepared_statements%'").toText();
+    };
+    auto count = [this] { return db.scalar("SELECT count(*) FROM pg_prepared_statements").toInteger(); };
+    for (const char* s : {"a", "b"}) db.exec("INSERT INTO t (s, n) VALUES (?, ?)", {s, qint64(*s)});
+    EXPECT_EQ(db.scalar("SELECT n FROM t WHERE s = ?", {"b"}).toInteger(), 'b');
+    EXPECT_EQ(db.scalar("SELECT n FROM t WHERE s = ?", {"a"}).toInteger(), 'a');
+    {
+        Query q = db.query("SELECT s FROM t WHERE n >= ? ORDER BY s", {qint64('a')});  // read row by row
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), "a");
+    }
+    EXPECT_EQ(kept(), "INSERT INTO t (s, n) VALUES ($1, $2) | SELECT n FROM t WHERE s = $1 | "
+                      "SELECT s FROM t WHERE n >= $1 ORDER BY s");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT n + %1 FROM t WHERE s = ?").arg(i), {"a"}).toInteger(), 'a' + i);
+    EXPECT_EQ(count(), 64);
+
+    // The tables changed by this counter, inside a transaction too, or by another one: the columns as they are now.
+    EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 6);
+    db.exec("ALTER TABLE t ADD COLUMN z TEXT");
+    EXPECT_EQ(kept(), "");
+    {
+        Transaction tx(db);
+        EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 7);
+        db.exec("ALTER TABLE t DROP COLUMN z");
+        EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 6);
+        tx.commit();
+    }
+    server->psql("ALTER TABLE t ADD COLUMN y TEXT");
+    EXPECT_EQ(db.query("SELECT * FROM t").columnCount(), 7);
+    // A change of the tables sent as a query: its answer is read whole, then the kept ones go.
+    EXPECT_EQ(db.query("CREATE TABLE u AS SELECT s FROM t ORDER BY s").columnCount(), 0);
+    EXPECT_EQ(kept(), "");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM u").toInteger(), 2);
+
+    // A new session starts without any.
+    server->psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                 "AND pid <> pg_backend_pid() AND application_name = 'qinghe'");
+    EXPECT_THROW(db.scalar("SELECT n FROM t WHERE s = ?", {"a"}), DbError);
+    EXPECT_EQ(db.scalar("SELECT n FROM t WHERE s = ?", {"b"}).toInteger(), 'b');
+    EXPECT_EQ(kept(), "SELECT n FROM t WHERE s = $1");
 }
 
 TEST_F(ServerDatabaseTest, RowsAreReadAsTheCursorAsksAndOtherStatementsMayRunMeanwhile)

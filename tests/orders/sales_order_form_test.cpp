@@ -697,6 +697,42 @@ TEST_F(SalesOrderFormTest, NumberFieldShowsStoredOrdersAndStartsNewOnes)
     EXPECT_EQ(count("SELECT count(*) FROM xsd_mx"), 1);
 }
 
+// An order typed into the number field reaches the grid in one reset, titled and formatted already;
+// the next order the same way, a number without lines too.
+TEST_F(SalesOrderFormTest, AnOrderLoadsIntoTheGridInOneReset)
+{
+    const QString first = todaysNumber(3), second = todaysNumber(4);
+    for (const QString& id : {first, second})
+        p.db().exec("INSERT INTO xsd_zb (ID, KHBM, KHMC, RQ, SH, QX) VALUES (?, '0001', ?, '2024-01-02', 'F', 'F')",
+                    {id, QStringLiteral("张三")});
+    const QString line = "INSERT INTO xsd_mx (ID, BM, MC, DJ, SL, JE) VALUES (?, ?, 'x', ?, 1, ?)";
+    p.db().exec(line, {first, "A6", Decimal(6), Decimal(6)});
+    p.db().exec(line, {first, "B8", Decimal(48), Decimal(48)});
+    p.db().exec(line, {second, "C1", Decimal::of("30.5"), Decimal::of("30.5")});
+    open();
+    DataGrid* g = form->grid();
+    QStringList resets;  // the grid's titles and first price at each reset
+    QObject listening;   // gone before the list
+    QObject::connect(g->model(), &QAbstractItemModel::modelReset, &listening, [&] {
+        resets << shownColumns(g).join(' ') + " / "
+                      + (g->model()->rowCount() ? g->model()->index(0, g->columnOf("DJ")).data().toString() : QString());
+    });
+    const QString titles = QStringLiteral("BM:编码 MC:名称 DJ:单价 SL:数量 JE:金额 BZ:备注");
+    const struct {
+        QString number;
+        QString shown;
+        int lines;
+    } cases[] = {{first, "6.00", 2}, {second, "30.50", 1}, {todaysNumber(5), "", 0}, {first, "6.00", 2}};
+    for (const auto& c : cases) {
+        resets.clear();
+        edit("editId")->setText(c.number);
+        EXPECT_EQ(resets.join(" | ").toStdString(), (titles + " / " + c.shown).toStdString()) << c.number.toStdString();
+        EXPECT_EQ(g->model()->rowCount(), c.lines);
+        for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) EXPECT_TRUE(g->isColumnHidden(hidden)) << hidden;
+    }
+    EXPECT_EQ(g->footerText("JE"), "54.00");
+}
+
 // Both tables of the order: every header as "ID|KHMC|SH" and every line as "ID:BM", in ID order.
 QString SalesOrderFormTest::tables()
 {
