@@ -78,8 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${QINGHE_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QINGHE_HOMEPAGE}")
-# Libraries from the binary (dpkg-shlibdeps); beside them what no library names: Chinese fonts and
-# Qt's own texts in Chinese.
+# Libraries from the binary (dpkg-shlibdeps); beside them what no library names: Chinese fonts, Qt's
+# own texts in Chinese, and libpq, which is opened only when a server is used.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, libpq5")
 include(CPack)

@@ -42,14 +42,14 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     int i = 0;
     bool neg = false;
     if (s[0] == '-' || s[0] == '+') { neg = s[0] == '-'; ++i; }
-    __int128 whole = 0;
+    Wide whole = 0;
     int wholeDigits = 0;
     for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i) {
         whole = whole * 10 + (s[i].unicode() - '0');
-        if (whole > __int128(INT64_MAX / kUnit)) return std::nullopt;
+        if (whole > Wide(INT64_MAX / kUnit)) return std::nullopt;
         ++wholeDigits;
     }
-    __int128 frac = 0;
+    Wide frac = 0;
     int fracDigits = 0;
     bool roundUp = false;
     if (i < s.size() && s[i] == '.') {
@@ -63,7 +63,7 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     }
     if (i != s.size() || (wholeDigits == 0 && fracDigits == 0)) return std::nullopt;
     for (int k = std::min(fracDigits, kScale); k < kScale; ++k) frac *= 10;
-    const __int128 units = whole * kUnit + frac + (roundUp ? 1 : 0);
+    const Wide units = whole * kUnit + frac + (roundUp ? 1 : 0);
     return checked(neg ? -units : units);
 }
 

@@ -18,9 +18,11 @@ std::optional<QString> targetColumn(const QString& levelText)
 
 namespace {
 
+__extension__ typedef __int128 Wide;
+
 // A factor as typed: digits with an optional sign and point, kept exactly (mantissa × 10^-fraction).
 struct Factor {
-    __int128 mantissa = 0;
+    Wide mantissa = 0;
     int fraction = 0;
 };
 
@@ -55,9 +57,9 @@ std::optional<Factor> parseFactor(const QString& text, bool* tooLong)
     return f;
 }
 
-__int128 power10(int n)
+Wide power10(int n)
 {
-    __int128 p = 1;
+    Wide p = 1;
     while (n-- > 0) p *= 10;
     return p;
 }
@@ -78,8 +80,8 @@ QString generate(Database& db, const QString& column, const QString& factorText)
 
     // The price in units of 1/1000 (the column's scale): DJ × factor exactly, rounded once, half away from zero.
     constexpr int kColumnScale = 3;
-    const __int128 divisor = power10(Decimal::kScale - kColumnScale + factor->fraction);
-    const __int128 limit = power10(18);  // DECIMAL(18,3): eighteen digits with the fraction
+    const Wide divisor = power10(Decimal::kScale - kColumnScale + factor->fraction);
+    const Wide limit = power10(18);  // DECIMAL(18,3): eighteen digits with the fraction
     struct Row { qint64 rowid; Value price; };
     QList<Row> rows;
     {
@@ -87,9 +89,9 @@ QString generate(Database& db, const QString& column, const QString& factorText)
         while (q.next()) {
             Value price;
             if (!q.isNull(1)) {
-                const __int128 product = __int128(q.decimal(1).units()) * factor->mantissa;
-                __int128 units = product / divisor;
-                const __int128 rest = product % divisor;
+                const Wide product = Wide(q.decimal(1).units()) * factor->mantissa;
+                Wide units = product / divisor;
+                const Wide rest = product % divisor;
                 if (2 * (rest < 0 ? -rest : rest) >= divisor) units += product < 0 ? -1 : 1;
                 // A price past what the column holds would be cut or wrap around: refuse before writing anything.
                 if (units >= limit || units <= -limit)

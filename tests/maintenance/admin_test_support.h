@@ -30,7 +30,7 @@ struct AdminRun {
         ASSERT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        ASSERT_TRUE(activateAndWait(&window));
+        ASSERT_TRUE(activateAndWait(&window)) << "active: " << activeWindowName();
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

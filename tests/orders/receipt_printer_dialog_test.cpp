@@ -49,7 +49,7 @@ struct NewInstallation {
         EXPECT_TRUE(window.start());
         createLongLivedWindows(window);
         window.show();
-        EXPECT_TRUE(activateAndWait(&window));
+        EXPECT_TRUE(activateAndWait(&window)) << "active: " << activeWindowName();
     }
     FakeDevices devices;
     TempProgramDir p;

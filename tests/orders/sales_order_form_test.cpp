@@ -61,7 +61,7 @@ protected:
     // The window takes the focus again (after a modal picker, for instance).
     void activate() const
     {
-        EXPECT_TRUE(activateAndWait(form.get()));
+        EXPECT_TRUE(activateAndWait(form.get())) << "active: " << activeWindowName();
     }
     template <class T> T* child(const char* name) const
     {

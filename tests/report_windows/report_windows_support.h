@@ -51,15 +51,7 @@ struct MainRun {
         window.show();
         // Under a window manager a moment after show; a loaded machine may leave another window active
         // meanwhile, so the request is made again while the wait lasts.
-        const bool active = activateAndWait(&window) || QTest::qWaitFor([this] {
-            if (QApplication::activeWindow() == &window) return true;
-            window.raise();
-            window.activateWindow();
-            QTest::qWait(200);
-            return false;
-        }, 10000);
-        EXPECT_TRUE(active) << "active: "
-                            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        EXPECT_TRUE(activateAndWait(&window, 30000)) << "active: " << activeWindowName();
     }
     TempProgramDir p;
     RecordingDesktopServices desktop;

@@ -35,7 +35,7 @@ struct MainRun {
         createLongLivedWindows(window);
         window.show();
         // Under a window manager the window is activated a moment later; shortcuts and focus wait for it.
-        (void)activateAndWait(&window);
+        (void)activateAndWait(&window, 5000, OtherActiveWindow::LeaveAlone);
         QApplication::processEvents();
         return true;
     }
