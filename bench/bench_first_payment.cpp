@@ -7,6 +7,7 @@
 // With --db each run's database is a copy of that file (e.g. ten years made by make_studio_db).
 #include "orders/print_options.h"
 #include "orders/sales_order_form.h"
+#include "platform/cups_loader.h"
 #include "platform/receipt_port.h"
 #include "services/data_module.h"
 #include "silent_prompts.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <cups/cups.h>
 #include <vector>
 
 namespace {
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     QDir(empty.path()).mkpath("dev");
     ReceiptPort::setSystemRoot(empty.path());
     const QByteArray noServer = QFile::encodeName(QDir(empty.path()).filePath("no-cups.sock"));
-    cupsSetServer(noServer.constData());
+    cups::cupsSetServer(noServer.constData());
 
     Figures fresh, older;
     for (int i = 0; i < runs; ++i) firstPayment(fresh, source, password, false);

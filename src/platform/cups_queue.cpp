@@ -1,6 +1,6 @@
 #include "platform/cups_queue.h"
 
-#include <cups/cups.h>
+#include "platform/cups_loader.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ namespace CupsQueue {
 namespace {
 
 struct HttpClose {
-    void operator()(http_t* h) const { httpClose(h); }
+    void operator()(http_t* h) const { cups::httpClose(h); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 
@@ -17,7 +17,7 @@ using Http = std::unique_ptr<http_t, HttpClose>;
 // answer holds the caller at most `msec`.
 Http connectServer(int msec, QString* error)
 {
-    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr));
+    Http http(cups::httpConnect2(cups::cupsServer(), cups::ippPort(), nullptr, AF_UNSPEC, cups::cupsEncryption(), 1, msec, nullptr));
     if (!http && error) *error = QStringLiteral("无法连接打印服务（CUPS），请检查打印服务是否在运行");
     return http;
 }
@@ -25,15 +25,20 @@ Http connectServer(int msec, QString* error)
 // The server's reason in Chinese for the common ones, else its own words.
 QString lastError()
 {
-    switch (cupsLastError()) {
+    switch (cups::cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("打印队列不存在");
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("打印队列已停止接收打印任务");
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED: return QStringLiteral("没有使用这个打印队列的权限");
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("打印服务（CUPS）没有运行");
-    default: return QString::fromUtf8(cupsLastErrorString());
+    default: return QString::fromUtf8(cups::cupsLastErrorString());
     }
+}
+
+QString failedText(const QString& queue, const QString& why)
+{
+    return QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, why);
 }
 
 }  // namespace
@@ -43,29 +48,33 @@ QString queueOf(const QString& port) { return isQueuePort(port) ? port.mid(kPref
 QString portOf(const QString& queue) { return kPrefix + queue; }
 
 Queues find()
-{
+try {
     Queues out;
     Http http = connectServer(1000, nullptr);
     if (!http) return out;
     cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(http.get(), &dests);
+    const int n = cups::cupsGetDests2(http.get(), &dests);
     for (int i = 0; i < n; ++i) {
         const cups_dest_t& d = dests[i];
         if (d.is_default) out.hasDefault = true;
         if (d.instance) continue;
         // A queue made without a driver ("lpadmin -m raw") hands the bytes on as they came.
-        const char* model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
+        const char* model = cups::cupsGetOption("printer-make-and-model", d.num_options, d.options);
         if (model && QString::fromUtf8(model) == QLatin1String("Local Raw Printer")) out.raw << QString::fromUtf8(d.name);
     }
-    cupsFreeDests(n, dests);
+    cups::cupsFreeDests(n, dests);
     out.raw.sort();
     return out;
+} catch (const CupsLoader::Missing&) {
+    return {};  // without the library no queue can be used
 }
 
-bool send(const QString& queue, const QByteArray& bytes, const QString& title, QString* error)
+namespace {
+
+bool sendRaw(const QString& queue, const QByteArray& bytes, const QString& title, QString* error)
 {
     const auto fail = [&](const QString& why) {
-        *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, why);
+        *error = failedText(queue, why);
         return false;
     };
     QString why;
@@ -73,64 +82,81 @@ bool send(const QString& queue, const QByteArray& bytes, const QString& title, Q
     if (!http) return fail(why);
     const QByteArray name = queue.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
-    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    cups_dest_t* dest = cups::cupsGetNamedDest(http.get(), name.constData(), nullptr);
     if (!dest) return fail(QStringLiteral("打印队列不存在"));
-    cupsFreeDests(1, dest);
-    const int job = cupsCreateJob(http.get(), name.constData(), jobTitle.constData(), 0, nullptr);
+    cups::cupsFreeDests(1, dest);
+    const int job = cups::cupsCreateJob(http.get(), name.constData(), jobTitle.constData(), 0, nullptr);
     if (job <= 0) return fail(lastError());
-    if (cupsStartDocument(http.get(), name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-        cupsCancelJob2(http.get(), name.constData(), job, 0);
+    if (cups::cupsStartDocument(http.get(), name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+        cups::cupsCancelJob2(http.get(), name.constData(), job, 0);
         return fail(lastError());
     }
-    if (cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
-        cupsFinishDocument(http.get(), name.constData());
-        cupsCancelJob2(http.get(), name.constData(), job, 0);
+    if (cups::cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        cups::cupsFinishDocument(http.get(), name.constData());
+        cups::cupsCancelJob2(http.get(), name.constData(), job, 0);
         return fail(lastError());
     }
-    if (cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) return fail(lastError());
+    if (cups::cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) return fail(lastError());
     return true;
 }
 
-bool takesPdf(const QString& queue)
+}  // namespace
+
+bool send(const QString& queue, const QByteArray& bytes, const QString& title, QString* error)
 {
+    try {
+        return sendRaw(queue, bytes, title, error);
+    } catch (const CupsLoader::Missing& e) {
+        *error = failedText(queue, e.text());
+        return false;
+    }
+}
+
+bool takesPdf(const QString& queue)
+try {
     if (queue.isEmpty()) return false;
     Http http = connectServer(1000, nullptr);
     if (!http) return false;
     const QByteArray name = queue.toUtf8();
-    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    cups_dest_t* dest = cups::cupsGetNamedDest(http.get(), name.constData(), nullptr);
     if (!dest) return false;
     bool pdf = false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(http.get(), dest)) {
-        pdf = cupsCheckDestSupported(http.get(), dest, info, "document-format", CUPS_FORMAT_PDF) != 0;
-        cupsFreeDestInfo(info);
+    if (cups_dinfo_t* info = cups::cupsCopyDestInfo(http.get(), dest)) {
+        pdf = cups::cupsCheckDestSupported(http.get(), dest, info, "document-format", CUPS_FORMAT_PDF) != 0;
+        cups::cupsFreeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups::cupsFreeDests(1, dest);
     return pdf;
+} catch (const CupsLoader::Missing&) {
+    return false;
 }
 
 bool sendPdf(const QString& queue, const QString& pdfFile, const QString& title, int copies, bool collate,
              QString* error)
-{
+try {
     QString why;
     Http http = connectServer(3000, &why);
     if (!http) {
-        *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, why);
+        *error = failedText(queue, why);
         return false;
     }
     cups_option_t* options = nullptr;
     int count = 0;
     if (copies > 1) {
-        count = cupsAddOption("copies", QByteArray::number(copies).constData(), count, &options);
-        count = cupsAddOption("multiple-document-handling",
+        count = cups::cupsAddOption("copies", QByteArray::number(copies).constData(), count, &options);
+        count = cups::cupsAddOption("multiple-document-handling",
                               collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
                               count, &options);
     }
-    count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
-    const int job = cupsPrintFile2(http.get(), queue.toUtf8().constData(), pdfFile.toLocal8Bit().constData(),
+    count = cups::cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
+    const int job = cups::cupsPrintFile2(http.get(), queue.toUtf8().constData(), pdfFile.toLocal8Bit().constData(),
                                    title.toUtf8().constData(), count, options);
-    cupsFreeOptions(count, options);
+    cups::cupsFreeOptions(count, options);
     if (job > 0) return true;
-    *error = QStringLiteral("向打印队列“%1”发送失败：%2").arg(queue, lastError());
+    *error = failedText(queue, lastError());
+    return false;
+} catch (const CupsLoader::Missing& e) {
+    *error = failedText(queue, e.text());
     return false;
 }
 

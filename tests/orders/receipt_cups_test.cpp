@@ -65,7 +65,7 @@ TEST(ReceiptCups, RawQueuesAreFoundAndTakeTheBytesAsSent)
     CupsServer server({"XP58", "Counter2"});
     ASSERT_FALSE(server.socket().isEmpty()) << server.error().toStdString();
     const QByteArray socket = QFile::encodeName(server.socket());
-    cupsSetServer(socket.constData());
+    cups::cupsSetServer(socket.constData());
 
     bool standard = false;
     const QList<ReceiptPort::Found> found = ReceiptPort::find(&standard);
@@ -93,7 +93,7 @@ TEST(ReceiptCups, RawQueuesAreFoundAndTakeTheBytesAsSent)
     const QString hint = ReceiptPort::openHint();
     EXPECT_FALSE(ReceiptPort("cups:Missing").send("x", &error));
     EXPECT_EQ(error, QStringLiteral("向打印队列“Missing”发送失败：打印队列不存在\n") + hint);
-    cupsSetServer(QFile::encodeName(devices.root() + "/no-cups.sock").constData());
+    cups::cupsSetServer(QFile::encodeName(devices.root() + "/no-cups.sock").constData());
     EXPECT_FALSE(ReceiptPort("cups:XP58").send("x", &error));
     EXPECT_EQ(error, QStringLiteral("向打印队列“XP58”发送失败：无法连接打印服务（CUPS），请检查打印服务是否在运行\n") + hint);
     EXPECT_TRUE(ReceiptPort::find().isEmpty());
@@ -106,7 +106,7 @@ TEST(ReceiptCups, TheDialogListsTheQueueAndPrintsItsTestPageThere)
     CupsServer server({"XP80"});
     ASSERT_FALSE(server.socket().isEmpty()) << server.error().toStdString();
     const QByteArray socket = QFile::encodeName(server.socket());
-    cupsSetServer(socket.constData());
+    cups::cupsSetServer(socket.constData());
     TempProgramDir p;
     p.db().exec("UPDATE bm_gsxx SET GSMC = ?", {QStringLiteral("青禾影楼")});
 
@@ -133,7 +133,7 @@ TEST(ReceiptCups, AReceiptAsAnImageReachesTheQueueByteForByte)
     CupsServer server({"XP58"});
     ASSERT_FALSE(server.socket().isEmpty()) << server.error().toStdString();
     const QByteArray socket = QFile::encodeName(server.socket());
-    cupsSetServer(socket.constData());
+    cups::cupsSetServer(socket.constData());
     TempProgramDir p(false);
     QFile::copy(QStringLiteral(QINGHE_SOURCE_DIR "/resources/program/PrintFormat/xpjqh.piv"), p.file("PrintFormat/xpjqh.piv"));
     IniFile& ini = p.dm().settings();

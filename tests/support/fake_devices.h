@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cups/cups.h>
+#include "platform/cups_loader.h"
 
 class FakeDevices {
 public:
@@ -18,12 +18,12 @@ public:
         QDir(dir_.path()).mkpath("sys");
         ReceiptPort::setSystemRoot(dir_.path());
         noServer_ = QFile::encodeName(dir_.filePath("no-cups.sock"));
-        cupsSetServer(noServer_.constData());
+        cups::cupsSetServer(noServer_.constData());
     }
     ~FakeDevices()
     {
         ReceiptPort::setSystemRoot({});
-        cupsSetServer(nullptr);
+        cups::cupsSetServer(nullptr);
     }
     FakeDevices(const FakeDevices&) = delete;
     FakeDevices& operator=(const FakeDevices&) = delete;

@@ -1,0 +1,66 @@
+#pragma once
+// CupsLoader: the CUPS client library, opened at the first use of a print queue, so a counter that
+// never prints to a queue does not load it (nor the libraries it brings: Avahi, GnuTLS, Kerberos).
+
+#include <QString>
+#include <cups/cups.h>
+#include <stdexcept>
+
+class CupsLoader {
+public:
+    // A missing library or function, in Chinese.
+    class Missing : public std::runtime_error {
+    public:
+        explicit Missing(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+        const QString& text() const { return text_; }
+
+    private:
+        QString text_;
+    };
+
+    // Opens libcups.so.2 once; throws Missing when it is not installed.
+    static void load();
+    static bool isLoaded();
+    // A function of the library (opened first); throws Missing when the library or the function is missing.
+    static void* symbol(const char* name);
+    // Another file to open instead of libcups.so.2, before the first use (tests name one that is not there).
+    static void useFile(const char* fileName);
+};
+
+// The functions of libcups the program calls, by their own names and declarations, each looked up
+// at its first call: cups::cupsGetDests2(http, &dests).
+#define QINGHE_CUPS(name)                                                                                   \
+    template <class... A>                                                                                   \
+    auto name(A... a)                                                                                       \
+    {                                                                                                       \
+        static const auto f = reinterpret_cast<decltype(&::name)>(CupsLoader::symbol(#name));               \
+        return f(a...);                                                                                     \
+    }
+
+namespace cups {
+QINGHE_CUPS(cupsAddOption)
+QINGHE_CUPS(cupsCancelJob2)
+QINGHE_CUPS(cupsCheckDestSupported)
+QINGHE_CUPS(cupsCopyDestInfo)
+QINGHE_CUPS(cupsCreateJob)
+QINGHE_CUPS(cupsEncryption)
+QINGHE_CUPS(cupsFinishDocument)
+QINGHE_CUPS(cupsFreeDestInfo)
+QINGHE_CUPS(cupsFreeDests)
+QINGHE_CUPS(cupsFreeOptions)
+QINGHE_CUPS(cupsGetDests2)
+QINGHE_CUPS(cupsGetNamedDest)
+QINGHE_CUPS(cupsGetOption)
+QINGHE_CUPS(cupsLastError)
+QINGHE_CUPS(cupsLastErrorString)
+QINGHE_CUPS(cupsPrintFile2)
+QINGHE_CUPS(cupsServer)
+QINGHE_CUPS(cupsSetServer)
+QINGHE_CUPS(cupsStartDocument)
+QINGHE_CUPS(cupsWriteRequestData)
+QINGHE_CUPS(httpClose)
+QINGHE_CUPS(httpConnect2)
+QINGHE_CUPS(ippPort)
+}  // namespace cups
+
+#undef QINGHE_CUPS
