@@ -1,10 +1,10 @@
 #include "jet/mdb_jet_source.h"
 
 #include "jet/jet_file.h"
+#include "jet/libmdb_loader.h"
 #include "jet/libmdb_output.h"
 
 #include <QFileInfo>
-#include <mdbtools.h>
 #include <vector>
 
 namespace {
@@ -53,16 +53,16 @@ struct MdbJetSource::Impl {
     MdbTableDef* openTable(const QString& name)
     {
         const QByteArray n = name.toUtf8();
-        MdbTableDef* t = output.run([&] { return mdb_read_table_by_name(mdb, const_cast<gchar*>(n.constData()), MDB_TABLE); });
+        MdbTableDef* t = output.run([&] { return mdb::mdb_read_table_by_name(mdb, const_cast<gchar*>(n.constData()), MDB_TABLE); });
         if (!t) {
             check();
             throw JetError(damaged(path));
         }
         try {
             check();
-            if (!call([&] { return mdb_read_columns(t); })) throw JetError(damaged(path));
+            if (!call([&] { return mdb::mdb_read_columns(t); })) throw JetError(damaged(path));
         } catch (...) {
-            mdb_free_tabledef(t);
+            mdb::mdb_free_tabledef(t);
             throw;
         }
         return t;
@@ -78,26 +78,26 @@ MdbJetSource::MdbJetSource(const QString& path) : d(new Impl)
     // A file cut short ends inside a page.
     if (QFileInfo(path).size() % JetFile::pageSize(kind) != 0) throw JetError(damaged(path));
     const QByteArray local = path.toLocal8Bit();
-    d->mdb = d->output.run([&] { return mdb_open(local.constData(), MDB_NOFLAGS); });
+    d->mdb = d->output.run([&] { return mdb::mdb_open(local.constData(), MDB_NOFLAGS); });
     if (d->mdb && d->output.printed()) {
-        mdb_close(d->mdb);
+        mdb::mdb_close(d->mdb);
         d->mdb = nullptr;
     }
     d->check();
     if (!d->mdb) throw JetError(damaged(path));
-    mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
-    mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
-    mdb_set_boolean_fmt_numbers(d->mdb);
+    mdb::mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
+    mdb::mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
+    mdb::mdb_set_boolean_fmt_numbers(d->mdb);
     GPtrArray* catalog = nullptr;
     try {
-        catalog = d->call([&] { return mdb_read_catalog(d->mdb, MDB_TABLE); });
+        catalog = d->call([&] { return mdb::mdb_read_catalog(d->mdb, MDB_TABLE); });
     } catch (...) {
-        mdb_close(d->mdb);
+        mdb::mdb_close(d->mdb);
         d->mdb = nullptr;
         throw;
     }
     if (!catalog) {
-        mdb_close(d->mdb);
+        mdb::mdb_close(d->mdb);
         d->mdb = nullptr;
         throw JetError(QStringLiteral("数据库文件“%1”已加密或已损坏，无法读取其数据表。").arg(QFileInfo(path).fileName()));
     }
@@ -112,7 +112,7 @@ QString MdbJetSource::damagedText(const QString& path)
 
 MdbJetSource::~MdbJetSource()
 {
-    if (d->mdb) mdb_close(d->mdb);
+    if (d->mdb) mdb::mdb_close(d->mdb);
 }
 
 QStringList MdbJetSource::tables()
@@ -120,7 +120,7 @@ QStringList MdbJetSource::tables()
     QStringList names;
     for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry)) continue;
+        if (entry->object_type != MDB_TABLE || mdb::mdb_is_system_table(entry)) continue;
         names << QString::fromUtf8(entry->object_name);
     }
     return names;
@@ -134,7 +134,7 @@ QList<JetColumn> MdbJetSource::columns(const QString& table)
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
         cols.append({QString::fromUtf8(c->name), typeOf(c->col_type)});
     }
-    mdb_free_tabledef(t);
+    mdb::mdb_free_tabledef(t);
     return cols;
 }
 
@@ -144,12 +144,12 @@ void MdbJetSource::readRows(const QString& table, const std::function<void(const
     const int n = int(t->num_cols);
     std::vector<std::vector<char>> buffers(n, std::vector<char>(MDB_BIND_SIZE + 1, 0));
     std::vector<int> lengths(n, 0);
-    for (int i = 0; i < n; ++i) mdb_bind_column(t, i + 1, buffers[i].data(), &lengths[i]);
+    for (int i = 0; i < n; ++i) mdb::mdb_bind_column(t, i + 1, buffers[i].data(), &lengths[i]);
     JetRow values;
     values.resize(n);
     try {
-        d->call([&] { return mdb_rewind_table(t); });
-        while (d->call([&] { return mdb_fetch_row(t); })) {
+        d->call([&] { return mdb::mdb_rewind_table(t); });
+        while (d->call([&] { return mdb::mdb_fetch_row(t); })) {
             for (int i = 0; i < n; ++i) {
                 if (lengths[i] == 0) {
                     // libmdb gives an empty text and a null the same zero length.
@@ -161,16 +161,16 @@ void MdbJetSource::readRows(const QString& table, const std::function<void(const
             row(values);
         }
     } catch (...) {
-        mdb_free_tabledef(t);
+        mdb::mdb_free_tabledef(t);
         throw;
     }
-    mdb_free_tabledef(t);
+    mdb::mdb_free_tabledef(t);
 }
 
 qint64 MdbJetSource::rowCount(const QString& table)
 {
     MdbTableDef* t = d->openTable(table);
     const qint64 rows = t->num_rows;
-    mdb_free_tabledef(t);
+    mdb::mdb_free_tabledef(t);
     return rows;
 }
