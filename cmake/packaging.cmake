@@ -80,7 +80,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QINGHE_HOMEPAGE}")
 # Libraries from the binary (dpkg-shlibdeps); beside them what no library names: Chinese fonts, Qt's
 # own texts in Chinese, and the libraries opened only when needed: libpq (a server), libcups (a print
-# queue), libmdb (an Access file).
+# queue), libmdb (an Access file), libqrencode (a QR code).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, libpq5, libcups2, libmdb3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, libpq5, libcups2, libmdb3, libqrencode4")
 include(CPack)

@@ -1,5 +1,6 @@
 #include "report/report_preparer.h"
 
+#include "report/libqrencode_loader.h"
 #include "report/line_object.h"
 #include "report/picture_object.h"
 #include "report/qr_code_object.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
-#include <qrencode.h>
 
 namespace {
 
@@ -483,7 +483,15 @@ private:
         if (text.isEmpty() || text.size() > kMaxQrText) return;
         const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
         const QByteArray utf8 = text.toUtf8();
-        QRcode* code = QRcode_encodeString8bit(utf8.constData(), 0, levels[qBound(0, int(o.errorLevel), 3)]);
+        QRcode* code = nullptr;
+        try {
+            code = qr::QRcode_encodeString8bit(utf8.constData(), 0, levels[qBound(0, int(o.errorLevel), 3)]);
+        } catch (const LibqrencodeLoader::Missing& e) {
+            // Where the code would be, what is missing.
+            const QRectF r = sane(o.geometry());
+            out->items.push_back(PreparedText{r, e.text(), PreparedFont{QStringLiteral("宋体"), 6}, Qt::AlignCenter, true, Qt::black});
+            return;
+        }
         if (!code) return;
         QImage img(code->width, code->width, QImage::Format_ARGB32);
         img.fill(Qt::white);
@@ -491,7 +499,7 @@ private:
         for (int y = 0; y < code->width; ++y)
             for (int x = 0; x < code->width; ++x)
                 if (code->data[y * code->width + x] & 1) img.setPixel(x, y, dark);
-        QRcode_free(code);
+        qr::QRcode_free(code);
         const QRectF r = sane(o.geometry());
         const double side = qMin(r.width(), r.height());
         out->items.push_back(PreparedPicture{QRectF(r.x() + (r.width() - side) / 2, r.y() + (r.height() - side) / 2, side, side),

@@ -1,3 +1,4 @@
+#include "report/libqrencode_loader.h"
 #include "report/memory_data_set.h"
 #include "report/picture_object.h"
 #include "report/qr_code_object.h"
@@ -317,6 +318,53 @@ TEST_F(ReportPreparerTest, QrCodeIsASharpSquareOfItsText)
     EXPECT_FALSE(codes[0].smooth);
     EXPECT_EQ(codes[0].image.width(), 21);  // version 1 carries this short text
     EXPECT_EQ(codes[0].image.pixelColor(0, 0), QColor(Qt::black));  // finder pattern corner
+}
+
+namespace {
+
+bool libqrencodeMapped()
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libqrencode.so");
+}
+
+}  // namespace
+
+// libqrencode is opened by the first QR code; without it the code's place says what is missing.
+TEST_F(ReportPreparerTest, TheQrLibraryIsOpenedOnlyForAQrCode)
+{
+    if (LibqrencodeLoader::isLoaded()) GTEST_SKIP() << "libqrencode was opened by an earlier case of this process";
+    ReportBand* title = band(ReportBand::Type::ReportTitle, 30, QStringLiteral("标题"));
+    addRows(1);
+    EXPECT_EQ(run().texts(0), QStringList{QStringLiteral("标题")});
+    EXPECT_FALSE(libqrencodeMapped());
+    EXPECT_FALSE(LibqrencodeLoader::isLoaded());
+    auto* qr = static_cast<QrCodeObject*>(title->add(std::make_unique<QrCodeObject>()));
+    qr->text = QStringLiteral("单号");
+    qr->setGeometry(QRectF(40, 0, 20, 20));
+    const PreparedReport r = run();
+    EXPECT_TRUE(std::any_of(r.pages[0].items.begin(), r.pages[0].items.end(),
+                            [](const PreparedItem& i) { return std::holds_alternative<PreparedPicture>(i); }));
+    EXPECT_TRUE(libqrencodeMapped());
+}
+
+TEST_F(ReportPreparerTest, WithoutTheQrLibraryTheCodesPlaceSaysWhatIsMissing)
+{
+    if (LibqrencodeLoader::isLoaded()) GTEST_SKIP() << "libqrencode was opened by an earlier case of this process";
+    LibqrencodeLoader::useFile("libqrencode-not-installed.so.4");
+    ReportBand* title = band(ReportBand::Type::ReportTitle, 30, QStringLiteral("标题"));
+    auto* qr = static_cast<QrCodeObject*>(title->add(std::make_unique<QrCodeObject>()));
+    qr->text = QStringLiteral("单号");
+    qr->setGeometry(QRectF(40, 0, 20, 20));
+    addRows(1);
+    const PreparedReport r = run();
+    EXPECT_EQ(r.texts(0), (QStringList{QStringLiteral("标题"), QStringLiteral("找不到二维码库 libqrencode.so.4（Debian 软件包 libqrencode4）")}));
+    std::vector<PreparedText> shown;
+    for (const PreparedItem& item : r.pages[0].items)
+        if (const auto* t = std::get_if<PreparedText>(&item)) shown.push_back(*t);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].rect, QRectF(45, 5, 20, 20));  // the code's place on the page
+    EXPECT_FALSE(LibqrencodeLoader::isLoaded());
 }
 
 TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
