@@ -12,11 +12,17 @@ QImage read(const QString& file)
 {
     const QFileInfo info(file);
     if (file.isEmpty() || !info.isFile() || info.size() > kMaxBytes) return {};
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide) return {};
-    return reader.read();
+    // By the file's suffix first (only that image plugin is loaded), by its content when that fails.
+    for (const bool byContent : {false, true}) {
+        QImageReader reader(file);
+        reader.setDecideFormatFromContent(byContent);
+        const QSize size = reader.size();
+        if (!size.isValid()) continue;
+        if (size.width() > kMaxSide || size.height() > kMaxSide) return {};
+        QImage image = reader.read();
+        if (!image.isNull()) return image;
+    }
+    return {};
 }
 
 QString refusal(const ProgramDir& dir, const QString& log)
