@@ -3,7 +3,8 @@
 // (with the long-lived windows, the pickers among them) on the ten-year studio database against
 // the same on an empty one (x_empty), and the resident memory after the login. BM_ProcessToLoginDialog
 // starts the program itself as a whole process up to its shown login dialog, paired run by run with
-// a bare Qt dialog process (bare_dialog), and counts the shared objects each has loaded.
+// a bare Qt dialog process (bare_dialog), counts the shared objects each has loaded and names those
+// the program has beyond the bare dialog.
 //   bench_startup [--db <plain studio database>] [--encrypted-db <encrypted copy> --password P]
 //                 [benchmark options]
 // The databases are copied into a temporary program directory; the given files are never written.
@@ -230,7 +231,8 @@ void BM_LoginToMainWindow(benchmark::State& state, const Case& c)
 
 // A whole process started and ended at its first shown dialog of the class `dialog` (by the
 // preloaded exit_at_dialog); returns its wall seconds, or -1 when it ended otherwise.
-double runToDialog(const QString& program, const QString& dir, const char* dialog, int* sharedObjects)
+double runToDialog(const QString& program, const QString& dir, const char* dialog, int* sharedObjects,
+                   QStringList* names)
 {
     const QByteArray exe = program.toLocal8Bit(), log = QDir(dir).filePath("exit_at_dialog.log").toLocal8Bit();
     QByteArrayList env{"LD_PRELOAD=" EXIT_AT_DIALOG, QByteArray("BENCH_EXIT_AT_DIALOG=") + dialog};
@@ -255,6 +257,8 @@ double runToDialog(const QString& program, const QString& dir, const char* dialo
     const QByteArray said = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     const int at = said.indexOf(" shown, ");
     if (at >= 0) *sharedObjects = said.mid(at + 8).split(' ').value(0).toInt();
+    const int colon = said.indexOf(':', at < 0 ? 0 : at);
+    if (at >= 0 && colon >= 0) *names = QString::fromLocal8Bit(said.mid(colon + 1).trimmed()).split(' ', Qt::SkipEmptyParts);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s: %s\n", exe.constData(), said.constData());
         return -1;
@@ -273,9 +277,10 @@ void BM_ProcessToLoginDialog(benchmark::State& state, const Case& c)
     QFile::copy(picture, inst->dir.filePath("image.jpg"));
     bench::Timer ours, bare;
     int oursObjects = 0, bareObjects = 0;
+    QStringList oursNames, bareNames;
     for (auto _ : state) {
-        const double b = runToDialog(QStringLiteral(BARE_DIALOG), inst->dir.path(), "QDialog", &bareObjects);
-        const double o = runToDialog(program, inst->dir.path(), "Tdl", &oursObjects);
+        const double b = runToDialog(QStringLiteral(BARE_DIALOG), inst->dir.path(), "QDialog", &bareObjects, &bareNames);
+        const double o = runToDialog(program, inst->dir.path(), "Tdl", &oursObjects, &oursNames);
         if (o < 0 || b < 0) {
             state.SkipWithError("a process did not reach its dialog");
             return;
@@ -291,6 +296,11 @@ void BM_ProcessToLoginDialog(benchmark::State& state, const Case& c)
     state.counters["ratio"] = ours.wall / bare.wall;
     state.counters["ours_objects"] = oursObjects;
     state.counters["bare_objects"] = bareObjects;
+    // The shared objects the program has loaded at its login dialog beyond the bare dialog's.
+    QStringList extra;
+    for (const QString& n : std::as_const(oursNames))
+        if (!bareNames.contains(n)) extra << n;
+    std::fprintf(stderr, "%s: beyond the bare dialog: %s\n", c.name, qPrintable(extra.join(' ')));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // exit_at_dialog: preloaded into a whole process by bench_startup. When the first dialog of the
 // class named by BENCH_EXIT_AT_DIALOG has been shown and its events done, it writes the number of
-// loaded shared objects to stderr and ends the process at once.
+// loaded shared objects and their file names to stderr and ends the process at once.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <link.h>
+#include <string>
+#include <utility>
 
 extern quintptr qtHookData[];  // QtCore's hook table (private header qhooks_p.h)
 
@@ -15,14 +17,22 @@ namespace {
 
 constexpr int kStartupHook = 5;  // QHooks::Startup
 
-int loadedObjects()
+// The loaded shared objects' file names, each after a blank.
+std::string loadedObjects(int* count)
 {
-    int n = 0;
-    dl_iterate_phdr([](dl_phdr_info* info, size_t, void* count) {
-        if (info->dlpi_name && *info->dlpi_name) ++*static_cast<int*>(count);
+    std::pair<int, std::string> seen{0, {}};
+    dl_iterate_phdr([](dl_phdr_info* info, size_t, void* data) {
+        auto* seen = static_cast<std::pair<int, std::string>*>(data);
+        if (info->dlpi_name && *info->dlpi_name) {
+            ++seen->first;
+            const char* slash = std::strrchr(info->dlpi_name, '/');
+            seen->second += ' ';
+            seen->second += slash ? slash + 1 : info->dlpi_name;
+        }
         return 0;
-    }, &n);
-    return n;
+    }, &seen);
+    *count = seen.first;
+    return seen.second;
 }
 
 class ExitAtDialog : public QObject {
@@ -35,7 +45,9 @@ public:
             if (qobject_cast<QDialog*>(watched)) {
                 const bool match = !wanted || !*wanted || std::strcmp(wanted, shown) == 0;
                 QTimer::singleShot(0, [match, shown] {
-                    std::fprintf(stderr, "exit_at_dialog: %s shown, %d shared objects\n", shown, loadedObjects());
+                    int count = 0;
+                    const std::string names = loadedObjects(&count);
+                    std::fprintf(stderr, "exit_at_dialog: %s shown, %d shared objects:%s\n", shown, count, names.c_str());
                     std::fflush(stderr);
                     std::_Exit(match ? 0 : 3);
                 });
