@@ -296,7 +296,7 @@ double bodyPoints(const PreparedReport& r)
 {
     QHash<double, int> count;
     for (const PreparedItem& item : r.pages[0].items)
-        if (const auto* t = std::get_if<PreparedText>(&item)) ++count[t->font.pointSize];
+        if (const auto* t = std::get_if<PreparedText>(&item)) ++count[t->font->pointSize];
     double best = 0;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         if (best == 0 || it.value() > count.value(best)) best = it.key();
