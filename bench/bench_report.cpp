@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
+#include <QHash>
 
 namespace {
 
@@ -287,6 +289,56 @@ double peakSinceResetMB()
     return 0;
 }
 
+// MiB of font files mapped into the process and resident (they count in its peak, not in its heap).
+double residentFontFilesMB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    double kb = 0;
+    bool font = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.contains(':')) continue;
+        if (line.contains('-') && line.count(' ') >= 5 && !line.startsWith("Rss")) {
+            const QByteArray name = line.simplified().split(' ').value(5).toLower();
+            font = name.endsWith(".ttc") || name.endsWith(".otf") || name.endsWith(".ttf");
+        } else if (font && line.startsWith("Rss:")) {
+            kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    return kb / 1024;
+}
+
+// What the pages of a prepared report hold: items (vector capacity) and the heap blocks of their texts,
+// each shared block counted once.
+struct Kept {
+    long long items = 0, texts = 0, lines = 0, frames = 0, itemBytes = 0, strings = 0, stringBytes = 0;
+};
+
+Kept keptBy(const PreparedReport& r)
+{
+    Kept k;
+    QHash<const QArrayData*, int> uses;  // block -> texts of the report on it
+    for (const PreparedPage& p : r.pages) {
+        k.items += qint64(p.items.size());
+        k.itemBytes += qint64(p.items.capacity() * sizeof(PreparedItem));
+        for (const PreparedItem& item : p.items) {
+            if (std::holds_alternative<PreparedLine>(item)) ++k.lines;
+            if (std::holds_alternative<PreparedFrame>(item)) ++k.frames;
+            const auto* t = std::get_if<PreparedText>(&item);
+            if (!t) continue;
+            ++k.texts;
+            if (const QArrayData* block = const_cast<QString&>(t->text).data_ptr().d_ptr()) ++uses[block];
+        }
+    }
+    // Blocks also held elsewhere (the rows' own texts) are not the report's.
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
+        if (it.key()->ref_.loadRelaxed() > it.value()) continue;
+        ++k.strings;
+        k.stringBytes += qint64(malloc_usable_size(const_cast<QArrayData*>(it.key())) + sizeof(void*));
+    }
+    return k;
+}
+
 // The table print of 100,000 orders through the preview: the time until the window shows page 1,
 // until the last page is laid out, and the peak memory of the process meanwhile (rows included).
 void BM_TablePrint100kThroughPreview(benchmark::State& state)
@@ -300,8 +352,11 @@ void BM_TablePrint100kThroughPreview(benchmark::State& state)
         return;
     }
     SilentPrompts prompts;
-    double first = 0, whole = 0, firstPeak = 0, peak = 0;
+    double first = 0, whole = 0, firstPeak = 0, peak = 0, heap = 0, fontFiles = 0;
+    const double fontFilesBefore = residentFontFilesMB();
+    Kept kept;
     const double before = bench::residentMB();
+    const double heapBefore = double(bench::heapInUse()) / (1024 * 1024);
     int pages = 0;
     for (auto _ : state) {
         resetPeak();
@@ -319,6 +374,9 @@ void BM_TablePrint100kThroughPreview(benchmark::State& state)
         whole = double(clock.nsecsElapsed()) / 1e6;
         peak = peakSinceResetMB();
         pages = preview.report().pageCount();
+        heap = double(bench::heapInUse()) / (1024 * 1024);
+        kept = keptBy(preview.report());
+        fontFiles = residentFontFilesMB();
     }
     state.counters["first_page_ms"] = first;
     state.counters["whole_ms"] = whole;
@@ -329,6 +387,14 @@ void BM_TablePrint100kThroughPreview(benchmark::State& state)
     std::printf("table print of %d orders: first page shown %.0f ms, whole %.0f ms, %d pages; peak memory %.0f MB "
                 "(%.0f MB at the first page; %.0f MB before the print, rows loaded)\n",
                 kLargeRows, first, whole, pages, peak, firstPeak, before);
+    const double mb = 1024 * 1024;
+    std::printf("kept by the preview: %lld items of %zu bytes (%lld texts, %lld lines, %lld frames) = %.0f MB; "
+                "%lld strings of their own (not shared with the rows) = %.0f MB; heap %.0f MB more than before the print; "
+                "font files resident %.0f MB (%.0f MB before)\n",
+                kept.items, sizeof(PreparedItem), kept.texts, kept.lines, kept.frames, double(kept.itemBytes) / mb,
+                kept.strings, double(kept.stringBytes) / mb, heap - heapBefore, fontFiles, fontFilesBefore);
+    state.counters["items_MB"] = double(kept.itemBytes) / mb;
+    state.counters["strings_MB"] = double(kept.stringBytes) / mb;
 }
 BENCHMARK(BM_TablePrint100kThroughPreview)->Unit(benchmark::kMillisecond)->Iterations(1);
 

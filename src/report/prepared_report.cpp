@@ -1,13 +1,105 @@
 #include "report/prepared_report.h"
 
 #include <QDataStream>
+#include <QHash>
+#include <QMutex>
+
+#include <deque>
 
 namespace {
+
+size_t qHash(const PreparedFont& f, size_t seed = 0)
+{
+    return qHashMulti(seed, f.family, f.pointSize, f.bold, f.italic, f.underline);
+}
+
+// The fonts and colours met so far in this run; entry 0 is the default. Entries stay where they are
+// (a deque), so a reference handed out stays good; beyond 65,535 of them a colour falls back to an
+// entry of the same 8-bit value, a font to the default.
+template <typename T, typename Key>
+class Table {
+public:
+    explicit Table(const T& first) { intern(first); }
+
+    quint16 intern(const T& value)
+    {
+        const QMutexLocker lock(&mutex_);
+        const Key key = keyOf(value);
+        for (auto it = index_.constFind(key); it != index_.cend() && it.key() == key; ++it)
+            if (entries_[*it] == value) return *it;
+        if (entries_.size() > 0xFFFF) {
+            const auto it = index_.constFind(key);
+            return it == index_.cend() ? 0 : *it;
+        }
+        const quint16 i = quint16(entries_.size());
+        entries_.push_back(value);
+        index_.insert(key, i);
+        return i;
+    }
+
+    const T& at(quint16 i)
+    {
+        const QMutexLocker lock(&mutex_);
+        return entries_[i];
+    }
+
+private:
+    static Key keyOf(const T& value)
+    {
+        if constexpr (std::is_same_v<T, QColor>) return value.rgba();
+        else return qHash(value);
+    }
+
+    QMutex mutex_;
+    std::deque<T> entries_;
+    QMultiHash<Key, quint16> index_;
+};
+
+Table<PreparedFont, size_t>& fonts()
+{
+    static Table<PreparedFont, size_t> table{PreparedFont{}};
+    return table;
+}
+
+Table<QColor, QRgb>& colors()
+{
+    static Table<QColor, QRgb> table{QColor(Qt::black)};
+    return table;
+}
 
 const quint32 kMagic = 0x51485250;  // "QHRP"
 const quint16 kVersion = 1;
 constexpr quint32 kMaxPages = 1000000;
 constexpr quint32 kMaxItems = 10000000;
+
+}  // namespace
+
+PreparedFontRef::PreparedFontRef(const PreparedFont& f) : index_(fonts().intern(f)) {}
+
+const PreparedFont& PreparedFontRef::get() const
+{
+    return fonts().at(index_);
+}
+
+PreparedColorRef::PreparedColorRef(const QColor& c) : index_(colors().intern(c)) {}
+
+QColor PreparedColorRef::get() const
+{
+    return colors().at(index_);
+}
+
+PreparedImageRef::PreparedImageRef(const QImage& image)
+    : image_(image.isNull() ? nullptr : std::make_shared<const QImage>(image))
+{
+}
+
+const QImage& PreparedImageRef::get() const
+{
+    static const QImage none;
+    return image_ ? *image_ : none;
+}
+
+namespace {
 
 enum Tag : quint8 { TextTag = 1, LineTag, FrameTag, PictureTag };
 
@@ -24,13 +116,13 @@ QDataStream& operator>>(QDataStream& s, PreparedFont& f)
 void writeItem(QDataStream& s, const PreparedItem& item)
 {
     if (const auto* t = std::get_if<PreparedText>(&item)) {
-        s << quint8(TextTag) << t->rect << t->text << t->font << qint32(t->alignment) << t->wordWrap << t->color;
+        s << quint8(TextTag) << t->rect << t->text << t->font.get() << qint32(t->alignment) << t->wordWrap << t->color.get();
     } else if (const auto* l = std::get_if<PreparedLine>(&item)) {
-        s << quint8(LineTag) << l->from << l->to << l->width << l->color << qint32(l->style);
+        s << quint8(LineTag) << l->from << l->to << l->width << l->color.get() << qint32(l->style);
     } else if (const auto* f = std::get_if<PreparedFrame>(&item)) {
-        s << quint8(FrameTag) << f->rect << f->fill << qint32(f->sides) << f->width << f->color;
+        s << quint8(FrameTag) << f->rect << f->fill.get() << qint32(f->sides) << f->width << f->color.get();
     } else if (const auto* p = std::get_if<PreparedPicture>(&item)) {
-        s << quint8(PictureTag) << p->rect << p->image << p->smooth;
+        s << quint8(PictureTag) << p->rect << p->image.get() << p->smooth;
     }
 }
 
@@ -42,28 +134,39 @@ bool readItem(QDataStream& s, PreparedItem* item)
     switch (tag) {
     case TextTag: {
         PreparedText t;
-        s >> t.rect >> t.text >> t.font >> a >> t.wordWrap >> t.color;
-        t.alignment = a;
+        PreparedFont font;
+        QColor color;
+        s >> t.rect >> t.text >> font >> a >> t.wordWrap >> color;
+        t.font = font;
+        t.color = color;
+        t.alignment = quint16(a);
         *item = std::move(t);
         return true;
     }
     case LineTag: {
         PreparedLine l;
-        s >> l.from >> l.to >> l.width >> l.color >> a;
+        QColor color;
+        s >> l.from >> l.to >> l.width >> color >> a;
+        l.color = color;
         l.style = ReportStyle::LineStyle(qBound(0, int(a), 2));
         *item = l;
         return true;
     }
     case FrameTag: {
         PreparedFrame f;
-        s >> f.rect >> f.fill >> a >> f.width >> f.color;
+        QColor fill, color;
+        s >> f.rect >> fill >> a >> f.width >> color;
+        f.fill = fill;
+        f.color = color;
         f.sides = a & ReportStyle::AllSides;
         *item = f;
         return true;
     }
     case PictureTag: {
         PreparedPicture p;
-        s >> p.rect >> p.image >> p.smooth;
+        QImage image;
+        s >> p.rect >> image >> p.smooth;
+        p.image = image;
         *item = std::move(p);
         return true;
     }

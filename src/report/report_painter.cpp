@@ -50,7 +50,7 @@ public:
         QFontMetricsF metrics;
         QRawFont raw;  // the first family alone, for texts all of whose characters it has
     };
-    const Entry& get(const PreparedFont& f)
+    const Entry& get(PreparedFontRef f)
     {
         if (last_ && lastKey_ == f) return *last_;
         for (const auto& [key, entry] : entries_) {
@@ -60,7 +60,7 @@ public:
                 return *last_;
             }
         }
-        const QFont font = ReportFonts::font(f);
+        const QFont font = ReportFonts::font(f.get());
         entries_.emplace_back(f, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
         lastKey_ = f;
         last_ = entries_.back().second.get();
@@ -68,8 +68,8 @@ public:
     }
 
 private:
-    std::vector<std::pair<PreparedFont, std::unique_ptr<Entry>>> entries_;
-    PreparedFont lastKey_;
+    std::vector<std::pair<PreparedFontRef, std::unique_ptr<Entry>>> entries_;
+    PreparedFontRef lastKey_;
     const Entry* last_ = nullptr;
 };
 
@@ -77,7 +77,8 @@ void draw(QPainter& p, const PreparedText& t, FontCache& fonts)
 {
     const FontCache::Entry& f = fonts.get(t.font);
     if (p.font() != f.font) p.setFont(f.font);
-    if (p.pen().color() != t.color || p.pen().style() != Qt::SolidLine) p.setPen(t.color);
+    const QColor color = t.color;
+    if (p.pen().color() != color || p.pen().style() != Qt::SolidLine) p.setPen(color);
     const QRectF r = units(t.rect);
     if (t.wordWrap || t.text.contains('\n')) {
         p.drawText(r, t.alignment | (t.wordWrap ? Qt::TextWordWrap : 0), t.text);
@@ -110,7 +111,7 @@ void draw(QPainter& p, const PreparedText& t, FontCache& fonts)
     run.setRawFont(f.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    run.setUnderline(t.font.underline);
+    run.setUnderline(t.font->underline);
     // A text wider than its box is cut at the box and does not run into the next cell.
     const bool overflows = w > r.width() + 0.5;
     if (overflows) {
@@ -130,7 +131,7 @@ void draw(QPainter& p, const PreparedLine& l)
 void draw(QPainter& p, const PreparedFrame& f)
 {
     const QRectF r = units(f.rect);
-    if (f.fill.alpha() > 0) p.fillRect(r, f.fill);
+    if (const QColor fill = f.fill; fill.alpha() > 0) p.fillRect(r, fill);
     if (f.sides == ReportStyle::NoSide || f.width <= 0) return;
     p.setPen(pen(f.color, f.width));
     p.setBrush(Qt::NoBrush);
@@ -147,7 +148,7 @@ void draw(QPainter& p, const PreparedFrame& f)
 void draw(QPainter& p, const PreparedPicture& pic)
 {
     p.setRenderHint(QPainter::SmoothPixmapTransform, pic.smooth);
-    p.drawImage(units(pic.rect), pic.image);
+    p.drawImage(units(pic.rect), pic.image.get());
 }
 
 QPageLayout layoutOf(const PreparedPage& page)
@@ -171,7 +172,7 @@ QHash<uint, uint> sharedGlyphNames(const PreparedReport& report)
             if (!t) continue;
             for (QChar c : t->text)
                 if (c.unicode() >= 0x2E80) used.insert(c.unicode());
-            PreparedFont f = t->font;
+            PreparedFont f = t->font.get();
             f.pointSize = 10;
             f.underline = false;
             if (!fonts.contains(f)) fonts << f;

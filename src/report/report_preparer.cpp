@@ -398,8 +398,10 @@ private:
         QString text = ReportExpression::expand(o.text, ctx_);
         if (o.trimmed) text = text.trimmed();
         PreparedText pt;
-        pt.font = {o.fontName, qBound(1.0, std::isfinite(o.fontSize) ? o.fontSize : 10.0, 500.0), o.bold, o.italic, o.underline};
-        pt.alignment = ReportStyle::qtAlignment(o.hAlign, o.vAlign);
+        const PreparedFont font{o.fontName, qBound(1.0, std::isfinite(o.fontSize) ? o.fontSize : 10.0, 500.0), o.bold, o.italic,
+                                o.underline};
+        pt.font = font;
+        pt.alignment = quint16(ReportStyle::qtAlignment(o.hAlign, o.vAlign));
         pt.wordWrap = o.wordWrap;
         pt.color = o.textColor;
         pt.text = text;
@@ -407,7 +409,7 @@ private:
         if (o.autoHeight && !text.isEmpty()) {
             const double u = ReportFonts::kUnitsPerMm;
             const int flags = pt.alignment | (o.wordWrap ? Qt::TextWordWrap : 0);
-            const QRectF need = metrics(pt.font).boundingRect(QRectF(0, 0, qMax(1.0, (r.width() - 2 * pad) * u), 1e9), flags, text);
+            const QRectF need = metrics(font).boundingRect(QRectF(0, 0, qMax(1.0, (r.width() - 2 * pad) * u), 1e9), flags, text);
             r.setHeight(qMax(r.height(), clampMm(need.height() / u + 2 * pad)));
         }
         out->height = qMax(out->height, r.bottom());

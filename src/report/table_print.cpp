@@ -278,10 +278,9 @@ Layout measure(const ReportDataSet& rows, const TablePrintOptions& o)
     return m.finish();
 }
 
-void addCell(PreparedPage& p, const QRectF& r, double pad, const QString& text, const PreparedFont& font, int align)
+void addCell(PreparedPage& p, const QRectF& r, double pad, const QString& text, PreparedFontRef font, int align)
 {
-    if (!text.isEmpty())
-        p.items.push_back(PreparedText{r.adjusted(pad, 0, -pad, 0), text, font, align, false, Qt::black});
+    if (!text.isEmpty()) p.items.push_back(PreparedText{r.adjusted(pad, 0, -pad, 0), text, font, align});
 }
 
 // The frames of all cells between top and bottom: one line per row and column border.
@@ -290,12 +289,12 @@ void addRules(PreparedPage& p, const std::vector<double>& widths, const std::vec
     if (rows.size() < 2) return;
     double right = 0;
     for (double w : widths) right += w;
-    for (double y : rows) p.items.push_back(PreparedLine{QPointF(0, y), QPointF(right, y), frame, Qt::black});
+    for (double y : rows) p.items.emplace_back(std::in_place_type<PreparedLine>, QPointF(0, y), QPointF(right, y), frame);
     double x = 0;
-    p.items.push_back(PreparedLine{QPointF(0, rows.front()), QPointF(0, rows.back()), frame, Qt::black});
+    p.items.emplace_back(std::in_place_type<PreparedLine>, QPointF(0, rows.front()), QPointF(0, rows.back()), frame);
     for (double w : widths) {
         x += w;
-        p.items.push_back(PreparedLine{QPointF(x, rows.front()), QPointF(x, rows.back()), frame, Qt::black});
+        p.items.emplace_back(std::in_place_type<PreparedLine>, QPointF(x, rows.front()), QPointF(x, rows.back()), frame);
     }
 }
 
@@ -373,6 +372,8 @@ private:
         roomOfPage_ = bottom_ - l_.pageHeaderHeight - l_.headerHeight;
         body_ = ReportFonts::font(l_.fonts.body);
         advances_ = std::make_unique<Advances>(body_);
+        bodyFont_ = l_.fonts.body;
+        headerFont_ = l_.fonts.header;
         seen_.resize(l_.widths.size());
     }
 
@@ -384,7 +385,10 @@ private:
         std::vector<QStringList> lines(n);
         qsizetype most = 1;
         for (size_t c = 0; c < n; ++c) {
-            const QString text = shared(c, rows_.displayText(r, int(c)).trimmed());
+            QString text = rows_.displayText(r, int(c)).trimmed();  // the untrimmed one gone, so that it can be cut
+            text = shared(c, std::move(text));
+            for (size_t before = 0; before < c; ++before)  // an amount paid in full prints twice in a row
+                if (lines[before].size() == 1 && lines[before].front() == text) text = lines[before].front();
             if (l_.wraps[c] && advances_->of(text) > l_.inner(c) * ReportFonts::kUnitsPerMm)
                 lines[c] = wrapLines(text, body_, l_.inner(c));
             else
@@ -413,12 +417,14 @@ private:
     }
 
     // The text as kept before in its column, so that repeated dates, amounts and names share one copy
-    // on the pages; a column keeps at most a few thousand.
-    QString shared(size_t column, const QString& text)
+    // on the pages; a column keeps at most a few thousand. A text of its own is cut to its length (the
+    // numbers and dates come with room to spare).
+    QString shared(size_t column, QString text)
     {
         constexpr qsizetype kKept = 4096;
         QSet<QString>& kept = seen_[column];
         if (const auto it = kept.constFind(text); it != kept.cend()) return *it;
+        if (text.isDetached() && text.capacity() > text.size()) text.squeeze();
         if (kept.size() < kKept) kept.insert(text);
         return text;
     }
@@ -432,7 +438,7 @@ private:
         for (size_t c = 0; c < l_.widths.size(); ++c) {
             const QString text = lines[c].size() == 1 ? (from == 0 ? lines[c].front() : QString())
                                                       : lines[c].mid(from, count).join('\n');
-            addCell(p, QRectF(x, y_, l_.widths[c], height), l_.padX, text, l_.fonts.body, l_.alignments[c]);
+            addCell(p, QRectF(x, y_, l_.widths[c], height), l_.padX, text, bodyFont_, l_.alignments[c]);
             x += l_.widths[c];
         }
         y_ += height;
@@ -443,7 +449,7 @@ private:
     {
         double x = 0;
         for (size_t c = 0; c < l_.widths.size(); ++c) {
-            addCell(p, QRectF(x, y_, l_.widths[c], l_.headerHeight), l_.padX, l_.labels.at(qsizetype(c)), l_.fonts.header,
+            addCell(p, QRectF(x, y_, l_.widths[c], l_.headerHeight), l_.padX, l_.labels.at(qsizetype(c)), headerFont_,
                     Qt::AlignCenter);
             x += l_.widths[c];
         }
@@ -458,8 +464,7 @@ private:
         ctx.totalPages = out_.pageCount();
         ctx.page = i + 1;
         page.items.push_back(PreparedText{QRectF(l_.padX, bottom_, width_ - 2 * l_.padX, l_.footerHeight),
-                                          ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter, Qt::AlignCenter,
-                                          false, Qt::black});
+                                          ReportExpression::expand(footer_, ctx), l_.fonts.pageFooter, Qt::AlignCenter});
     }
 
     // The options' picture (a window's chart) below the last row, at its size on screen, shrunk to the
@@ -497,13 +502,12 @@ private:
         y_ = 0;
         if (out_.pageCount() == 1 && l_.titleHeight > 0) {
             p.items.push_back(PreparedText{QRectF(l_.padX, y_, width_ - 2 * l_.padX, l_.titleHeight), o_.title, l_.fonts.title,
-                                           hAlign(o_.titleAlignment) | Qt::AlignVCenter, false, Qt::black});
+                                           hAlign(o_.titleAlignment) | Qt::AlignVCenter});
             y_ += l_.titleHeight;
         }
         if (l_.pageHeaderHeight > 0) {
             p.items.push_back(PreparedText{QRectF(l_.padX, y_, width_ - 2 * l_.padX, l_.pageHeaderHeight), o_.pageHeader,
-                                           l_.fonts.pageHeader, hAlign(o_.pageHeaderAlignment) | Qt::AlignVCenter, false,
-                                           Qt::black});
+                                           l_.fonts.pageHeader, hAlign(o_.pageHeaderAlignment) | Qt::AlignVCenter});
             y_ += l_.pageHeaderHeight;
         }
         header(p);
@@ -522,6 +526,7 @@ private:
     double width_ = 0, bottom_ = 0, roomOfPage_ = 0;  // roomOfPage_: mm for rows on a page after the first
     QFont body_;
     std::unique_ptr<Advances> advances_;  // of the body font as printed
+    PreparedFontRef bodyFont_, headerFont_;
     std::vector<QSet<QString>> seen_;     // per column, texts laid out so far
     PreparedReport out_;
     int row_ = 0;

@@ -11,6 +11,7 @@
 #include "report_test_support.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -292,7 +293,7 @@ TEST_F(ReportPreparerTest, APictureTheWindowOffersByNamePrintsAndOneNotOfferedTa
         EXPECT_EQ(r.pageCount(), c.pages);
         ASSERT_EQ(shown.size(), c.offered ? 1u : 0u);
         if (c.offered) {
-            EXPECT_EQ(shown[0].image, img);
+            EXPECT_EQ(shown[0].image.get(), img);
             EXPECT_EQ(shown[0].rect, QRectF(5, 5 + 6 + 3, 90, 18));  // 40:8 in 90 × 24, centred
         }
         EXPECT_EQ(texts(r).back(), (QStringList{c.offered ? QStringList{"合计"} : QStringList{"行1", "行2", "合计"}}
@@ -316,8 +317,8 @@ TEST_F(ReportPreparerTest, QrCodeIsASharpSquareOfItsText)
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].rect, QRectF(10, 5, 20, 20));
     EXPECT_FALSE(codes[0].smooth);
-    EXPECT_EQ(codes[0].image.width(), 21);  // version 1 carries this short text
-    EXPECT_EQ(codes[0].image.pixelColor(0, 0), QColor(Qt::black));  // finder pattern corner
+    EXPECT_EQ(codes[0].image->width(), 21);  // version 1 carries this short text
+    EXPECT_EQ(codes[0].image->pixelColor(0, 0), QColor(Qt::black));  // finder pattern corner
 }
 
 namespace {
@@ -423,6 +424,77 @@ TEST_F(ReportPreparerTest, PaintsOnAnyDeviceAndSavedPagesReadBackEqual)
         EXPECT_TRUE(error == QStringLiteral("这个文件不是保存的报表。") || error == QStringLiteral("保存的报表已损坏。")) << error.toStdString();
         EXPECT_TRUE(kept == r);  // a failed read keeps what was shown
     }
+}
+
+// The preview keeps every item of every page: an item stays small, its font and colour a handle.
+TEST(PreparedItems, AreSmallAndKeepTheirFontAndColour)
+{
+    EXPECT_LE(sizeof(PreparedItem), 72u);  // a text's rectangle and string take 56 bytes; the variant adds its index
+    EXPECT_LE(sizeof(PreparedText), 64u);
+    EXPECT_LE(sizeof(PreparedLine), 48u);
+    EXPECT_LE(sizeof(PreparedFrame), 56u);
+    EXPECT_LE(sizeof(PreparedPicture), 56u);
+
+    const PreparedFont bold{QStringLiteral("黑体"), 14.5, true, false, true};
+    const PreparedText a(QRectF(1, 2, 3, 4), QStringLiteral("金额"), bold, Qt::AlignRight, true, QColor(200, 10, 20, 128));
+    const PreparedText b(QRectF(1, 2, 3, 4), QStringLiteral("金额"), PreparedFont{QStringLiteral("黑体"), 14.5, true, false, true},
+                         Qt::AlignRight, true, QColor(200, 10, 20, 128));
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.font.get(), bold);
+    EXPECT_EQ(a.color.get(), QColor(200, 10, 20, 128));
+    EXPECT_EQ(a.alignment, Qt::AlignRight);
+    EXPECT_TRUE(a.wordWrap);
+    EXPECT_FALSE(PreparedFontRef(PreparedFont{QStringLiteral("黑体"), 14.6, true, false, true}) == a.font);
+    EXPECT_FALSE(PreparedColorRef(QColor(200, 10, 20)) == a.color);
+    EXPECT_EQ(PreparedText().font.get(), PreparedFont());
+    EXPECT_EQ(PreparedText().color.get(), QColor(Qt::black));
+    EXPECT_EQ(PreparedFrame().fill.get(), QColor(Qt::transparent));
+}
+
+// A report saved before the items were made small, written here field by field: it loads, and is
+// written back byte for byte the same.
+TEST(PreparedItems, AReportSavedByTheFirstVersionLoads)
+{
+    QByteArray saved;
+    {
+        QDataStream s(&saved, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s << quint32(0x51485250) << quint16(1) << quint32(1) << QSizeF(297, 210) << quint32(3);
+        s << quint8(1) << QRectF(10, 20, 30, 8) << QStringLiteral("单价[元]") << QStringLiteral("黑体") << 14.5 << true << false
+          << true << qint32(Qt::AlignRight | Qt::AlignVCenter) << true << QColor(200, 10, 20);
+        s << quint8(2) << QPointF(0, 5) << QPointF(100, 5) << 0.5 << QColor(Qt::blue) << qint32(1);
+        s << quint8(3) << QRectF(5, 5, 50, 20) << QColor(Qt::transparent) << qint32(ReportStyle::LeftSide | ReportStyle::TopSide)
+          << 0.3 << QColor(Qt::red);
+    }
+    QBuffer in(&saved);
+    in.open(QIODevice::ReadOnly);
+    PreparedReport r;
+    QString error;
+    ASSERT_TRUE(r.read(in, &error)) << error.toStdString();
+    ASSERT_EQ(r.pageCount(), 1);
+    const auto& items = r.pages[0].items;
+    ASSERT_EQ(items.size(), 3u);
+    const auto& t = std::get<PreparedText>(items[0]);
+    EXPECT_EQ(t.rect, QRectF(10, 20, 30, 8));
+    EXPECT_EQ(t.text, QStringLiteral("单价[元]"));
+    EXPECT_EQ(t.font.get(), (PreparedFont{QStringLiteral("黑体"), 14.5, true, false, true}));
+    EXPECT_EQ(t.alignment, Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_TRUE(t.wordWrap);
+    EXPECT_EQ(t.color.get(), QColor(200, 10, 20));
+    const auto& l = std::get<PreparedLine>(items[1]);
+    EXPECT_EQ(l.to, QPointF(100, 5));
+    EXPECT_EQ(l.width, 0.5);
+    EXPECT_EQ(l.color.get(), QColor(Qt::blue));
+    EXPECT_EQ(l.style, ReportStyle::LineStyle::Dash);
+    const auto& f = std::get<PreparedFrame>(items[2]);
+    EXPECT_EQ(f.fill.alpha(), 0);
+    EXPECT_EQ(f.sides, ReportStyle::LeftSide | ReportStyle::TopSide);
+    EXPECT_EQ(f.color.get(), QColor(Qt::red));
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(r.write(out));
+    EXPECT_EQ(out.data().toHex().toStdString(), saved.toHex().toStdString());
 }
 
 TEST_F(ReportPreparerTest, ChineseFontNamesPrintInTheSerifAndSansCjkFonts)

@@ -105,6 +105,37 @@ TEST_F(TablePrintTest, EveryPageHasTheColumnHeaderAndItsNumber)
     EXPECT_TRUE(pdfPageSize(pdf).width() < pdfPageSize(pdf).height());
 }
 
+// The preview keeps every page: an amount paid in full shares one copy with its total, and a figure
+// made for the print takes no more room than its digits.
+TEST_F(TablePrintTest, TextsOfARowShareOneCopyAndFiguresAreCutToTheirLength)
+{
+    addOrders(50);
+    db.exec("UPDATE xsd_zb SET SS = ZJE WHERE ID <= '2024061500025'");
+    RowSet rows(db);
+    openOrders(rows, {"ID", "ZJE", "SS"});
+    rows.field(rows.fieldIndex("SS")).displayFormat = "##0.00";
+    const PreparedReport r = TablePrint::prepare(rows, TablePrintOptions{});
+    int paid = 0, figures = 0;
+    for (const PreparedPage& page : r.pages) {
+        const PreparedText* last = nullptr;
+        for (const PreparedItem& item : page.items) {
+            const auto* t = std::get_if<PreparedText>(&item);
+            if (!t) continue;
+            if (t->text.contains('.')) {
+                ++figures;
+                EXPECT_EQ(t->text.capacity(), t->text.size()) << t->text.toStdString();
+                if (last && last->text == t->text) {
+                    ++paid;
+                    EXPECT_EQ(last->text.constData(), t->text.constData()) << t->text.toStdString();
+                }
+            }
+            last = t;
+        }
+    }
+    EXPECT_EQ(paid, 25);
+    EXPECT_EQ(figures, 50 + 25);  // the unpaid ones print no 实收
+}
+
 TEST_F(TablePrintTest, FooterTextAndAlignments)
 {
     addOrders(3);
@@ -296,7 +327,7 @@ double bodyPoints(const PreparedReport& r)
 {
     QHash<double, int> count;
     for (const PreparedItem& item : r.pages[0].items)
-        if (const auto* t = std::get_if<PreparedText>(&item)) ++count[t->font.pointSize];
+        if (const auto* t = std::get_if<PreparedText>(&item)) ++count[t->font->pointSize];
     double best = 0;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         if (best == 0 || it.value() > count.value(best)) best = it.key();

@@ -74,8 +74,8 @@ int colours(const QImage& image)
 // The printed picture is the chart as shown, not empty, drawn at the chart's proportions.
 void expectTheChart(const PreparedPicture& p, const QImage& chart)
 {
-    EXPECT_EQ(p.image.size(), chart.size());
-    EXPECT_EQ(p.image.convertToFormat(QImage::Format_RGB32), chart.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(p.image->size(), chart.size());
+    EXPECT_EQ(p.image->convertToFormat(QImage::Format_RGB32), chart.convertToFormat(QImage::Format_RGB32));
     EXPECT_GT(colours(p.image), 3);
     EXPECT_NEAR(p.rect.width() / p.rect.height(), double(chart.width()) / chart.height(), 0.01);
 }
