@@ -1,34 +1,35 @@
 #include "db/libpq_loader.h"
 
 #include "db/database.h"
+#include "db/shared_library.h"
 
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 namespace {
 
-void* library = nullptr;
+SharedLibrary& library()
+{
+    static SharedLibrary l("libpq.so.5",
+                           QStringLiteral("无法连接数据库服务器：找不到 PostgreSQL 客户端库 libpq.so.5（Debian 软件包 libpq5）"),
+                           QStringLiteral("PostgreSQL 客户端库 libpq.so.5 缺少函数 %1"));
+    return l;
+}
+
+// Connections expect the database's own error; a missing library counts as no connection (08001).
+template <class F> auto asDbError(F f)
+{
+    try {
+        return f();
+    } catch (const SharedLibrary::Missing& e) {
+        throw DbError(e.text(), 0, e.detail(), library().isLoaded() ? QString() : QStringLiteral("08001"));
+    }
+}
 
 }  // namespace
 
-void LibpqLoader::load()
-{
-    if (library) return;
-    library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw DbError(QStringLiteral("无法连接数据库服务器：找不到 PostgreSQL 客户端库 libpq.so.5（Debian 软件包 libpq5）"), 0,
-                      QString::fromLocal8Bit(dlerror()), QStringLiteral("08001"));
-}
-
-bool LibpqLoader::isLoaded() { return library != nullptr; }
-
-void* LibpqLoader::symbol(const char* name)
-{
-    load();
-    void* f = dlsym(library, name);
-    if (!f) throw DbError(QStringLiteral("PostgreSQL 客户端库 libpq.so.5 缺少函数 %1").arg(QLatin1String(name)));
-    return f;
-}
+void LibpqLoader::load() { asDbError([] { library().load(); }); }
+bool LibpqLoader::isLoaded() { return library().isLoaded(); }
+void* LibpqLoader::symbol(const char* name) { return asDbError([name] { return library().symbol(name); }); }
 
 // The functions of libpq the program calls, each looked up at its first call.
 #define QINGHE_LIBPQ(result, name, parameters, arguments)                                     \

@@ -2,6 +2,8 @@
 // LibmdbLoader: mdbtools' libmdb, opened at the first Access file read, so a counter that never
 // converts one does not load it.
 
+#include "db/shared_library.h"
+
 #include <glib.h>  // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
 
@@ -14,15 +16,8 @@ public:
     static void* symbol(const char* name);
 };
 
-// The functions of libmdb the reader calls, by their own names and declarations, each looked up at
-// its first call: mdb::mdb_open(path, MDB_NOFLAGS).
-#define QINGHE_LIBMDB(name)                                                                                 \
-    template <class... A>                                                                                   \
-    auto name(A... a)                                                                                       \
-    {                                                                                                       \
-        static const auto f = reinterpret_cast<decltype(&::name)>(LibmdbLoader::symbol(#name));             \
-        return f(a...);                                                                                     \
-    }
+// The functions of libmdb the reader calls, each looked up at its first call: mdb::mdb_open(path, MDB_NOFLAGS).
+#define QINGHE_LIBMDB(name) QINGHE_LIBRARY_FUNCTION(LibmdbLoader::symbol, name)
 
 namespace mdb {
 QINGHE_LIBMDB(mdb_bind_column)

@@ -2,21 +2,13 @@
 // CupsLoader: the CUPS client library, opened at the first use of a print queue, so a counter that
 // never prints to a queue does not load it (nor the libraries it brings: Avahi, GnuTLS, Kerberos).
 
-#include <QString>
+#include "db/shared_library.h"
+
 #include <cups/cups.h>
-#include <stdexcept>
 
 class CupsLoader {
 public:
-    // A missing library or function, in Chinese.
-    class Missing : public std::runtime_error {
-    public:
-        explicit Missing(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-        const QString& text() const { return text_; }
-
-    private:
-        QString text_;
-    };
+    using Missing = SharedLibrary::Missing;
 
     // Opens libcups.so.2 once; throws Missing when it is not installed.
     static void load();
@@ -27,15 +19,8 @@ public:
     static void useFile(const char* fileName);
 };
 
-// The functions of libcups the program calls, by their own names and declarations, each looked up
-// at its first call: cups::cupsGetDests2(http, &dests).
-#define QINGHE_CUPS(name)                                                                                   \
-    template <class... A>                                                                                   \
-    auto name(A... a)                                                                                       \
-    {                                                                                                       \
-        static const auto f = reinterpret_cast<decltype(&::name)>(CupsLoader::symbol(#name));               \
-        return f(a...);                                                                                     \
-    }
+// The functions of libcups the program calls, each looked up at its first call: cups::cupsGetDests2(http, &dests).
+#define QINGHE_CUPS(name) QINGHE_LIBRARY_FUNCTION(CupsLoader::symbol, name)
 
 namespace cups {
 QINGHE_CUPS(cupsAddOption)

@@ -2,21 +2,13 @@
 // LibqrencodeLoader: libqrencode, opened at the first QR code drawn, so a program that never prints
 // one does not load it.
 
-#include <QString>
+#include "db/shared_library.h"
+
 #include <qrencode.h>
-#include <stdexcept>
 
 class LibqrencodeLoader {
 public:
-    // A missing library or function, in Chinese.
-    class Missing : public std::runtime_error {
-    public:
-        explicit Missing(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-        const QString& text() const { return text_; }
-
-    private:
-        QString text_;
-    };
+    using Missing = SharedLibrary::Missing;
 
     // Opens libqrencode.so.4 once; throws Missing when it is not installed.
     static void load();
@@ -27,15 +19,8 @@ public:
     static void useFile(const char* fileName);
 };
 
-// The functions of libqrencode the reports call, by their own names and declarations, each looked
-// up at its first call: qr::QRcode_free(code).
-#define QINGHE_LIBQRENCODE(name)                                                                            \
-    template <class... A>                                                                                   \
-    auto name(A... a)                                                                                       \
-    {                                                                                                       \
-        static const auto f = reinterpret_cast<decltype(&::name)>(LibqrencodeLoader::symbol(#name));        \
-        return f(a...);                                                                                     \
-    }
+// The functions of libqrencode the reports call, each looked up at its first call: qr::QRcode_free(code).
+#define QINGHE_LIBQRENCODE(name) QINGHE_LIBRARY_FUNCTION(LibqrencodeLoader::symbol, name)
 
 namespace qr {
 QINGHE_LIBQRENCODE(QRcode_encodeString8bit)
