@@ -142,6 +142,9 @@ void TakingsChart::setPeriods(const QList<TakingsTrend::Period>& periods)
     auto* categories = qobject_cast<QBarCategoryAxis*>(chart_->axes(Qt::Horizontal).value(0));
     categories->clear();
     categories->append(labels);
+    // Many periods leave a bar too narrow for its label lying flat; standing, it fits whole.
+    categories->setLabelsAngle(labels.size() > 12 ? -90 : 0);
+    categories->setTruncateLabels(false);
     for (QAbstractAxis* a : chart_->axes(Qt::Vertical)) {
         auto* v = qobject_cast<QValueAxis*>(a);
         if (!v) continue;
