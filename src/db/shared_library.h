@@ -40,6 +40,16 @@ private:
     void* handle_ = nullptr;
 };
 
+// Static access to one library for a loader that defines `static SharedLibrary& library()`:
+// struct CupsLoader : SharedLibraryLoader<CupsLoader> { static SharedLibrary& library(); };
+template <class Loader> struct SharedLibraryLoader {
+    using Missing = SharedLibrary::Missing;
+    static void load() { Loader::library().load(); }
+    static bool isLoaded() { return Loader::library().isLoaded(); }
+    static void* symbol(const char* name) { return Loader::library().symbol(name); }
+    static void useFile(const char* fileName) { Loader::library().useFile(fileName); }
+};
+
 // A function of a library by its own name and declaration, looked up through `lookup` at its first call:
 // inside namespace mdb, QINGHE_LIBRARY_FUNCTION(LibmdbLoader::symbol, mdb_open) gives mdb::mdb_open(path, flags).
 #define QINGHE_LIBRARY_FUNCTION(lookup, name)                                                               \

@@ -4,6 +4,7 @@
 #include "platform/receipt_port.h"
 #include "services/data_module.h"
 #include "services/prompts.h"
+#include "widgets/form_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,17 +17,10 @@
 
 namespace {
 
-QLabel* label(const QString& text, QWidget* buddy)
-{
-    auto* l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
-}
-
+// Enter in a field never presses a button of this dialog.
 QPushButton* button(const QString& text, const char* name)
 {
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
+    QPushButton* b = namedButton(text, name);
     b->setAutoDefault(false);
     return b;
 }
@@ -66,11 +60,11 @@ TReceiptPrinter::TReceiptPrinter(TDataModule2& dm, QWidget* parent)
     portRow->addWidget(port_, 1);
     portRow->addWidget(refresh_);
     form_ = new QFormLayout;
-    form_->addRow(label(QStringLiteral("端口："), port_), portRow);
+    form_->addRow(buddyLabel(QStringLiteral("端口："), port_), portRow);
     form_->addRow(QString(), portKind_);
-    form_->addRow(label(QStringLiteral("每行字数："), chars_), chars_);
+    form_->addRow(buddyLabel(QStringLiteral("每行字数："), chars_), chars_);
     form_->addRow(QString(), new QLabel(QStringLiteral("58 毫米纸一般为 32，80 毫米纸为 48（一个汉字占两个）")));
-    form_->addRow(label(QStringLiteral("打印方式："), mode_), mode_);
+    form_->addRow(buddyLabel(QStringLiteral("打印方式："), mode_), mode_);
     modeHint_ = new QLabel;
     modeHint_->setObjectName(QStringLiteral("labelModeHint"));
     form_->addRow(QString(), modeHint_);

@@ -16,6 +16,7 @@
 
 #if __has_include("orders/receipt_printing.h")
 #include "orders/receipt_printing.h"
+#include "widgets/form_controls.h"
 #define QINGHE_HAS_RECEIPT 1
 #endif
 
@@ -62,20 +63,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
     return e;
 }
 
-QLabel* label(const QString& text, QWidget* buddy)
-{
-    auto* l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QPushButton* button(const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 }  // namespace
 
 TXSD::TXSD(TDataModule2& dm, QWidget* parent) : ChildScreen(dm, parent), doc_(dm.db())
@@ -112,12 +99,12 @@ void TXSD::buildWindow()
     root->setSpacing(4);
 
     auto* toolbar = new QHBoxLayout;
-    btnNew_ = button(QStringLiteral("新增[&A]"), "btnNew");
-    btnSave_ = button(QStringLiteral("保存[&S]"), "btnSave");
-    btnDelete_ = button(QStringLiteral("删除[&D]"), "btnDelete");
-    btnDesign_ = button(QStringLiteral("设计[&J]"), "btnDesign");
-    btnPrint_ = button(QStringLiteral("打印[&P]"), "btnPrint");
-    btnExit_ = button(QStringLiteral("退出[&E]"), "btnExit");
+    btnNew_ = namedButton(QStringLiteral("新增[&A]"), "btnNew");
+    btnSave_ = namedButton(QStringLiteral("保存[&S]"), "btnSave");
+    btnDelete_ = namedButton(QStringLiteral("删除[&D]"), "btnDelete");
+    btnDesign_ = namedButton(QStringLiteral("设计[&J]"), "btnDesign");
+    btnPrint_ = namedButton(QStringLiteral("打印[&P]"), "btnPrint");
+    btnExit_ = namedButton(QStringLiteral("退出[&E]"), "btnExit");
     for (QPushButton* b : {btnNew_, btnSave_, btnDelete_, btnDesign_, btnPrint_, btnExit_}) toolbar->addWidget(b);
     toolbar->addStretch();
     root->addLayout(toolbar);
@@ -153,7 +140,7 @@ void TXSD::buildWindow()
     editRemark_ = lineEdit(headerBox_, "editRemark", 100);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("单号："), editId_));
+    top->addWidget(buddyLabel(QStringLiteral("单号："), editId_));
     top->addWidget(editId_);
     labelState_ = new QLabel(this);
     labelState_->setObjectName(QStringLiteral("labelState"));
@@ -163,9 +150,9 @@ void TXSD::buildWindow()
     root->addLayout(top);
     auto* hg = new QGridLayout(headerBox_);
     hg->setContentsMargins(0, 0, 0, 0);
-    hg->addWidget(label(QStringLiteral("日期："), editDate_), 0, 0);
+    hg->addWidget(buddyLabel(QStringLiteral("日期："), editDate_), 0, 0);
     hg->addWidget(editDate_, 0, 1);
-    hg->addWidget(label(QStringLiteral("时间："), editTime_), 0, 2);
+    hg->addWidget(buddyLabel(QStringLiteral("时间："), editTime_), 0, 2);
     // A time is short: its field does not stretch across the form.
     editTime_->setMaximumWidth(editTime_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) * 2);
     hg->addWidget(editTime_, 0, 3, Qt::AlignLeft);
@@ -174,11 +161,11 @@ void TXSD::buildWindow()
     customerRow->addWidget(btnCustomer_);
     customerRow->addWidget(editCustomerName_);
     customerRow->addWidget(comboLevel_);
-    hg->addWidget(label(QStringLiteral("姓名："), editCustomerCode_), 1, 0);
+    hg->addWidget(buddyLabel(QStringLiteral("姓名："), editCustomerCode_), 1, 0);
     hg->addLayout(customerRow, 1, 1, 1, 3);
-    hg->addWidget(label(QStringLiteral("摄影师："), comboPhotographer_), 2, 0);
+    hg->addWidget(buddyLabel(QStringLiteral("摄影师："), comboPhotographer_), 2, 0);
     hg->addWidget(comboPhotographer_, 2, 1);
-    hg->addWidget(label(QStringLiteral("备注："), editRemark_), 2, 2);
+    hg->addWidget(buddyLabel(QStringLiteral("备注："), editRemark_), 2, 2);
     hg->addWidget(editRemark_, 2, 3);
 
     barBox_ = new QWidget(this);
@@ -204,11 +191,11 @@ void TXSD::buildWindow()
     editPickupTime_ = lineEdit(barBox_, "editPickupTime", 50);
     bar->addWidget(btnAddLine_);
     bar->addWidget(btnDeleteLine_);
-    bar->addWidget(label(QStringLiteral("套系选择："), comboPackage_));
+    bar->addWidget(buddyLabel(QStringLiteral("套系选择："), comboPackage_));
     bar->addWidget(comboPackage_);
-    bar->addWidget(label(QStringLiteral("取相日期："), editPickupDate_));
+    bar->addWidget(buddyLabel(QStringLiteral("取相日期："), editPickupDate_));
     bar->addWidget(editPickupDate_);
-    bar->addWidget(label(QStringLiteral("取相时间："), editPickupTime_));
+    bar->addWidget(buddyLabel(QStringLiteral("取相时间："), editPickupTime_));
     bar->addWidget(editPickupTime_);
     bar->addStretch();
     root->addWidget(barBox_);
@@ -237,19 +224,19 @@ void TXSD::buildWindow()
     editOutstanding_->setReadOnly(true);
     editOutstanding_->setFocusPolicy(Qt::NoFocus);
     for (QLineEdit* e : {editReceived_, editDue_, editOutstanding_}) e->setAlignment(Qt::AlignRight);
-    bottom->addWidget(label(QStringLiteral("找零后实收："), editReceived_));
+    bottom->addWidget(buddyLabel(QStringLiteral("找零后实收："), editReceived_));
     bottom->addWidget(editReceived_);
-    bottom->addWidget(label(QStringLiteral("应收："), editDue_));
+    bottom->addWidget(buddyLabel(QStringLiteral("应收："), editDue_));
     bottom->addWidget(editDue_);
-    bottom->addWidget(label(QStringLiteral("未结："), editOutstanding_));
+    bottom->addWidget(buddyLabel(QStringLiteral("未结："), editOutstanding_));
     bottom->addWidget(editOutstanding_);
     root->addWidget(bottomBox_);
 
     auto* actions = new QHBoxLayout;
-    btnConfirmPayment_ = button(QStringLiteral("收款确认"), "btnConfirmPayment");
-    btnWithdrawPayment_ = button(QStringLiteral("收款反确认"), "btnWithdrawPayment");
-    btnConfirmPickup_ = button(QStringLiteral("取相确认"), "btnConfirmPickup");
-    btnWithdrawPickup_ = button(QStringLiteral("取相反确认"), "btnWithdrawPickup");
+    btnConfirmPayment_ = namedButton(QStringLiteral("收款确认"), "btnConfirmPayment");
+    btnWithdrawPayment_ = namedButton(QStringLiteral("收款反确认"), "btnWithdrawPayment");
+    btnConfirmPickup_ = namedButton(QStringLiteral("取相确认"), "btnConfirmPickup");
+    btnWithdrawPickup_ = namedButton(QStringLiteral("取相反确认"), "btnWithdrawPickup");
     checkDirect_ = new QCheckBox(QStringLiteral("不预览直接打印"));
     checkDirect_->setObjectName(QStringLiteral("checkDirect"));
     checkPrintOnConfirm_ = new QCheckBox(QStringLiteral("收款确认后打印"));

@@ -1,17 +1,8 @@
 #include "platform/cups_loader.h"
 
-namespace {
-
-SharedLibrary& library()
+SharedLibrary& CupsLoader::library()
 {
     static SharedLibrary l("libcups.so.2", QStringLiteral("找不到 CUPS 客户端库 libcups.so.2（Debian 软件包 libcups2）"),
                            QStringLiteral("CUPS 客户端库 libcups.so.2 缺少函数 %1"));
     return l;
 }
-
-}  // namespace
-
-void CupsLoader::load() { library().load(); }
-bool CupsLoader::isLoaded() { return library().isLoaded(); }
-void* CupsLoader::symbol(const char* name) { return library().symbol(name); }
-void CupsLoader::useFile(const char* file) { library().useFile(file); }

@@ -6,17 +6,10 @@
 
 #include <cups/cups.h>
 
-class CupsLoader {
-public:
-    using Missing = SharedLibrary::Missing;
-
-    // Opens libcups.so.2 once; throws Missing when it is not installed.
-    static void load();
-    static bool isLoaded();
-    // A function of the library (opened first); throws Missing when the library or the function is missing.
-    static void* symbol(const char* name);
-    // Another file to open instead of libcups.so.2, before the first use (tests name one that is not there).
-    static void useFile(const char* fileName);
+// Opened once at the first call (throws Missing when libcups.so.2 is not installed);
+// tests may name another file first.
+struct CupsLoader : SharedLibraryLoader<CupsLoader> {
+    static SharedLibrary& library();
 };
 
 // The functions of libcups the program calls, each looked up at its first call: cups::cupsGetDests2(http, &dests).

@@ -6,17 +6,10 @@
 
 #include <qrencode.h>
 
-class LibqrencodeLoader {
-public:
-    using Missing = SharedLibrary::Missing;
-
-    // Opens libqrencode.so.4 once; throws Missing when it is not installed.
-    static void load();
-    static bool isLoaded();
-    // A function of the library (opened first); throws Missing when the library or the function is missing.
-    static void* symbol(const char* name);
-    // Another file to open instead of libqrencode.so.4, before the first use (tests name one that is not there).
-    static void useFile(const char* fileName);
+// Opened once at the first call (throws Missing when libqrencode.so.4 is not installed);
+// tests may name another file first.
+struct LibqrencodeLoader : SharedLibraryLoader<LibqrencodeLoader> {
+    static SharedLibrary& library();
 };
 
 // The functions of libqrencode the reports call, each looked up at its first call: qr::QRcode_free(code).
