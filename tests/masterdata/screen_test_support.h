@@ -4,6 +4,7 @@
 #include "db/row_set.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 #include "widgets/data_grid.h"
 #include "widgets/row_set_model.h"
 
@@ -25,8 +26,7 @@ template <class Screen> std::unique_ptr<Screen> shown(TempProgramDir& p)
     auto screen = std::make_unique<Screen>(p.dm());
     screen->resize(screen->initialSize());
     screen->show();
-    screen->activateWindow();
-    QApplication::processEvents();
+    EXPECT_TRUE(activateAndWait(screen.get())) << "active: " << activeWindowName();
     return screen;
 }
 

@@ -44,7 +44,8 @@ protected:
     {
         preview = std::make_unique<ReportPreview>(p.prompts, pagesOfText(30), QStringLiteral("测试报表"));
         preview->show();
-        QApplication::processEvents();
+        // Keys reach the preview once the window system has given it the keyboard.
+        EXPECT_TRUE(activateAndWait(preview.get())) << "active: " << activeWindowName();
     }
     void act(const char* name)
     {

@@ -2,6 +2,7 @@
 #include "db/row_set.h"
 #include "support/key_input.h"
 #include "support/temp_program_dir.h"
+#include "support/window_activation.h"
 #include "widgets/data_grid.h"
 #include "widgets/data_navigator.h"
 #include "widgets/filter_box.h"
@@ -54,8 +55,7 @@ protected:
         for (const char* hidden : {"ID", "JJ", "CBE", "ML"}) grid.setColumnHidden(hidden);
         grid.resize(700, 300);
         grid.show();
-        grid.activateWindow();
-        QApplication::processEvents();
+        EXPECT_TRUE(activateAndWait(&grid)) << "active: " << activeWindowName();
     }
 
     void label(const char* field, const QString& text) { rows.field(rows.fieldIndex(field)).label = text; }

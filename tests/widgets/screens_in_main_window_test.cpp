@@ -11,6 +11,7 @@
 #include "vouchers_reports/sales_report_screens.h"
 #include "vouchers_reports/takings_chart.h"
 #include "support/recording_desktop_services.h"
+#include "support/window_activation.h"
 #include "widgets/data_navigator.h"
 #include "widgets/filter_box.h"
 #include "widgets/master_data_screen.h"
@@ -35,8 +36,7 @@ struct MainRun {
         window.showNormal();
         window.resize(1024, 768);
         window.show();
-        window.activateWindow();
-        QApplication::processEvents();
+        EXPECT_TRUE(activateAndWait(&window)) << "active: " << activeWindowName();
     }
     template <class T = ChildScreen> T* open(const char* entry)
     {
